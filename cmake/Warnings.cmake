@@ -1,0 +1,16 @@
+# plumecross_warnings(target): the warning set every target of ours builds with.
+function(plumecross_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+  if(EMSCRIPTEN OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Wno-deprecated-experimental-coroutine -Wno-gnu-zero-variadic-macro-arguments)
+  endif()
+endfunction()
+
+# plumecross_add_subdirs(dir...): adds each listed subdirectory that exists.
+macro(plumecross_add_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,297 @@
+#pragma once
+// Scene objects, transforms and components.
+//
+// A GameObject has a name, a tag, an active flag, a Transform (local position, rotation,
+// scale, parent and ordered children) and components. Behaviours get the lifecycle calls:
+//   awake      once, when the object is first active in the hierarchy (after its whole
+//              template or scene is built)
+//   onEnable   each time the behaviour becomes enabled and active in the hierarchy
+//   start      once, before its first fixedUpdate or update
+//   update / fixedUpdate / lateUpdate   while enabled and active
+//   onTriggerEnter   when one of the object's colliders starts touching another
+//   onDisable  when it stops being enabled and active
+//   onDestroy  when the object or component is removed (deferred to the end of the frame)
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/ref.h"
+#include "engine/routine.h"
+
+namespace pc {
+
+class Engine;
+class GameObject;
+class Transform;
+class Collider;
+
+class Component {
+ public:
+  virtual ~Component();
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform& transform() const;
+  Engine& engine() const;
+  const LifeToken& lifeToken() const { return life_; }
+  bool alive() const { return life_->alive; }
+
+  // Component-only enable flag (behaviours, colliders, animators, widgets).
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  // Enabled and on an object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // The class name scripts and logs use ("GamePlay"); defaults to the C++ type name.
+  virtual std::string typeName() const;
+
+ protected:
+  virtual void onEnabledChanged() {}
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* gameObject_ = nullptr;
+  LifeToken life_ = std::make_shared<Life>();
+  bool enabled_ = true;
+};
+
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  virtual void lateUpdate() {}
+  virtual void onTriggerEnter(Collider& other) {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+  // ---- calls by method name ----
+  // Registers `fn` under `name` so invoke/invokeRepeating/sendMessage can reach it.
+  void registerMethod(const std::string& name, std::function<void()> fn);
+  bool hasMethod(const std::string& name) const;
+  // Calls the registered method now; false when there is none.
+  bool callMethod(const std::string& name);
+  // Calls `name` after `delay` seconds of game time.
+  void invoke(const std::string& name, float delay);
+  // Calls `name` after `delay`, then every `rate` seconds of game time.
+  void invokeRepeating(const std::string& name, float delay, float rate);
+  void cancelInvoke();
+  void cancelInvoke(const std::string& name);
+  bool isInvoking(const std::string& name) const;
+
+  // ---- routines ----
+  // Starts a routine: it runs at once up to its first wait. Named routines can be stopped by name.
+  RoutineHandle startCoroutine(Routine r);
+  RoutineHandle startCoroutine(const std::string& name, Routine r);
+  void stopCoroutine(const std::string& name);
+  void stopCoroutine(RoutineHandle h);
+  void stopAllCoroutines();
+
+  // ---- fields that scripts address ("GameOverUI.positionText") ----
+  template <class T>
+  void exposeField(const std::string& field, T*& slot) {
+    fields_[field] = [&slot]() -> GameObject* { return objectOf(slot); };
+  }
+  GameObject* fieldObject(const std::string& field) const;
+  std::vector<std::string> fieldNames() const;
+
+  bool started() const { return started_; }
+
+ protected:
+  void onEnabledChanged() override;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  static GameObject* objectOf(GameObject* g) { return g; }
+  static GameObject* objectOf(Component* c) { return c ? c->gameObject() : nullptr; }
+  std::unordered_map<std::string, std::function<void()>> methods_;
+  std::unordered_map<std::string, std::function<GameObject*()>> fields_;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
+};
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : owner_(owner) {}
+
+  GameObject* gameObject() const { return owner_; }
+
+  Vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  Quat localRotation() const { return localRotation_; }
+  void setLocalRotation(Quat q) { localRotation_ = q; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 s) { localScale_ = s; }
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+
+  Vec3 position() const;
+  void setPosition(Vec3 world);
+  Quat rotation() const;
+  void setRotation(Quat world);
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
+  // Scale of the whole chain (ignores rotation skew).
+  Vec3 lossyScale() const;
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+
+  enum class Space { Self, World };
+  void translate(Vec3 d, Space space = Space::Self);
+  // Rotates by euler degrees, about local axes (Self) or world axes (World).
+  void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void rotate(Vec3 axis, float degrees, Space space = Space::Self);
+  void lookAt(Vec3 worldTarget, Vec3 up = Vec3::up());
+  void lookAt(const Transform& target) { lookAt(target.position()); }
+
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
+
+  Transform* parent() const { return parent_; }
+  // Reparents; with worldPositionStays the world placement is kept.
+  void setParent(Transform* p, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* getChild(int i) const;
+  const std::vector<Transform*>& children() const { return children_; }
+  int siblingIndex() const;
+  void setSiblingIndex(int i);
+  // Direct child by name, or a path "a/b/c".
+  Transform* find(std::string_view path) const;
+  bool isChildOf(const Transform& t) const;
+  Transform* root();
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  GameObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+};
+
+class GameObject {
+ public:
+  GameObject(Engine& engine, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Engine& engine() const { return *engine_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void setLayer(int l) { layer_ = l; }
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void setActive(bool on);
+
+  const LifeToken& lifeToken() const { return life_; }
+  bool alive() const { return life_->alive; }
+  bool pendingDestroy() const { return pendingDestroy_; }
+  // Survives scene loads (must be a root object; a child is detached first).
+  void dontDestroyOnLoad();
+  bool persistent() const { return persistent_; }
+  // Which scene load created it (0 for objects created outside any scene).
+  int sceneGeneration() const { return sceneGeneration_; }
+
+  template <class T, class... Args>
+  T* addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
+    return out;
+  }
+  // Searches this object, then its children depth first; inactive ones only when asked.
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (auto* t = getComponent<T>()) return t;
+    for (Transform* ch : transform_.children())
+      if (auto* t = ch->gameObject()->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* getComponentInParent() {
+    for (GameObject* g = this; g; g = g->transform_.parent() ? g->transform_.parent()->gameObject() : nullptr)
+      if (auto* t = g->getComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Calls the method registered under `name` on every behaviour of this object.
+  void sendMessage(const std::string& name);
+
+ private:
+  friend class Engine;
+  friend class Component;
+  friend class Transform;
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto* t : getComponents<T>()) out.push_back(t);
+    for (Transform* ch : transform_.children())
+      ch->gameObject()->collectInChildren<T>(out, includeInactive);
+  }
+  void attach(std::unique_ptr<Component> c);
+
+  Engine* engine_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  LifeToken life_ = std::make_shared<Life>();
+  bool activeSelf_ = true;
+  bool pendingDestroy_ = false;
+  bool persistent_ = false;
+  bool awakePending_ = true;  // not yet through its first activation
+  int sceneGeneration_ = 0;
+  size_t index_ = 0;  // slot in the engine's object list
+};
+
+}  // namespace pc
