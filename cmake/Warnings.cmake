@@ -1,6 +1,9 @@
 # plumecross_warnings(target): the warning set every target of ours builds with.
 function(plumecross_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(EMSCRIPTEN OR CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -Wno-deprecated-experimental-coroutine -Wno-gnu-zero-variadic-macro-arguments)
   endif()

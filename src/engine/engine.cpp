@@ -304,9 +304,10 @@ void Engine::processDestroys() {
   while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
     std::vector<std::pair<Component*, LifeToken>> comps;
     comps.swap(componentDestroyQueue_);
-    for (auto& [c, life] : comps) {
+    for (auto& entry : comps) {
+      Component* c = entry.first;
       // The component may have gone with its object meanwhile.
-      if (!life->alive) continue;
+      if (!entry.second->alive) continue;
       GameObject* g = c->gameObject();
       if (auto* b = dynamic_cast<Behaviour*>(c)) {
         if (g->activeInHierarchy()) disableBehaviour(b);
