@@ -87,7 +87,7 @@ void Engine::runStarts() {
     std::vector<std::pair<Behaviour*, LifeToken>> batch;
     batch.swap(startQueue_);
     for (auto& [b, life] : batch) {
-      if (!life->alive || b->started_ || !b->enabledCalled_) continue;
+      if (!life->alive || b->started_ || !b->enabledCalled_ || b->gameObject()->pendingDestroy()) continue;
       b->started_ = true;
       b->start();
     }
@@ -100,7 +100,7 @@ void Engine::callPhase(void (Behaviour::*fn)()) {
     auto& [b, life] = behaviours_[i];
     if (!life->alive) continue;
     Behaviour* beh = b;
-    if (!beh->enabledCalled_ || !beh->started_) continue;
+    if (!beh->enabledCalled_ || !beh->started_ || beh->gameObject()->pendingDestroy_) continue;
     (beh->*fn)();
   }
 }
