@@ -1,0 +1,162 @@
+// plumecross: flags and config, the profile, a platform, the first scene, then the loop.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/options.h"
+#include "app/paths.h"
+#include "app/services.h"
+#include "automation/replay.h"
+#include "automation/script_runner.h"
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "scenes/bootstrap.h"
+#include "shell/settings.h"
+
+namespace {
+
+int fail(const std::string& msg, int code = 2) {
+  std::fprintf(stderr, "plumecross: %s\n", msg.c_str());
+  return code;
+}
+
+bool loadSettings(pc::Engine& engine, const app::Options& o, std::string& error) {
+  game::Settings& s = game::settings(engine);
+  std::string path = o.configFile.empty() ? app::userConfigFile() : o.configFile;
+  std::string text;
+  if (app::readFile(path, text)) {
+    std::vector<std::string> problems;
+    s.loadText(text, problems);
+    for (auto& p : problems) engine.log().warn("Config", path + ": " + p);
+  } else if (!o.configFile.empty()) {
+    error = "cannot read config file '" + path + "'";
+    return false;
+  }
+  for (auto& [k, v] : o.sets)
+    if (!s.set(k, v)) {
+      error = "--set: unknown setting '" + k + "' (see --print-config)";
+      return false;
+    }
+  return true;
+}
+
+bool openProfile(pc::Engine& engine, const app::Options& o, std::string& error) {
+  std::string dir = o.profileDir;
+  if (dir.empty() && (o.headless || !o.replay.empty())) return true;  // a fresh profile in memory
+  if (dir.empty()) dir = app::userDataDir();
+  if (!app::makeDirs(dir, error)) return false;
+  try {
+    engine.setProfile(pc::openSqliteProfileStore(dir + "/profile.sqlite"));
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  app::setProfileFolder(engine, dir);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Options o;
+  std::string error;
+  if (!app::parseOptions(argc, argv, o, error)) return fail(error + "\n" + app::usageText());
+  if (o.help) {
+    std::fputs(app::usageText(), stdout);
+    return 0;
+  }
+
+  pc::Engine engine;
+  const char* envLevel = std::getenv("PLUMECROSS_LOG");
+  pc::LogLevel fallback = o.headless ? pc::LogLevel::Warn : pc::LogLevel::Info;
+  engine.log().setLevel(pc::Log::parseLevel(!o.logLevel.empty() ? o.logLevel : (envLevel ? envLevel : ""), fallback));
+
+  if (!loadSettings(engine, o, error)) return fail(error);
+  if (o.printConfig) {
+    std::fputs(game::settings(engine).describe().c_str(), stdout);
+    return 0;
+  }
+
+  game::Replay replay;
+  if (!o.replay.empty()) {
+    std::string text;
+    if (!app::readFile(o.replay, text)) return fail("cannot read replay '" + o.replay + "'");
+    if (!game::Replay::load(text, replay, error)) return fail(error);
+    o.seed = replay.seed;
+    o.seedGiven = true;
+    o.scene = replay.scene;
+    o.players = replay.players;
+  }
+  if (!openProfile(engine, o, error)) return fail(error);
+  if (!o.replay.empty()) replay.restoreProfile(engine.profile());
+
+  if (!o.seedGiven)
+    o.seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  engine.random().setSeed(o.seed);
+
+  pc::PlatformOptions po;
+  po.width = o.width;
+  po.height = o.height;
+  po.fullscreen = o.fullscreen;
+  po.screenshotPath = o.screenshot;
+  po.screenshotFrames = o.frames > 0 ? o.frames : 60;
+  if (!o.replay.empty()) po.fixedFrameTime = replay.frameTime;
+  std::unique_ptr<pc::Platform> platform = o.headless ? pc::makeHeadlessPlatform() : pc::makeSdlPlatform();
+  if (!platform) return fail("this build has no window support; run with --headless");
+  if (!platform->open(engine, po, error)) return fail(error);
+
+  app::installServices(engine, o.headless);
+
+  game::Replay recording;
+  if (!o.record.empty()) {
+    recording.seed = o.seed;
+    recording.scene = o.scene;
+    recording.players = o.players;
+    recording.frameTime = po.fixedFrameTime;
+    recording.captureProfile(engine.profile());
+  }
+
+  game::startGame(engine, o.scene, o.players);
+
+  game::ScriptRunner::Config rc;
+  rc.frameTime = po.fixedFrameTime;
+  rc.step = [&] { platform->frame(engine); };
+  rc.output = [](const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  };
+  rc.record = o.record.empty() ? nullptr : &recording;
+  game::ScriptRunner runner(engine, rc);
+
+  int code = 0;
+  if (!o.script.empty()) {
+    std::string text;
+    if (!app::readFile(o.script, text)) return fail("cannot read script '" + o.script + "'");
+    game::ParsedScript script = game::parseScript(text);
+    if (!script.errors.empty()) {
+      for (auto& e : script.errors) std::fprintf(stderr, "plumecross: %s: %s\n", o.script.c_str(), e.c_str());
+      return 2;
+    }
+    code = runner.run(script) > 0 ? 1 : 0;
+    runner.emitFinal();
+  } else if (!o.replay.empty()) {
+    if (!runner.play(replay, error)) return fail(error, 1);
+    runner.emitFinal();
+  } else if (o.headless && o.seconds > 0) {
+    auto frames = static_cast<long>(o.seconds / po.fixedFrameTime + 0.5);
+    for (long i = 0; i < frames && platform->frame(engine); ++i) {
+    }
+  } else {
+    while (platform->frame(engine)) {
+    }
+  }
+
+  if (!o.record.empty()) {
+    if (recording.endFrame == 0) recording.endFrame = engine.time().frameCount();
+    if (!app::writeFileAtomic(o.record, recording.save(), error)) code = fail(error);
+  }
+  platform->close(engine);
+  app::shutdownServices(engine);
+  return code;
+}

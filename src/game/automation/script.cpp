@@ -1,0 +1,107 @@
+#include "automation/script.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace game {
+
+namespace {
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool parseSeconds(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && out >= 0 && out < 1e7;
+}
+
+// Splits "KEY = VALUE" at the first " = " (or "=").
+bool splitExpect(const std::string& rest, std::string& key, std::string& value) {
+  auto eq = rest.find('=');
+  if (eq == std::string::npos) return false;
+  key = trim(rest.substr(0, eq));
+  value = trim(rest.substr(eq + 1));
+  return !key.empty();
+}
+}  // namespace
+
+ParsedScript parseScript(const std::string& text) {
+  ParsedScript out;
+  std::istringstream in(text);
+  std::string raw;
+  int n = 0;
+  while (std::getline(in, raw)) {
+    ++n;
+    std::string line = raw;
+    // A '#' starts a comment, except inside the text of `type` and `expect` values after '='.
+    auto hash = line.find('#');
+    std::string head = trim(line.substr(0, line.find_first_of(" \t")));
+    if (hash != std::string::npos && head != "type" && head != "expect") line = line.substr(0, hash);
+    line = trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    auto sp = line.find_first_of(" \t");
+    std::string verb = line.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : trim(line.substr(sp));
+    ScriptAction a{ScriptAction::Kind::Wait, n, 0, "", ""};
+    auto fail = [&](const std::string& why) { out.errors.push_back("line " + std::to_string(n) + ": " + why); };
+    if (verb == "wait" || verb == "hold") {
+      a.kind = verb == "wait" ? ScriptAction::Kind::Wait : ScriptAction::Kind::Hold;
+      if (!parseSeconds(rest, a.seconds)) {
+        fail(verb + " needs a number of seconds");
+        continue;
+      }
+    } else if (verb == "press" || verb == "release") {
+      a.kind = verb == "press" ? ScriptAction::Kind::Press : ScriptAction::Kind::Release;
+      if (!rest.empty()) {
+        fail(verb + " takes no argument");
+        continue;
+      }
+    } else if (verb == "click" || verb == "print" || verb == "value") {
+      a.kind = verb == "click" ? ScriptAction::Kind::Click
+                               : (verb == "print" ? ScriptAction::Kind::Print : ScriptAction::Kind::Value);
+      if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
+        fail(verb + " needs one name");
+        continue;
+      }
+      a.name = rest;
+    } else if (verb == "type") {
+      a.kind = ScriptAction::Kind::Type;
+      auto s2 = rest.find_first_of(" \t");
+      if (rest.empty()) {
+        fail("type needs a name and a text");
+        continue;
+      }
+      a.name = rest.substr(0, s2);
+      a.text = s2 == std::string::npos ? "" : trim(rest.substr(s2));
+    } else if (verb == "expect") {
+      std::string key, value;
+      if (rest.rfind("label ", 0) == 0) {
+        a.kind = ScriptAction::Kind::ExpectLabel;
+        if (!splitExpect(trim(rest.substr(6)), key, value)) {
+          fail("expect label needs NAME = TEXT");
+          continue;
+        }
+      } else {
+        a.kind = ScriptAction::Kind::Expect;
+        if (!splitExpect(rest, key, value)) {
+          fail("expect needs KEY = VALUE");
+          continue;
+        }
+      }
+      a.name = key;
+      a.text = value;
+    } else {
+      fail("unknown action '" + verb + "'");
+      continue;
+    }
+    out.actions.push_back(a);
+  }
+  return out;
+}
+
+}  // namespace game

@@ -1,0 +1,48 @@
+#pragma once
+// Runs a test script against a live engine, one JSON object per line of output, and can
+// record the inputs it gave as a replay.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "automation/replay.h"
+#include "automation/script.h"
+#include "engine/engine.h"
+
+namespace game {
+
+class ScriptRunner {
+ public:
+  struct Config {
+    float frameTime = 1.0f / 60.0f;
+    std::function<void()> step;                      // runs one frame
+    std::function<void(const std::string&)> output;  // one JSON line
+    Replay* record = nullptr;                        // inputs are appended here when set
+  };
+  ScriptRunner(pc::Engine& engine, Config config);
+
+  // Runs every action; returns the number of failed expectations.
+  int run(const ParsedScript& script);
+  // Plays a replay's inputs at their frames up to its end frame.
+  bool play(const Replay& replay, std::string& error);
+
+  // A value by key: scene, frame, time, pref:NAME, or a probe the game registered.
+  std::optional<std::string> readValue(const std::string& key);
+  // Every registered probe and the scene, as one JSON object.
+  std::string stateJson();
+  // Prints the final state line: {"t":…,"final":{…}}.
+  void emitFinal() { emit("\"final\":" + stateJson()); }
+  double now() const;
+
+ private:
+  void advance(double seconds);
+  void frame();
+  void pointer(bool down);
+  void emit(const std::string& body);
+  bool expectEqual(const std::string& want, const std::string& saw) const;
+
+  pc::Engine& engine_;
+  Config cfg_;
+};
+
+}  // namespace game
