@@ -1,0 +1,10 @@
+# Writes the page's files as C++ raw string literals: cmake -DWEB_DIR=… -DOUT=… -P embed_web.cmake
+set(out "// Generated from ${WEB_DIR}; edit those files instead.\n")
+foreach(pair "index.html;kIndexHtml" "app.js;kAppJs" "style.css;kStyleCss")
+  list(GET pair 0 file)
+  list(GET pair 1 name)
+  file(READ ${WEB_DIR}/${file} content)
+  string(APPEND out "const char ${name}[] = R\"pcweb(${content})pcweb\";\n")
+endforeach()
+file(WRITE ${OUT}.tmp "${out}")
+file(RENAME ${OUT}.tmp ${OUT})

@@ -1,0 +1,100 @@
+#pragma once
+// The Store over SQL: one writer thread that commits queued writes in groups, a pool of
+// readers, and the in-memory rank index of every board.
+
+#include "backend/rank_index.h"
+#include "backend/sql_connection.h"
+#include "backend/store.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace backend {
+
+class SqlStore final : public Store {
+public:
+  using Opener = std::function<std::unique_ptr<SqlConnection>(std::string& error)>;
+  // Opens `readConnections` readers and one writer through `open`, creates the schema and
+  // loads the rank index.
+  static std::unique_ptr<SqlStore> create(const Opener& open, int readConnections, RankSource rankSource,
+                                          std::string& error);
+  ~SqlStore() override;
+
+  bool healthy() override;
+  StoreResult<std::optional<std::int64_t>> createUser(const std::string& userName, const std::string& displayName,
+                                                      const std::string& passwordHash) override;
+  StoreResult<std::optional<UserRecord>> findUser(const std::string& userName) override;
+  StoreResult<bool> touchDevice(const std::string& deviceId, std::int64_t now) override;
+  StoreResult<bool> saveSession(const std::string& tokenHash, const SessionRecord& session,
+                                const std::string& deviceId) override;
+  StoreResult<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
+  StoreResult<bool> submitScore(const std::string& board, std::int64_t userId, const std::string& userName,
+                                std::int64_t value, ScoreMode mode, std::int64_t now) override;
+  StoreResult<std::vector<LeaderboardEntry>> topEntries(const std::string& board, int count) override;
+  StoreResult<std::optional<LeaderboardEntry>> playerEntry(const std::string& board,
+                                                           const std::string& userName) override;
+  std::int64_t boardSize(const std::string& board) override;
+  StoreResult<bool> importPlayers(const std::vector<PlayerSeed>& players, std::int64_t now) override;
+  void close() override;
+
+private:
+  // A write runs inside the writer's transaction; `committed` runs once its transaction is durable.
+  struct Write {
+    std::function<std::string(SqlConnection&)> apply;
+    std::function<void()> committed;
+    std::promise<std::string> done;
+  };
+
+  SqlStore() = default;
+  std::string write(std::function<std::string(SqlConnection&)> apply, std::function<void()> committed = {});
+  void writerLoop();
+  void runBatch(std::vector<Write>& batch);
+  void checkpointLoop();
+
+  // A reader borrowed from the pool for one call.
+  class Reader {
+  public:
+    Reader(SqlStore& store);
+    ~Reader();
+    SqlConnection* operator->() const { return conn_; }
+    explicit operator bool() const { return conn_ != nullptr; }
+  private:
+    SqlStore& store_;
+    SqlConnection* conn_ = nullptr;
+  };
+
+  RankIndex& index(const std::string& board);
+  std::string loadIndex(SqlConnection& conn);
+
+  RankSource rankSource_ = RankSource::Memory;
+  SqlDialect dialect_ = SqlDialect::Sqlite;
+  std::unique_ptr<SqlConnection> writer_;
+  std::vector<std::unique_ptr<SqlConnection>> readers_;
+  std::vector<SqlConnection*> idleReaders_;
+  std::mutex readersMutex_;
+  std::condition_variable readersFree_;
+
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_;
+  std::deque<Write> queue_;
+  bool closing_ = false;
+  std::thread writerThread_;
+
+  std::unique_ptr<SqlConnection> checkpointer_;
+  std::thread checkpointThread_;
+  std::atomic<bool> dirty_{false};
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+
+  std::mutex indexMutex_;
+  std::map<std::string, std::unique_ptr<RankIndex>> indexes_;
+  std::atomic<bool> closed_{false};
+};
+
+} // namespace backend
