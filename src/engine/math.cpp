@@ -32,14 +32,16 @@ Quat Quat::lookRotation(Vec3 fwd, Vec3 up) {
 }
 
 Vec3 Quat::eulerAngles() const {
-  // Inverse of euler(): q = Ry * Rx * Rz.
+  // Inverse of euler(): q = Ry * Rx * Rz. From the rotation matrix: m12 = -sin(x),
+  // m02 = sin(y)cos(x), m22 = cos(y)cos(x), m10 = cos(x)sin(z), m11 = cos(x)cos(z).
   float sx = 2.f * (w * x - y * z);
-  sx = std::clamp(sx, -1.f, 1.f);
-  float ex = std::asin(sx);
+  float m02 = 2.f * (x * z + w * y), m22 = 1.f - 2.f * (x * x + y * y);
+  float cx = std::sqrt(m02 * m02 + m22 * m22);
+  float ex = std::atan2(sx, cx);
   float ey, ez;
-  if (std::fabs(sx) < 0.9999f) {
-    ey = std::atan2(2.f * (w * y + x * z), 1.f - 2.f * (x * x + y * y));
-    ez = std::atan2(2.f * (w * z + x * y), 1.f - 2.f * (x * x + z * z));
+  if (cx > 1e-4f) {
+    ey = std::atan2(m02, m22);
+    ez = std::atan2(2.f * (x * y + w * z), 1.f - 2.f * (x * x + z * z));
   } else {
     ey = std::atan2(-2.f * (x * z - w * y), 1.f - 2.f * (y * y + z * z));
     ez = 0;

@@ -1,0 +1,54 @@
+#pragma once
+// CPU-side art that the renderer draws: meshes, sprites and animation poses by name. The game's
+// art module builds them and installs an ArtLibrary as an engine service, so the renderer reads
+// art without depending on the game.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace pc {
+
+struct MeshVertex {
+  float position[3];
+  float normal[3];
+  uint8_t color[4];
+};
+
+// An indexed triangle list; bounds are the box around every vertex.
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+  Vec3 boundsMin, boundsMax;
+};
+
+// Straight (not premultiplied) RGBA, rows from the top.
+struct ImageData {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  // Nine-slice border in pixels: corners keep their size when the image is stretched (0 = stretch all).
+  int slice = 0;
+};
+
+// A visual offset an animator state puts on its object (applied after the object's own transform).
+struct Pose {
+  Vec3 offset;
+  Quat rotation;
+  Vec3 scale{1, 1, 1};
+};
+
+class ArtLibrary {
+ public:
+  virtual ~ArtLibrary() = default;
+  // Builds the mesh of that name; false for an unknown name.
+  virtual bool mesh(const std::string& name, MeshData& out) = 0;
+  // Builds the sprite of that name; false for an unknown name.
+  virtual bool sprite(const std::string& name, ImageData& out) = 0;
+  // For a sprite drawn from a model (a character portrait): that model's mesh name, else empty.
+  virtual std::string portraitMesh(const std::string& sprite) = 0;
+  // The pose of an animator state `time` seconds in; false when the state moves nothing.
+  virtual bool pose(const std::string& state, float time, Pose& out) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace {
+
+// Appends "name:event" for every lifecycle call.
+struct Tracer : pc::Behaviour {
+  std::vector<std::string>* log = nullptr;
+  std::string id;
+  void add(const char* ev) { log->push_back(id + ":" + ev); }
+  void awake() override { add("awake"); }
+  void onEnable() override { add("enable"); }
+  void start() override { add("start"); }
+  void fixedUpdate() override { add("fixed"); }
+  void update() override { add("update"); }
+  void lateUpdate() override { add("late"); }
+  void onDisable() override { add("disable"); }
+  void onDestroy() override { add("destroy"); }
+};
+
+Tracer* addTracer(pc::Engine& e, std::vector<std::string>& log, const std::string& id, pc::Transform* parent = nullptr) {
+  e.suspendAwake();  // fields first, as a scene or template builder sets them
+  auto* t = e.createObject(id, parent)->addComponent<Tracer>();
+  t->log = &log;
+  t->id = id;
+  e.resumeAwake();
+  return t;
+}
+
+std::vector<std::string> only(const std::vector<std::string>& log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& s : log)
+    if (s.rfind(prefix, 0) == 0) out.push_back(s);
+  return out;
+}
+
+TEST(LifecycleTest, SceneObjectsAllWakeBeforeAnyStartsAndFrameOrderHolds) {
+  std::vector<std::string> log;  // outlives the engine, whose teardown still logs
+  pc::Engine e;
+  e.registerScene(0, "s", [&](pc::Engine& en) {
+    addTracer(en, log, "a");
+    addTracer(en, log, "b");
+    EXPECT_TRUE(log.empty()) << "nothing wakes while the scene is being built";
+  });
+  e.loadSceneNow(0);
+  EXPECT_EQ(log, (std::vector<std::string>{"a:awake", "a:enable", "b:awake", "b:enable"}));
+  log.clear();
+  e.frame(0.02f);  // exactly one physics step
+  EXPECT_EQ(log, (std::vector<std::string>{"a:start", "b:start", "a:fixed", "b:fixed", "a:update", "b:update",
+                                           "a:late", "b:late"}));
+}
+
+TEST(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
+  std::vector<std::string> log;  // outlives the engine, whose teardown still logs
+  pc::Engine e;
+  auto* parent = e.createObject("p");
+  parent->setActive(false);
+  addTracer(e, log, "c", &parent->transform());
+  e.frame(0.016f);
+  EXPECT_TRUE(log.empty());
+  parent->setActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"c:awake", "c:enable"}));
+  parent->setActive(false);
+  parent->setActive(true);
+  e.frame(0.016f);
+  EXPECT_EQ(only(log, "c:"), (std::vector<std::string>{"c:awake", "c:enable", "c:disable", "c:enable", "c:start",
+                                                       "c:fixed", "c:update", "c:late"}));
+}
+
+TEST(LifecycleTest, RemovalIsDeferredToTheEndOfTheFrame) {
+  std::vector<std::string> log;  // outlives the engine, whose teardown still logs
+  pc::Engine e;
+  auto* victim = addTracer(e, log, "v");
+  auto* child = addTracer(e, log, "w", &victim->transform());
+  pc::Ref<pc::GameObject> ref(victim->gameObject());
+  pc::Ref<Tracer> childRef(child);
+  struct Killer : pc::Behaviour {
+    pc::GameObject* target = nullptr;
+    bool sawAlive = false;
+    void update() override {
+      if (!target) return;
+      engine().destroy(target);
+      sawAlive = target->alive();  // still there until the frame ends
+      target = nullptr;
+    }
+  };
+  auto* k = e.createObject("k")->addComponent<Killer>();
+  k->target = victim->gameObject();
+  log.clear();
+  e.frame(0.016f);
+  EXPECT_TRUE(k->sawAlive);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(childRef);
+  // Both went through disable then destroy; the victim's own late update of this frame was skipped.
+  EXPECT_EQ(only(log, "v:"), (std::vector<std::string>{"v:start", "v:update", "v:disable", "v:destroy"}));
+  EXPECT_EQ(only(log, "w:").back(), "w:destroy");
+}
+
+TEST(LifecycleTest, SceneLoadKeepsOnlyPersistentObjects) {
+  std::vector<std::string> log;  // outlives the engine, whose teardown still logs
+  pc::Engine e;
+  pc::Ref<pc::GameObject> kept, dropped;
+  e.registerScene(0, "a", [&](pc::Engine& en) {
+    auto* k = en.createObject("kept");
+    k->dontDestroyOnLoad();
+    kept = k;
+    dropped = en.createObject("dropped");
+  });
+  e.registerScene(1, "b", [&](pc::Engine& en) { en.createObject("fresh"); });
+  bool before = false, after = false;
+  e.addSceneLoadListener([&] { before = true; }, [&] { after = before; });
+  e.loadSceneNow(0);
+  e.loadScene("b");
+  EXPECT_TRUE(dropped) << "a load waits for the end of the frame";
+  e.frame(0.016f);
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(dropped);
+  EXPECT_NE(e.find("fresh"), nullptr);
+  EXPECT_EQ(e.activeSceneIndex(), 1);
+  EXPECT_TRUE(after);
+}
+
+TEST(LifecycleTest, TemplateWakesAfterItsWholeSubtreeIsBuilt) {
+  std::vector<std::string> log;  // outlives the engine, whose teardown still logs
+  pc::Engine e;
+  int childrenSeenAtAwake = -1;
+  struct Root : pc::Behaviour {
+    int* seen = nullptr;
+    void awake() override { *seen = transform().childCount(); }
+  };
+  e.registerTemplate("thing", [&](pc::Engine& en) {
+    auto* root = en.createObject("thing");
+    root->addComponent<Root>()->seen = &childrenSeenAtAwake;
+    en.createObject("part", &root->transform());
+    en.createObject("part2", &root->transform());
+    return root;
+  });
+  auto* obj = e.instantiate("thing", {1, 2, 3});
+  ASSERT_NE(obj, nullptr);
+  EXPECT_EQ(childrenSeenAtAwake, 2);
+  EXPECT_EQ(obj->transform().position(), (pc::Vec3{1, 2, 3}));
+  EXPECT_EQ(e.instantiate("missing"), nullptr);
+}
+
+TEST(LifecycleTest, ChildTransformsFollowParents) {
+  pc::Engine e;
+  auto* p = e.createObject("p");
+  auto* c = e.createObject("c", &p->transform());
+  c->transform().setLocalPosition({0, 0, 2});
+  p->transform().setPosition({10, 0, 0});
+  p->transform().setRotation(pc::Quat::euler(0, 90, 0));
+  pc::Vec3 w = c->transform().position();
+  EXPECT_NEAR(w.x, 12, 1e-4);
+  EXPECT_NEAR(w.z, 0, 1e-4);
+  c->transform().setParent(nullptr, true);
+  EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
+  EXPECT_EQ(p->transform().childCount(), 0);
+}
+
+}  // namespace

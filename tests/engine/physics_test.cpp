@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+
+namespace {
+
+struct Counter : pc::Behaviour {
+  std::vector<std::string> hits;
+  void onTriggerEnter(pc::Collider& other) override { hits.push_back(other.gameObject()->name()); }
+};
+
+struct PhysicsTest : ::testing::Test {
+  pc::Engine e;
+  pc::GameObject* box(const std::string& name, pc::Vec3 pos, bool trigger, bool body) {
+    auto* g = e.createObject(name);
+    g->transform().setPosition(pos);
+    g->addComponent<pc::BoxCollider>()->isTrigger = trigger;
+    if (body) g->addComponent<pc::Rigidbody>();
+    g->addComponent<Counter>();
+    return g;
+  }
+  void step(int n = 1) {
+    for (int i = 0; i < n; ++i) e.frame(0.02f);
+  }
+  static Counter* counter(pc::GameObject* g) { return g->getComponent<Counter>(); }
+};
+
+TEST_F(PhysicsTest, TriggerContactIsReportedToBothSidesOncePerContact) {
+  auto* car = box("car", {5, 0, 0}, true, true);
+  auto* chicken = box("chicken", {0, 0, 0}, false, false);
+  step();
+  EXPECT_TRUE(counter(chicken)->hits.empty());
+  car->transform().setPosition({0.5f, 0, 0});
+  step(3);
+  EXPECT_EQ(counter(chicken)->hits, (std::vector<std::string>{"car"}));
+  EXPECT_EQ(counter(car)->hits, (std::vector<std::string>{"chicken"}));
+  car->transform().setPosition({5, 0, 0});
+  step();
+  car->transform().setPosition({0, 0, 0});
+  step();
+  EXPECT_EQ(counter(chicken)->hits.size(), 2u) << "leaving and coming back is a new contact";
+}
+
+TEST_F(PhysicsTest, NoContactWithoutTriggerOrWithoutBody) {
+  auto* a = box("a", {0, 0, 0}, false, true);
+  box("b", {0.2f, 0, 0}, false, true);  // two solid bodies: no trigger
+  auto* c = box("c", {10, 0, 0}, true, false);
+  box("d", {10.2f, 0, 0}, true, false);  // two static triggers: never tested
+  step(2);
+  EXPECT_TRUE(counter(a)->hits.empty());
+  EXPECT_TRUE(counter(c)->hits.empty());
+}
+
+TEST_F(PhysicsTest, RemovedObjectStopsReporting) {
+  auto* car = box("car", {0, 0, 0}, true, true);
+  auto* other = box("other", {0.1f, 0, 0}, false, false);
+  e.destroy(other);
+  step(2);
+  EXPECT_TRUE(counter(car)->hits.empty());
+}
+
+TEST_F(PhysicsTest, RayReportsTheFirstColliderAndSkipsTheOneItStartsIn) {
+  auto* self = box("self", {0, 0, 0}, false, false);
+  box("near", {0, 0, -4}, false, false);
+  box("far", {0, 0, -8}, false, false);
+  auto* sphere = e.createObject("ball");
+  sphere->transform().setPosition({3, 0, 0});
+  sphere->addComponent<pc::SphereCollider>()->radius = 1;
+  step();
+  pc::RaycastHit hit;
+  ASSERT_TRUE(e.physics().raycast({0, 0, 0}, {0, 0, -1}, hit, 10));
+  EXPECT_EQ(hit.gameObject()->name(), "near");
+  EXPECT_NEAR(hit.distance, 3.5f, 1e-4);
+  EXPECT_FALSE(e.physics().raycast({0, 0, 0}, {0, 0, -1}, hit, 3.0f)) << "too short";
+  ASSERT_TRUE(e.physics().raycast({0, 0, 0}, {1, 0, 0}, hit, 10));
+  EXPECT_EQ(hit.gameObject()->name(), "ball");
+  EXPECT_NEAR(hit.distance, 2.0f, 1e-4);
+  EXPECT_FALSE(e.physics().raycast({0, 0, 0}, {0, 1, 0}, hit, 10));
+  (void)self;
+}
+
+TEST_F(PhysicsTest, RayFindsCollidersCreatedSinceTheLastStep) {
+  step();
+  box("late", {0, 0, -3}, false, false);
+  pc::RaycastHit hit;
+  ASSERT_TRUE(e.physics().raycast({0, 0, 0}, {0, 0, -1}, hit, 10));
+  EXPECT_EQ(hit.gameObject()->name(), "late");
+}
+
+TEST_F(PhysicsTest, GravityMovesNonKinematicBodies) {
+  auto* g = e.createObject("falling");
+  auto* rb = g->addComponent<pc::Rigidbody>();
+  rb->isKinematic = false;
+  rb->useGravity = true;
+  step(50);  // one second
+  EXPECT_NEAR(g->transform().position().y, -0.5f * 9.81f, 0.2f);
+}
+
+}  // namespace
