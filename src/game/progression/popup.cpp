@@ -1,0 +1,26 @@
+#include "progression/popup.h"
+
+#include "shell/sound_manager.h"
+
+namespace game {
+
+Popup::Popup(std::string openingState, std::string closingState)
+    : opening_(std::move(openingState)), closing_(std::move(closingState)) {
+  registerMethod("disablePopup", [this] { disablePopup(); });
+}
+
+void Popup::onEnable() {
+  anim = gameObject()->getComponent<pc::Animator>();
+  if (anim) anim->play(opening_);
+  onShown();
+}
+
+void Popup::closePopup(bool withSound) {
+  if (withSound && SoundManager::instance) SoundManager::instance->playButtonSound();
+  if (anim) anim->play(closing_);
+  invoke("disablePopup", kCloseDelay);
+}
+
+void Popup::disablePopup() { gameObject()->setActive(false); }
+
+}  // namespace game

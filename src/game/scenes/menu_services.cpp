@@ -1,0 +1,23 @@
+#include "scenes/menu_services.h"
+
+#include "services/ad_manager.h"
+#include "services/leaderboard_manager.h"
+#include "shell/settings.h"
+
+namespace game {
+
+void buildGameWideServices(pc::Engine& engine) {
+  Settings& s = settings(engine);
+  auto* ads = engine.createObject("AdManager")->addComponent<AdManager>();
+  ads->gameObject()->setTag("AdsManager");
+  ads->bannerKey_Android = s.get("adBannerUnitId");
+  ads->intersitialKey_Android = s.get("adInterstitialUnitId");
+  ads->rewardedVideoKey_Android = s.get("adRewardedUnitId");
+  ads->bannerkey_iOS = ads->intersitialKey_iOS = ads->rewardedVideoKey_iOS = "unused-on-this-platform";
+
+  auto* lb = engine.createObject("LeaderboardManager")->addComponent<LeaderboardManager>();
+  lb->leaderboardIDAndroid_Endless = s.get("leaderboardEndlessId");
+  lb->leaderboardIDAndroid_Multiplayer = s.get("leaderboardMultiplayerId");
+}
+
+}  // namespace game
