@@ -51,6 +51,8 @@ public:
         types[i] = kInt8Oid;
       } else if (auto* s = std::get_if<std::string>(&params[i])) {
         values[i] = s->c_str();
+      } else {
+        types[i] = 0; // NULL: the server infers the column's type
       }
     }
     const std::string& name = statementName(sql, types, error);
@@ -90,7 +92,7 @@ private:
     static const std::string none;
     // Parameter types are part of the key: NULL and text bind differently from integers.
     std::string key = sql;
-    for (Oid t : types) key += t == kInt8Oid ? 'i' : 't';
+    for (Oid t : types) key += t == kInt8Oid ? 'i' : t == kTextOid ? 't' : 'n';
     auto it = names_.find(key);
     if (it != names_.end()) return it->second;
     std::string name = "s" + std::to_string(names_.size());

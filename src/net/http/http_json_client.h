@@ -1,0 +1,76 @@
+#pragma once
+// An HTTP+JSON client that sends queued requests from its own worker thread and reports each
+// answer through a callback. Callbacks run on the worker thread: the game forwards them to its
+// main thread (pc::Engine::post) before touching game state.
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace pc::http {
+
+// One answer: the HTTP status and parsed JSON body, or a transport/parse error.
+struct HttpJsonResponse {
+  int status = 0;             // 0 when no HTTP answer arrived
+  nlohmann::json body;        // the parsed body (null when empty)
+  std::string error;          // empty unless the request failed before a JSON answer was read
+  // True for a 2xx answer with a JSON (or empty) body.
+  bool ok() const { return error.empty() && status >= 200 && status < 300; }
+};
+
+using HttpJsonCallback = std::function<void(HttpJsonResponse)>;
+
+struct HttpJsonClientOptions {
+  std::string baseUrl;          // "http://127.0.0.1:8090" or "https://backend.example"
+  double connectTimeoutSeconds = 5;
+  double readTimeoutSeconds = 10;
+  size_t maxQueued = 256;       // requests beyond this fail at once with "queue full"
+  std::string caCertPath;       // extra CA bundle for https; empty: the system's
+};
+
+class HttpJsonClient {
+public:
+  explicit HttpJsonClient(HttpJsonClientOptions options);
+  // Stops the worker; requests still queued are answered with the error "client stopped".
+  ~HttpJsonClient();
+  HttpJsonClient(const HttpJsonClient&) = delete;
+  HttpJsonClient& operator=(const HttpJsonClient&) = delete;
+
+  // Queues a GET of `path` (with its query string).
+  void get(const std::string& path, HttpJsonCallback done, std::map<std::string, std::string> headers = {});
+  // Queues a POST of `body` as application/json.
+  void post(const std::string& path, const nlohmann::json& body, HttpJsonCallback done,
+            std::map<std::string, std::string> headers = {});
+  // Requests queued or in flight.
+  size_t pending() const;
+
+private:
+  struct Request {
+    std::string method, path, body;
+    std::map<std::string, std::string> headers;
+    HttpJsonCallback done;
+  };
+  void enqueue(Request request);
+  void run();
+
+  HttpJsonClientOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Request> queue_;
+  size_t inFlight_ = 0;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+// Percent-encodes `text` for a URL path segment or query value.
+std::string urlEncode(const std::string& text);
+
+} // namespace pc::http
