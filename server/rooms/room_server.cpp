@@ -1,0 +1,221 @@
+#include "server/rooms/room_server.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+namespace pc::rooms {
+
+using namespace pc::net;
+
+namespace {
+void logToStderr(const std::string& line) {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  std::fprintf(stderr, "%s [rooms] %s\n", stamp, line.c_str());
+}
+
+double monotonicSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+// The outbox over ENet: messages collect per peer and channel and leave as packed packets at
+// the end of each service round.
+struct RoomServer::Impl : Outbox {
+  struct Slot {
+    ENetPeer* peer = nullptr;
+    Packer out[kChannelCount];
+    bool dirty = false;
+  };
+
+  ENetHost* host = nullptr;
+  std::unordered_map<PeerId, Slot> slots;
+  std::vector<PeerId> dirty;
+  PeerId nextId = 1;
+  uint64_t packetsOut = 0;
+  std::unique_ptr<RoomService> service;
+
+  void send(PeerId peer, uint8_t channel, const uint8_t* message, size_t size) override {
+    auto it = slots.find(peer);
+    if (it == slots.end()) return;
+    it->second.out[channel].addEncoded(message, size);
+    if (!it->second.dirty) {
+      it->second.dirty = true;
+      dirty.push_back(peer);
+    }
+  }
+
+  void drop(PeerId peer, DropReason why) override {
+    auto it = slots.find(peer);
+    if (it == slots.end()) return;
+    it->second.peer->data = nullptr;
+    enet_peer_disconnect(it->second.peer, uint32_t(why));
+    slots.erase(it);
+  }
+
+  void flush() {
+    for (PeerId id : dirty) {
+      auto it = slots.find(id);
+      if (it == slots.end()) continue;
+      Slot& s = it->second;
+      s.dirty = false;
+      for (uint8_t ch = 0; ch < kChannelCount; ++ch) {
+        if (s.out[ch].empty()) continue;
+        uint32_t flags = ch == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+        for (auto& bytes : s.out[ch].take()) {
+          ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
+          if (enet_peer_send(s.peer, ch, p) != 0) enet_packet_destroy(p);
+          ++packetsOut;
+        }
+      }
+    }
+    dirty.clear();
+  }
+
+  void onEvent(ENetEvent& e) {
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        PeerId id = nextId++;
+        e.peer->data = reinterpret_cast<void*>(uintptr_t(id));
+        slots[id].peer = e.peer;
+        service->connected(id);
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        if (e.peer->data) {
+          PeerId id = PeerId(reinterpret_cast<uintptr_t>(e.peer->data));
+          service->received(id, e.channelID, e.packet->data, e.packet->dataLength, monotonicSeconds());
+        }
+        enet_packet_destroy(e.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        if (e.peer->data) {
+          PeerId id = PeerId(reinterpret_cast<uintptr_t>(e.peer->data));
+          e.peer->data = nullptr;
+          slots.erase(id);
+          service->disconnected(id);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+};
+
+RoomServer::RoomServer(ServerConfig config) : config_(std::move(config)) {
+  if (!config_.log) config_.log = logToStderr;
+}
+
+RoomServer::~RoomServer() { stop(); }
+
+std::optional<uint16_t> RoomServer::start(std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<uint16_t> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (running_) return port_;
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+  ENetAddress addr;
+  if (enet_address_set_host_ip(&addr, config_.bindAddress.c_str()) != 0)
+    return fail("bad bind address " + config_.bindAddress);
+  addr.port = config_.port;
+  if (config_.maxPeers == 0 || config_.maxPeers > ENET_PROTOCOL_MAXIMUM_PEER_ID)
+    return fail("max peers must be 1.." + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID));
+  ENetHost* host = enet_host_create(&addr, config_.maxPeers, kChannelCount, 0, 0);
+  if (!host) return fail("cannot bind " + config_.bindAddress + ":" + std::to_string(config_.port));
+  host->maximumPacketSize = kMaxPacketBytes;
+  host->maximumWaitingData = 1 << 20;
+  ENetAddress bound;
+  if (enet_socket_get_address(host->socket, &bound) == 0) port_ = bound.port;
+  else port_ = config_.port;
+
+  impl_ = std::make_unique<Impl>();
+  impl_->host = host;
+  impl_->service = std::make_unique<RoomService>(config_.limits, *impl_, config_.log);
+  stopping_ = false;
+  running_ = true;
+  config_.log("listening on " + config_.bindAddress + ":" + std::to_string(port_));
+  thread_ = std::thread([this] { loop(); });
+  return port_;
+}
+
+void RoomServer::stop() {
+  if (!running_) return;
+  stopping_ = true;
+  if (thread_.joinable()) thread_.join();
+  running_ = false;
+}
+
+ServerStats RoomServer::stats() const {
+  std::lock_guard<std::mutex> lock(statsMutex_);
+  return stats_;
+}
+
+void RoomServer::loop() {
+  Impl& s = *impl_;
+  double nextStats = monotonicSeconds() + config_.statsIntervalSeconds;
+  ServerStats last;
+  double lastAt = monotonicSeconds();
+  while (!stopping_) {
+    ENetEvent e;
+    // Wait briefly for traffic, then drain all that has arrived before packing the answers.
+    int r = enet_host_service(s.host, &e, 1);
+    while (r > 0) {
+      s.onEvent(e);
+      r = enet_host_service(s.host, &e, 0);
+    }
+    s.flush();
+    enet_host_flush(s.host);
+
+    {
+      std::lock_guard<std::mutex> lock(statsMutex_);
+      stats_.rooms = s.service->roomCount();
+      stats_.peers = s.service->peerCount();
+      stats_.messagesIn = s.service->counters().messagesIn;
+      stats_.messagesOut = s.service->counters().messagesOut;
+      stats_.drops = s.service->counters().drops;
+      stats_.packetsOut = s.packetsOut;
+    }
+    double now = monotonicSeconds();
+    if (config_.statsIntervalSeconds > 0 && now >= nextStats) {
+      ServerStats cur = stats();
+      double dt = now - lastAt;
+      char line[256];
+      std::snprintf(line, sizeof line, "stats: rooms=%zu peers=%zu in=%.0f/s out=%.0f/s drops=%llu", cur.rooms,
+                    cur.peers, double(cur.messagesIn - last.messagesIn) / dt,
+                    double(cur.messagesOut - last.messagesOut) / dt, (unsigned long long)cur.drops);
+      config_.log(line);
+      last = cur;
+      lastAt = now;
+      nextStats = now + config_.statsIntervalSeconds;
+    }
+  }
+  // Graceful end: tell every peer, give the notices a moment to leave, then close.
+  for (size_t i = 0; i < s.host->peerCount; ++i) {
+    ENetPeer* p = &s.host->peers[i];
+    if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(p, uint32_t(DropReason::Shutdown));
+  }
+  enet_host_flush(s.host);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  ENetEvent e;
+  while (std::chrono::steady_clock::now() < until && enet_host_service(s.host, &e, 10) >= 0) {
+    if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+  }
+  config_.log("stopped");
+  enet_host_destroy(s.host);
+  s.host = nullptr;
+}
+
+}  // namespace pc::rooms

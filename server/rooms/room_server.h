@@ -1,0 +1,70 @@
+#pragma once
+// The room service on ENet: binds a UDP port, runs the service on a thread of its own, packs
+// each peer's outgoing messages into as few packets as possible, and logs a stats line
+// periodically. Tests and the game start it in-process; plumecross-rooms is a thin main.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "server/rooms/room_service.h"
+
+namespace pc::rooms {
+
+struct ServerConfig {
+  std::string bindAddress = "127.0.0.1";
+  uint16_t port = 0;  // 0: an ephemeral port, see RoomServer::port()
+  size_t maxPeers = 4000;
+  ServiceLimits limits;
+  double statsIntervalSeconds = 10;  // 0: no stats line
+  // Where log lines go (default: stderr). Called on the server's thread.
+  std::function<void(const std::string&)> log;
+};
+
+struct ServerStats {
+  size_t rooms = 0;
+  size_t peers = 0;
+  uint64_t messagesIn = 0;
+  uint64_t messagesOut = 0;
+  uint64_t packetsOut = 0;
+  uint64_t drops = 0;
+};
+
+class RoomServer {
+ public:
+  explicit RoomServer(ServerConfig config);
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  // Binds and starts the service thread. Returns the bound port, or nothing with `error` set.
+  std::optional<uint16_t> start(std::string* error = nullptr);
+  // Disconnects every peer and joins the thread; safe to call twice.
+  void stop();
+  uint16_t port() const { return port_; }
+  bool running() const { return running_; }
+  ServerStats stats() const;
+
+ private:
+  struct Impl;
+  void loop();
+  ServerConfig config_;
+  std::unique_ptr<Impl> impl_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> running_{false};
+  uint16_t port_ = 0;
+  mutable std::mutex statsMutex_;
+  ServerStats stats_;
+};
+
+// Parses plumecross-rooms' flags into `config`; an empty string, or what is wrong.
+std::string parseServerFlags(int argc, const char* const* argv, ServerConfig& config, bool& helpAsked);
+// The flags' one-line descriptions, for --help.
+std::string serverFlagsHelp();
+
+}  // namespace pc::rooms

@@ -1,0 +1,403 @@
+#include "server/rooms/room_service.h"
+
+#include <algorithm>
+
+#include "net/room_filter.h"
+
+namespace pc::rooms {
+
+using namespace pc::net;
+
+struct RoomService::Peer {
+  PeerId id = 0;
+  bool welcomed = false;
+  std::string nick;
+  std::string lobby;
+  Room* room = nullptr;
+  int32_t actor = 0;
+  double tokens = 0;
+  double lastRefill = -1;
+  bool dropped = false;
+};
+
+struct RoomService::Room {
+  struct Member {
+    int32_t actor;
+    Peer* peer;
+  };
+  struct Object {
+    int32_t owner;
+    std::string templateName;
+    NetVec3 position;
+    NetQuat rotation;
+    uint8_t group;
+  };
+  // One replayed entry: a buffered call (its encoded RpcEvent) or an object's creation, which is
+  // encoded at replay time so a late joiner sees the object where it is now.
+  struct Buffered {
+    int32_t objectView = 0;  // 0 for a call
+    int32_t sender = 0;
+    std::vector<uint8_t> call;
+  };
+
+  std::string name;
+  std::string lobby;
+  uint8_t maxPlayers = 0;
+  bool isVisible = true;
+  bool isOpen = true;
+  Properties properties;
+  std::vector<std::string> lobbyKeys;
+  Properties lobbyProperties;  // the subset of properties named by lobbyKeys
+  int32_t nextActor = 1;
+  int32_t master = 0;
+  std::vector<Member> members;  // ascending actor numbers (actors only grow)
+  std::map<int32_t, Object> objects;
+  std::vector<Buffered> buffer;
+  size_t bufferedCalls = 0;
+};
+
+RoomService::RoomService(ServiceLimits limits, Outbox& out, LogFn log)
+    : limits_(limits), out_(out), log_(std::move(log)) {}
+
+RoomService::~RoomService() = default;
+
+void RoomService::connected(PeerId id) {
+  auto p = std::make_unique<Peer>();
+  p->id = id;
+  p->tokens = limits_.messageBurst;
+  peers_[id] = std::move(p);
+}
+
+void RoomService::disconnected(PeerId id) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  leaveRoom(*it->second);
+  peers_.erase(it);
+}
+
+void RoomService::drop(Peer& p, DropReason why, const std::string& detail) {
+  if (p.dropped) return;
+  p.dropped = true;
+  ++counters_.drops;
+  if (log_)
+    log_("dropping peer " + std::to_string(p.id) + (p.nick.empty() ? "" : " (" + p.nick + ")") + ": " +
+         dropReasonName(why) + (detail.empty() ? "" : ": " + detail));
+  leaveRoom(p);
+  out_.drop(p.id, why);
+}
+
+void RoomService::received(PeerId id, uint8_t channel, const uint8_t* data, size_t size, double now) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  Peer& p = *it->second;
+  if (p.lastRefill < 0) p.lastRefill = now;
+  p.tokens = std::min(limits_.messageBurst, p.tokens + (now - p.lastRefill) * limits_.messagesPerSecond);
+  p.lastRefill = now;
+
+  FrameError fe = forEachFrame(data, size, kMaxMessageBytes, [&](const uint8_t* msg, size_t len) {
+    ++counters_.messagesIn;
+    if (p.tokens < 1) {
+      drop(p, DropReason::Flood, "more than " + std::to_string(int64_t(limits_.messagesPerSecond)) + " messages/s");
+      return false;
+    }
+    p.tokens -= 1;
+    Decoded d = decode(msg, len);
+    if (!d.message) {
+      drop(p, d.reason, d.error);
+      return false;
+    }
+    if (!isClientMessage(*d.message)) {
+      drop(p, DropReason::Protocol, "a server message kind from a client");
+      return false;
+    }
+    bool placement = std::holds_alternative<Placement>(*d.message);
+    if (placement != (channel == kChannelPlacement)) {
+      drop(p, DropReason::Protocol, "message on the wrong channel");
+      return false;
+    }
+    return handle(p, std::move(*d.message)) && !p.dropped;
+  });
+  if (fe && !p.dropped) drop(p, fe.reason, fe.text);
+  if (p.dropped) peers_.erase(id);
+}
+
+bool RoomService::handle(Peer& p, Message&& m) {
+  if (!p.welcomed) {
+    auto* h = std::get_if<Hello>(&m);
+    if (!h) {
+      drop(p, DropReason::Protocol, "no hello first");
+      return false;
+    }
+    if (h->version != kProtocolVersion) {
+      drop(p, DropReason::Protocol, "protocol version " + std::to_string(h->version));
+      return false;
+    }
+    p.welcomed = true;
+    p.nick = h->nickName;
+    sendTo(p.id, Welcome{});
+    return true;
+  }
+  if (std::holds_alternative<Hello>(m)) {
+    drop(p, DropReason::Protocol, "second hello");
+    return false;
+  }
+  if (auto* n = std::get_if<SetNickName>(&m)) {
+    p.nick = n->nickName;
+    if (p.room) {
+      scratch_.clear();
+      encode(NickChanged{p.actor, p.nick}, scratch_);
+      fanOut(*p.room, p.id, kChannelReliable);
+    }
+  } else if (auto* jl = std::get_if<JoinLobby>(&m)) {
+    lobbyNamed(jl->lobby, jl->type);
+    p.lobby = jl->lobby;
+    sendTo(p.id, LobbyJoined{jl->lobby});
+  } else if (auto* gl = std::get_if<GetRoomList>(&m)) {
+    onRoomList(p, *gl);
+  } else if (auto* cr = std::get_if<CreateRoom>(&m)) {
+    onCreate(p, std::move(*cr));
+  } else if (auto* jr = std::get_if<JoinRoom>(&m)) {
+    onJoin(p, jr->name);
+  } else if (std::holds_alternative<LeaveRoom>(m)) {
+    leaveRoom(p);
+    sendTo(p.id, LeftRoom{});
+  } else if (auto* rpc = std::get_if<Rpc>(&m)) {
+    return onRpc(p, std::move(*rpc));
+  } else if (auto* in = std::get_if<Instantiate>(&m)) {
+    return onInstantiate(p, std::move(*in));
+  } else if (auto* pl = std::get_if<Placement>(&m)) {
+    onPlacement(p, *pl);
+  }
+  return true;
+}
+
+RoomService::Lobby& RoomService::lobbyNamed(const std::string& name, LobbyType typeIfNew) {
+  auto it = lobbies_.find(name);
+  if (it == lobbies_.end()) {
+    it = lobbies_.emplace(name, Lobby{}).first;
+    it->second.type = typeIfNew;
+  }
+  return it->second;
+}
+
+void RoomService::onRoomList(Peer& p, const GetRoomList& m) {
+  const std::string& name = m.lobby.empty() ? p.lobby : m.lobby;
+  FilterResult f = parseRoomFilter(m.filter);
+  if (!f.ok()) {
+    sendTo(p.id, RoomListFailed{f.error});
+    return;
+  }
+  RoomList list;
+  list.lobby = name;
+  auto it = lobbies_.find(name);
+  if (it != lobbies_.end()) {
+    if (it->second.type != LobbyType::SqlFilter && !m.filter.empty()) {
+      sendTo(p.id, RoomListFailed{"lobby '" + name + "' does not take SQL filters"});
+      return;
+    }
+    size_t bytes = encodedSize(list);
+    for (Room* r : it->second.rooms) {
+      if (!r->isVisible || !r->isOpen || r->members.size() >= r->maxPlayers) continue;
+      if (!f.filter.matches(r->lobbyProperties)) continue;
+      RoomListEntry e{r->name, uint8_t(r->members.size()), r->maxPlayers, r->lobbyProperties};
+      size_t size = encodedSize(RoomList{"", {e}}) - 4;  // kind, empty lobby name and count are 4 bytes
+      if (bytes + size > kMaxServerMessageBytes) break;
+      bytes += size;
+      list.rooms.push_back(std::move(e));
+      if (list.rooms.size() >= kMaxRoomsListed) break;
+    }
+  }
+  sendTo(p.id, list);
+}
+
+void RoomService::onCreate(Peer& p, CreateRoom&& m) {
+  auto fail = [&](JoinError e) { sendTo(p.id, JoinFailed{e, m.name}); };
+  if (p.room) return fail(JoinError::AlreadyInRoom);
+  if (m.name.empty() || m.maxPlayers > limits_.maxPlayersPerRoom) return fail(JoinError::Invalid);
+  if (rooms_.count(m.name)) return fail(JoinError::Exists);
+  if (rooms_.size() >= limits_.maxRooms) return fail(JoinError::ServerFull);
+  auto room = std::make_unique<Room>();
+  Room& r = *room;
+  r.name = m.name;
+  r.lobby = m.lobby.empty() ? p.lobby : m.lobby;
+  r.maxPlayers = m.maxPlayers == 0 ? limits_.maxPlayersPerRoom : m.maxPlayers;
+  r.isVisible = m.isVisible;
+  r.isOpen = m.isOpen;
+  r.properties = std::move(m.properties);
+  r.lobbyKeys = std::move(m.lobbyProperties);
+  for (const Property& prop : r.properties)
+    if (std::find(r.lobbyKeys.begin(), r.lobbyKeys.end(), prop.key) != r.lobbyKeys.end())
+      r.lobbyProperties.push_back(prop);
+  lobbyNamed(r.lobby, LobbyType::SqlFilter).rooms.push_back(&r);
+  rooms_[r.name] = std::move(room);
+  enterRoom(p, r, true);
+}
+
+void RoomService::onJoin(Peer& p, const std::string& name) {
+  auto fail = [&](JoinError e) { sendTo(p.id, JoinFailed{e, name}); };
+  if (p.room) return fail(JoinError::AlreadyInRoom);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return fail(JoinError::Gone);
+  Room& r = *it->second;
+  if (!r.isOpen) return fail(JoinError::Closed);
+  if (r.members.size() >= r.maxPlayers) return fail(JoinError::Full);
+  enterRoom(p, r, false);
+}
+
+void RoomService::enterRoom(Peer& p, Room& r, bool created) {
+  p.room = &r;
+  p.actor = r.nextActor++;
+  r.members.push_back({p.actor, &p});
+  if (r.master == 0) r.master = p.actor;
+
+  Joined j;
+  j.name = r.name;
+  j.actorNumber = p.actor;
+  j.masterActor = r.master;
+  j.maxPlayers = r.maxPlayers;
+  j.isVisible = r.isVisible;
+  j.isOpen = r.isOpen;
+  j.created = created;
+  j.properties = r.properties;
+  j.lobbyProperties = r.lobbyKeys;
+  for (auto& mem : r.members) j.players.push_back(PlayerInfo{mem.actor, mem.peer->nick});
+  sendTo(p.id, j);
+
+  // Replay, in sending order, what the room keeps for later joiners.
+  for (const Room::Buffered& b : r.buffer) {
+    if (b.objectView == 0) {
+      out_.send(p.id, kChannelReliable, b.call.data(), b.call.size());
+      ++counters_.messagesOut;
+      continue;
+    }
+    auto o = r.objects.find(b.objectView);
+    if (o == r.objects.end()) continue;
+    sendTo(p.id, InstantiateEvent{o->second.owner, b.objectView, o->second.templateName, o->second.position,
+                                  o->second.rotation, o->second.group});
+  }
+
+  scratch_.clear();
+  encode(PlayerEntered{PlayerInfo{p.actor, p.nick}}, scratch_);
+  fanOut(r, p.id, kChannelReliable);
+}
+
+void RoomService::leaveRoom(Peer& p) {
+  Room* rp = p.room;
+  if (!rp) return;
+  Room& r = *rp;
+  int32_t actor = p.actor;
+  p.room = nullptr;
+  p.actor = 0;
+  r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
+                                 [&](const Room::Member& m) { return m.peer == &p; }),
+                  r.members.end());
+  if (r.members.empty()) {
+    auto& list = lobbies_[r.lobby].rooms;
+    list.erase(std::remove(list.begin(), list.end(), rp), list.end());
+    rooms_.erase(r.name);
+    return;
+  }
+  // The leaver's objects go with it; its buffered calls stay for later joiners.
+  for (auto it = r.objects.begin(); it != r.objects.end();)
+    it = it->second.owner == actor ? r.objects.erase(it) : std::next(it);
+  r.buffer.erase(std::remove_if(r.buffer.begin(), r.buffer.end(),
+                                [&](const Room::Buffered& b) { return b.objectView != 0 && b.sender == actor; }),
+                 r.buffer.end());
+  scratch_.clear();
+  encode(PlayerLeft{actor}, scratch_);
+  fanOut(r, 0, kChannelReliable);
+  if (r.master == actor) {
+    r.master = r.members.front().actor;  // members stay sorted: the lowest actor number
+    scratch_.clear();
+    encode(MasterChanged{r.master}, scratch_);
+    fanOut(r, 0, kChannelReliable);
+  }
+}
+
+bool RoomService::onRpc(Peer& p, Rpc&& m) {
+  if (!p.room) {
+    drop(p, DropReason::NotInRoom, "remote call '" + m.method + "' outside a room");
+    return false;
+  }
+  Room& r = *p.room;
+  bool buffered = isBuffered(m.target);
+  if (buffered && r.bufferedCalls >= limits_.maxBufferedCallsPerRoom) {
+    drop(p, DropReason::BufferFull, "more than " + std::to_string(limits_.maxBufferedCallsPerRoom) +
+                                        " buffered calls in room '" + r.name + "'");
+    return false;
+  }
+  scratch_.clear();
+  encode(RpcEvent{p.actor, m.viewId, std::move(m.method), std::move(m.args)}, scratch_);
+  if (m.target == Target::MasterClient) {
+    if (r.master != p.actor)
+      for (auto& mem : r.members)
+        if (mem.actor == r.master) sendScratch(mem.peer->id, kChannelReliable);
+  } else {
+    fanOut(r, p.id, kChannelReliable);
+  }
+  if (buffered) {
+    r.buffer.push_back(Room::Buffered{0, p.actor, scratch_.buffer()});
+    ++r.bufferedCalls;
+  }
+  return true;
+}
+
+bool RoomService::onInstantiate(Peer& p, Instantiate&& m) {
+  if (!p.room) {
+    drop(p, DropReason::NotInRoom, "object creation outside a room");
+    return false;
+  }
+  Room& r = *p.room;
+  if (m.viewId / kViewsPerActor != p.actor || m.viewId % kViewsPerActor <= 0) {
+    drop(p, DropReason::NotOwner, "view id " + std::to_string(m.viewId) + " is not actor " +
+                                      std::to_string(p.actor) + "'s");
+    return false;
+  }
+  if (r.objects.count(m.viewId)) {
+    drop(p, DropReason::Protocol, "view id " + std::to_string(m.viewId) + " created twice");
+    return false;
+  }
+  size_t owned = 0;
+  for (auto& [id, o] : r.objects) owned += o.owner == p.actor;
+  if (owned >= limits_.maxObjectsPerActor) {
+    drop(p, DropReason::BufferFull, "more than " + std::to_string(limits_.maxObjectsPerActor) + " objects");
+    return false;
+  }
+  r.objects[m.viewId] = Room::Object{p.actor, m.templateName, m.position, m.rotation, m.group};
+  r.buffer.push_back(Room::Buffered{m.viewId, p.actor, {}});
+  scratch_.clear();
+  encode(InstantiateEvent{p.actor, m.viewId, std::move(m.templateName), m.position, m.rotation, m.group}, scratch_);
+  fanOut(r, p.id, kChannelReliable);
+  return true;
+}
+
+void RoomService::onPlacement(Peer& p, const Placement& m) {
+  // Placement travels on its own unordered channel, so one can arrive after its sender left
+  // the room or its object went: such updates are stale, not hostile, and are just not relayed.
+  if (!p.room) return;
+  auto it = p.room->objects.find(m.viewId);
+  if (it == p.room->objects.end() || it->second.owner != p.actor) return;
+  it->second.position = m.position;
+  it->second.rotation = m.rotation;
+  scratch_.clear();
+  encode(PlacementEvent{p.actor, m.viewId, m.position, m.rotation}, scratch_);
+  fanOut(*p.room, p.id, kChannelPlacement);
+}
+
+void RoomService::sendTo(PeerId peer, const Message& m, uint8_t channel) {
+  scratch_.clear();
+  encode(m, scratch_);
+  sendScratch(peer, channel);
+}
+
+void RoomService::sendScratch(PeerId peer, uint8_t channel) {
+  out_.send(peer, channel, scratch_.data(), scratch_.size());
+  ++counters_.messagesOut;
+}
+
+void RoomService::fanOut(Room& r, PeerId except, uint8_t channel) {
+  for (auto& mem : r.members)
+    if (mem.peer->id != except) sendScratch(mem.peer->id, channel);
+}
+
+}  // namespace pc::rooms

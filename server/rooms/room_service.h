@@ -1,0 +1,96 @@
+#pragma once
+// The room service's rules, independent of any transport: peers, lobbies, rooms, actor numbers,
+// the master hand-over, relayed and buffered calls, network-created objects and every refusal.
+// The listener feeds it packets and carries out what it puts in the outbox.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "net/framing.h"
+#include "net/messages.h"
+
+namespace pc::rooms {
+
+using PeerId = uint32_t;
+using net::DropReason;
+
+struct ServiceLimits {
+  size_t maxRooms = 10000;
+  uint8_t maxPlayersPerRoom = 16;        // also the size of a room created with maxPlayers 0
+  size_t maxBufferedCallsPerRoom = 1000;
+  size_t maxObjectsPerActor = 32;
+  double messagesPerSecond = 1000;       // per peer, sustained
+  double messageBurst = 2000;            // per peer, short bursts
+};
+
+// Where the service's output goes.
+class Outbox {
+ public:
+  virtual ~Outbox() = default;
+  // One encoded message (kind byte first) for `peer` on `channel`.
+  virtual void send(PeerId peer, uint8_t channel, const uint8_t* message, size_t size) = 0;
+  // Disconnects `peer`, telling it why; the service has already forgotten it.
+  virtual void drop(PeerId peer, DropReason why) = 0;
+};
+
+struct ServiceCounters {
+  uint64_t messagesIn = 0;   // messages received from peers
+  uint64_t messagesOut = 0;  // messages sent to peers (a relay to three counts three)
+  uint64_t drops = 0;
+};
+
+class RoomService {
+ public:
+  using LogFn = std::function<void(const std::string&)>;
+  RoomService(ServiceLimits limits, Outbox& out, LogFn log);
+  ~RoomService();
+
+  void connected(PeerId peer);
+  // One packet from `peer`; `now` in seconds paces the flood limit.
+  void received(PeerId peer, uint8_t channel, const uint8_t* data, size_t size, double now);
+  void disconnected(PeerId peer);
+
+  size_t roomCount() const { return rooms_.size(); }
+  size_t peerCount() const { return peers_.size(); }
+  const ServiceCounters& counters() const { return counters_; }
+
+ private:
+  struct Room;
+  struct Peer;
+  struct Lobby {
+    net::LobbyType type = net::LobbyType::SqlFilter;
+    std::vector<Room*> rooms;  // creation order, the order of room lists
+  };
+
+  bool handle(Peer& p, net::Message&& m);
+  void drop(Peer& p, DropReason why, const std::string& detail);
+  Lobby& lobbyNamed(const std::string& name, net::LobbyType typeIfNew);
+  void onCreate(Peer& p, net::CreateRoom&& m);
+  void onJoin(Peer& p, const std::string& name);
+  void enterRoom(Peer& p, Room& r, bool created);
+  void leaveRoom(Peer& p);
+  void onRoomList(Peer& p, const net::GetRoomList& m);
+  bool onRpc(Peer& p, net::Rpc&& m);
+  bool onInstantiate(Peer& p, net::Instantiate&& m);
+  void onPlacement(Peer& p, const net::Placement& m);
+
+  void sendTo(PeerId peer, const net::Message& m, uint8_t channel = net::kChannelReliable);
+  // Sends the message encoded in scratch_ to every member of `r` but `except`.
+  void fanOut(Room& r, PeerId except, uint8_t channel);
+  void sendScratch(PeerId peer, uint8_t channel);
+
+  ServiceLimits limits_;
+  Outbox& out_;
+  LogFn log_;
+  std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
+  std::map<std::string, std::unique_ptr<Room>> rooms_;
+  std::map<std::string, Lobby> lobbies_;
+  net::ByteWriter scratch_;
+  ServiceCounters counters_;
+};
+
+}  // namespace pc::rooms

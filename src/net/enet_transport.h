@@ -1,0 +1,32 @@
+#pragma once
+// ENet transports. A hub is one ENet host (one UDP socket) that can carry many connections:
+// the load tool runs hundreds of simulated clients on one hub; a lone client owns its own.
+#include <cstddef>
+#include <memory>
+
+#include "net/transport.h"
+
+typedef struct _ENetHost ENetHost;
+
+namespace pc::net {
+
+class EnetHub : public std::enable_shared_from_this<EnetHub> {
+ public:
+  // A hub for up to `maxConnections` transports.
+  static std::shared_ptr<EnetHub> create(size_t maxConnections);
+  ~EnetHub();
+  // A transport whose events this hub routes; call service() before polling it.
+  std::unique_ptr<Transport> makeTransport();
+  // Sends everything queued and routes every event that has arrived to its transport.
+  void service();
+  ENetHost* host() { return host_; }
+
+ private:
+  EnetHub() = default;
+  ENetHost* host_ = nullptr;
+};
+
+// A transport with a hub of its own, serviced by its own poll().
+std::unique_ptr<Transport> makeEnetTransport();
+
+}  // namespace pc::net

@@ -1,0 +1,168 @@
+#pragma once
+// The room service's messages: one struct per kind, the encoder and the checked decoder.
+// PROTOCOL.md describes the same messages for readers of the wire.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "net/limits.h"
+#include "net/wire.h"
+
+namespace pc::net {
+
+// Plain vectors so the protocol needs no engine types.
+struct NetVec3 {
+  float x = 0, y = 0, z = 0;
+  bool operator==(const NetVec3&) const = default;
+};
+struct NetQuat {
+  float x = 0, y = 0, z = 0, w = 1;
+  bool operator==(const NetQuat&) const = default;
+};
+
+// A remote-call argument: the wire carries int32, float32 and string only.
+using Arg = std::variant<int32_t, float, std::string>;
+using Args = std::vector<Arg>;
+
+// A custom room property value: int or string.
+using PropValue = std::variant<int32_t, std::string>;
+struct Property {
+  std::string key;
+  PropValue value;
+  bool operator==(const Property&) const = default;
+};
+using Properties = std::vector<Property>;
+
+enum class LobbyType : uint8_t { Default = 0, SqlFilter = 1 };
+
+// Who receives a remote call. All and AllBuffered run on the sender at once as well.
+enum class Target : uint8_t { All = 0, AllBuffered = 1, Others = 2, OthersBuffered = 3, MasterClient = 4 };
+constexpr uint8_t kTargetCount = 5;
+inline bool isBuffered(Target t) { return t == Target::AllBuffered || t == Target::OthersBuffered; }
+inline bool runsOnSender(Target t) { return t == Target::All || t == Target::AllBuffered; }
+
+// Why a create or join was refused.
+enum class JoinError : uint8_t {
+  Full = 1,          // the room holds its maximum of players
+  Gone = 2,          // no room of that name (never was, or emptied and removed)
+  Closed = 3,        // the room is not open
+  Exists = 4,        // create: a room of that name exists
+  AlreadyInRoom = 5, // leave the current room first
+  Invalid = 6,       // create: bad settings (name, sizes)
+  ServerFull = 7,    // create: the server's room limit is reached
+};
+const char* joinErrorName(JoinError e);
+
+// Why the server dropped a peer (the transport's disconnect code).
+enum class DropReason : uint32_t {
+  None = 0,
+  Malformed = 1,
+  Oversized = 2,
+  TooManyArgs = 3,
+  StringTooLong = 4,
+  Flood = 5,
+  NotInRoom = 6,
+  NotOwner = 7,
+  BufferFull = 8,
+  Protocol = 9,      // a message out of order (no hello first, wrong version, server-only kind)
+  Shutdown = 10,
+};
+const char* dropReasonName(DropReason r);
+
+// ---- client to server ----
+struct Hello { uint16_t version = kProtocolVersion; std::string nickName; };
+struct SetNickName { std::string nickName; };
+struct JoinLobby { std::string lobby; LobbyType type = LobbyType::SqlFilter; };
+struct GetRoomList { std::string lobby; std::string filter; };
+struct CreateRoom {
+  std::string lobby;
+  std::string name;
+  uint8_t maxPlayers = 0;  // 0: the server's own limit
+  bool isVisible = true;
+  bool isOpen = true;
+  Properties properties;
+  std::vector<std::string> lobbyProperties;  // keys shown in room lists and seen by filters
+};
+struct JoinRoom { std::string name; };
+struct LeaveRoom {};
+struct Rpc { int32_t viewId = 0; std::string method; Target target = Target::All; Args args; };
+struct Instantiate {
+  int32_t viewId = 0;
+  std::string templateName;
+  NetVec3 position;
+  NetQuat rotation;
+  uint8_t group = 0;
+};
+struct Placement { int32_t viewId = 0; NetVec3 position; NetQuat rotation; };
+
+// ---- server to client ----
+struct Welcome { uint16_t version = kProtocolVersion; };
+struct LobbyJoined { std::string lobby; };
+struct RoomListEntry {
+  std::string name;
+  uint8_t playerCount = 0;
+  uint8_t maxPlayers = 0;
+  Properties properties;  // the lobby-visible ones only
+  bool operator==(const RoomListEntry&) const = default;
+};
+struct RoomList { std::string lobby; std::vector<RoomListEntry> rooms; };
+struct RoomListFailed { std::string reason; };
+struct JoinFailed { JoinError error = JoinError::Gone; std::string roomName; };
+struct PlayerInfo {
+  int32_t actorNumber = 0;
+  std::string nickName;
+  bool operator==(const PlayerInfo&) const = default;
+};
+struct Joined {
+  std::string name;
+  int32_t actorNumber = 0;
+  int32_t masterActor = 0;
+  uint8_t maxPlayers = 0;
+  bool isVisible = true;
+  bool isOpen = true;
+  bool created = false;  // this client created the room
+  Properties properties;
+  std::vector<std::string> lobbyProperties;
+  std::vector<PlayerInfo> players;  // everyone in the room, this client included
+};
+struct PlayerEntered { PlayerInfo player; };
+struct PlayerLeft { int32_t actorNumber = 0; };
+struct MasterChanged { int32_t actorNumber = 0; };
+struct NickChanged { int32_t actorNumber = 0; std::string nickName; };
+struct RpcEvent { int32_t sender = 0; int32_t viewId = 0; std::string method; Args args; };
+struct InstantiateEvent {
+  int32_t owner = 0;
+  int32_t viewId = 0;
+  std::string templateName;
+  NetVec3 position;
+  NetQuat rotation;
+  uint8_t group = 0;
+};
+struct PlacementEvent { int32_t sender = 0; int32_t viewId = 0; NetVec3 position; NetQuat rotation; };
+struct LeftRoom {};
+
+using Message = std::variant<Hello, SetNickName, JoinLobby, GetRoomList, CreateRoom, JoinRoom, LeaveRoom, Rpc,
+                             Instantiate, Placement, Welcome, LobbyJoined, RoomList, RoomListFailed, JoinFailed,
+                             Joined, PlayerEntered, PlayerLeft, MasterChanged, NickChanged, RpcEvent,
+                             InstantiateEvent, PlacementEvent, LeftRoom>;
+
+// True for the kinds a client may send.
+bool isClientMessage(const Message& m);
+
+// Appends the message (kind byte and body, no frame length) to `w`.
+void encode(const Message& m, ByteWriter& w);
+
+// A decoded message, or why the bytes are not one.
+struct Decoded {
+  std::optional<Message> message;
+  std::string error;
+  DropReason reason = DropReason::None;  // the matching drop reason when error is set
+};
+// Decodes one message body (kind byte first). Every length, count and string is checked
+// against the limits; trailing bytes are an error.
+// `maxSize` is the sender's limit: kMaxMessageBytes from clients, kMaxServerMessageBytes from the server.
+Decoded decode(const uint8_t* data, size_t size, size_t maxSize = kMaxMessageBytes);
+
+}  // namespace pc::net

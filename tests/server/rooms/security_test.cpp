@@ -1,0 +1,173 @@
+// Every refusal: a raw peer sends what a client may not, and is dropped with a logged reason
+// while the server keeps serving everyone else.
+#include "tests/server/rooms/rooms_fixture.h"
+
+namespace pc::rooms::test {
+namespace {
+
+// A connection that sends hand-made packets and reads the raw answers.
+struct RawPeer {
+  std::unique_ptr<Transport> t = makeEnetTransport();
+  std::vector<Message> received;
+  bool connected = false, disconnected = false;
+  uint32_t code = 0;
+
+  void poll() {
+    std::vector<TransportEvent> ev;
+    t->poll(ev);
+    for (auto& e : ev) {
+      if (e.kind == TransportEvent::Connected) connected = true;
+      if (e.kind == TransportEvent::Disconnected || e.kind == TransportEvent::ConnectFailed) {
+        disconnected = true;
+        code = e.code;
+      }
+      if (e.kind == TransportEvent::Received)
+        forEachFrame(e.data.data(), e.data.size(), kMaxServerMessageBytes, [&](const uint8_t* d, size_t n) {
+          Decoded m = decode(d, n, kMaxServerMessageBytes);
+          if (m.message) received.push_back(std::move(*m.message));
+          return true;
+        });
+    }
+  }
+  void send(const std::vector<Message>& msgs, uint8_t channel = kChannelReliable) {
+    ByteWriter packet;
+    for (const Message& m : msgs) {
+      ByteWriter w;
+      encode(m, w);
+      packet.u16(uint16_t(w.size()));
+      packet.bytes(w.data(), w.size());
+    }
+    t->send(channel, packet.buffer());
+  }
+  void sendBytes(const std::vector<uint8_t>& bytes) { t->send(kChannelReliable, bytes); }
+  template <class T>
+  bool got() const {
+    for (auto& m : received)
+      if (std::holds_alternative<T>(m)) return true;
+    return false;
+  }
+};
+
+class SecurityTest : public RoomsTest {
+ protected:
+  void SetUp() override {
+    RoomsTest::SetUp();
+    config.limits.messagesPerSecond = 200;
+    config.limits.messageBurst = 100;
+    config.limits.maxBufferedCallsPerRoom = 5;
+    startServer();
+  }
+  // A raw peer that has said hello and, when asked, sits in a room of its own.
+  std::unique_ptr<RawPeer> rawPeer(bool hello, bool inRoom) {
+    auto p = std::make_unique<RawPeer>();
+    std::string err;
+    EXPECT_TRUE(p->t->connect("127.0.0.1", port_, err)) << err;
+    RawPeer& r = *p;
+    pumpUntil([&] { r.poll(); return r.connected; });
+    if (hello) {
+      r.send({Hello{kProtocolVersion, "Mallory"}});
+      pumpUntil([&] { r.poll(); return r.got<Welcome>(); });
+    }
+    if (inRoom) {
+      CreateRoom c;
+      c.name = "mallory-" + std::to_string(++rooms_);
+      c.maxPlayers = 4;
+      r.send({c});
+      pumpUntil([&] { r.poll(); return r.got<Joined>(); });
+    }
+    return p;
+  }
+  int rooms_ = 0;
+};
+
+Rpc call(const std::string& method, Args args = {}, Target target = Target::All) {
+  return Rpc{1, method, target, std::move(args)};
+}
+
+TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
+  struct Case {
+    const char* name;
+    bool hello, inRoom;
+    std::function<void(RawPeer&)> misbehave;
+    DropReason reason;
+  };
+  std::vector<Case> cases = {
+      {"call outside a room", true, false, [](RawPeer& p) { p.send({call("playAnimation", {int32_t(0), int32_t(1)})}); },
+       DropReason::NotInRoom},
+      {"object outside a room", true, false,
+       [](RawPeer& p) { p.send({Instantiate{1001, "Chicken0", {}, {}, 0}}); }, DropReason::NotInRoom},
+      {"oversized message", true, true,
+       [](RawPeer& p) {
+         std::vector<uint8_t> b{uint8_t(3000 & 0xff), uint8_t(3000 >> 8)};
+         b.resize(2 + 3000, 8);
+         p.sendBytes(b);
+       },
+       DropReason::Oversized},
+      {"too many arguments", true, true,
+       [](RawPeer& p) { p.send({call("x", Args(kMaxArgs + 1, int32_t(7)))}); }, DropReason::TooManyArgs},
+      {"over-long string", true, true,
+       [](RawPeer& p) { p.send({call("x", {std::string(kMaxStringArgBytes + 1, 'z')})}); },
+       DropReason::StringTooLong},
+      {"over-long nick name", false, false,
+       [](RawPeer& p) { p.send({Hello{kProtocolVersion, std::string(kMaxNickNameBytes + 1, 'n')}}); },
+       DropReason::StringTooLong},
+      {"flood", true, true,
+       [](RawPeer& p) { p.send(std::vector<Message>(150, Message(call("updatePlayerDistance", {int32_t(0), 1.f})))); },
+       DropReason::Flood},
+      {"buffered calls beyond the room's cap", true, true,
+       [](RawPeer& p) { p.send(std::vector<Message>(6, Message(call("playerSpawned", {}, Target::AllBuffered)))); },
+       DropReason::BufferFull},
+      {"object with another actor's view id", true, true,
+       [](RawPeer& p) { p.send({Instantiate{2001, "Chicken0", {}, {}, 0}}); }, DropReason::NotOwner},
+      {"forged sender", true, true,
+       [](RawPeer& p) { p.send({RpcEvent{2, 1, "playerDied", {int32_t(0)}}}); }, DropReason::Protocol},
+      {"no hello first", false, false, [](RawPeer& p) { p.send({JoinRoom{"r"}}); }, DropReason::Protocol},
+      {"garbage", true, false, [](RawPeer& p) { p.sendBytes({0x02, 0x00, 0xEE, 0x01}); }, DropReason::Malformed},
+      {"truncated frame", true, false, [](RawPeer& p) { p.sendBytes({0x09, 0x00, 0x08, 0x01}); },
+       DropReason::Malformed},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto peer = rawPeer(k.hello, k.inRoom);
+    k.misbehave(*peer);
+    pumpUntil([&] { peer->poll(); return peer->disconnected; });
+    EXPECT_EQ(DropReason(peer->code), k.reason) << dropReasonName(DropReason(peer->code));
+    EXPECT_TRUE(logged(std::string(": ") + dropReasonName(k.reason))) << dropReasonName(k.reason);
+  }
+  // Still serving: a well-behaved client gets in and its room works.
+  TestClient& good = connect("Good");
+  createRoom(good, "fine");
+  EXPECT_TRUE(good.client->rpc(1, "updateLobbyUI", {}, Target::All));
+  EXPECT_TRUE(server_->running());
+}
+
+TEST_F(SecurityTest, DroppedPeerLeavesItsRoomAndTheClientHearsWhy) {
+  TestClient& a = connect("A");
+  TestClient& b = connect("B");
+  createRoom(a, "r", 2);
+  join(b, "r");
+  // B floods: 150 calls in one frame is beyond the burst of 100.
+  for (int i = 0; i < 150; ++i) b.client->rpc(1, "spam", {}, Target::Others);
+  pumpUntil([&] { return b.dropReason != DropReason::None && a.has("playerLeft:2"); });
+  EXPECT_EQ(b.dropReason, DropReason::Flood);
+  EXPECT_EQ(b.client->state(), ClientState::Disconnected);
+  EXPECT_LT(a.calls.size(), 150u);
+}
+
+TEST_F(SecurityTest, PlacementOfSomeoneElsesObjectIsNotRelayed) {
+  TestClient& a = connect("A");
+  TestClient& b = connect("B");
+  createRoom(a, "r", 3);
+  join(b, "r");
+  int32_t view = a.client->instantiate("Chicken0", {1, 2, 3}, {});
+  pumpUntil([&] { return b.client->object(view) != nullptr; });
+  auto mallory = rawPeer(true, false);
+  mallory->send({JoinRoom{"r"}});
+  pumpUntil([&] { mallory->poll(); return mallory->got<Joined>(); });
+  mallory->send({Placement{view, {9, 9, 9}, {}}}, kChannelPlacement);
+  settle(0.3);
+  EXPECT_EQ(b.client->object(view)->pose.position, (NetVec3{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace pc::rooms::test
