@@ -10,9 +10,11 @@ function(plumecross_warnings target)
 endfunction()
 
 # plumecross_add_subdirs(dir...): adds each listed subdirectory that exists.
+# Folders named in PLUMECROSS_SKIP (paths from the source root) are left out, for partial builds.
 macro(plumecross_add_subdirs)
   foreach(d ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+    file(RELATIVE_PATH _pc_rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${d})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt AND NOT _pc_rel IN_LIST PLUMECROSS_SKIP)
       add_subdirectory(${d})
     endif()
   endforeach()

@@ -36,6 +36,8 @@ struct Pose {
   Vec3 offset;
   Quat rotation;
   Vec3 scale{1, 1, 1};
+  // False: a camera riding below the posed object keeps still (a chicken's hop must not shake the view).
+  bool carriesCameras = false;
 };
 
 class ArtLibrary {

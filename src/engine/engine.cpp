@@ -245,6 +245,7 @@ void Engine::activationChanged(GameObject* root, bool nowActive) {
       }
     } else {
       for (size_t i = 0; i < g->components_.size(); ++i) {
+        if (auto* col = dynamic_cast<Collider*>(g->components_[i].get())) physics_.invalidate(col);
         auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
         if (b && b->alive()) {
           disableBehaviour(b);
@@ -278,6 +279,8 @@ void Engine::destroy(GameObject* obj, float delay) {
     GameObject* g = stack.back();
     stack.pop_back();
     g->pendingDestroy_ = true;
+    for (auto& c : g->components_)
+      if (auto* col = dynamic_cast<Collider*>(c.get())) physics_.invalidate(col);
     for (Transform* c : g->transform_.children_) stack.push_back(c->owner_);
   }
   destroyQueue_.push_back(obj);

@@ -96,6 +96,17 @@ Vec3 Transform::position() const {
   return pos;
 }
 
+void Transform::worldPose(Vec3& pos, Quat& rot, Vec3& scl) const {
+  pos = localPosition_;
+  rot = localRotation_;
+  scl = localScale_;
+  for (Transform* p = parent_; p; p = p->parent_) {
+    pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
+    rot = p->localRotation_ * rot;
+    scl = scale(scl, p->localScale_);
+  }
+}
+
 Vec3 Transform::transformPoint(Vec3 local) const {
   Vec3 pos = local;
   for (const Transform* t = this; t; t = t->parent_) pos = t->localPosition_ + t->localRotation_ * scale(pos, t->localScale_);
@@ -170,6 +181,7 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   if (p && owner_->persistent_) owner_->persistent_ = false;
+  owner_->engine().physics().bodiesChanged();
   bool nowActive = owner_->activeInHierarchy();
   if (wasActive != nowActive) owner_->engine().activationChanged(owner_, nowActive);
 }

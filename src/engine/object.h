@@ -148,6 +148,9 @@ class Transform {
   // Scale of the whole chain (ignores rotation skew).
   Vec3 lossyScale() const;
 
+  // World position, rotation and scale in one walk up the parents.
+  void worldPose(Vec3& pos, Quat& rot, Vec3& scl) const;
+
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
   Vec3 up() const { return rotation() * Vec3::up(); }

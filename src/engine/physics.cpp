@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <limits>
 
 #include "engine/engine.h"
@@ -9,6 +11,10 @@
 namespace pc {
 
 // ---------------------------------------------------------------- colliders
+
+void Collider::onEnabledChanged() {
+  if (!enabled() && gameObject()) engine().physics().invalidate(this);
+}
 
 Rigidbody* Collider::attachedRigidbody() const {
   for (GameObject* g = gameObject(); g;) {
@@ -39,18 +45,6 @@ float sqrDistPointBox(Vec3 p, const Collider::Bounds& b) {
   return d;
 }
 
-bool touching(const Collider* a, const Collider::Bounds& ba, const Collider* b, const Collider::Bounds& bb) {
-  if (!overlaps(ba, bb)) return false;
-  auto* sa = dynamic_cast<const SphereCollider*>(a);
-  auto* sb = dynamic_cast<const SphereCollider*>(b);
-  if (sa && sb) {
-    float r = sa->worldRadius() + sb->worldRadius();
-    return (sa->worldCenter() - sb->worldCenter()).sqrLength() <= r * r;
-  }
-  if (sa) return sqrDistPointBox(sa->worldCenter(), bb) <= sa->worldRadius() * sa->worldRadius();
-  if (sb) return sqrDistPointBox(sb->worldCenter(), ba) <= sb->worldRadius() * sb->worldRadius();
-  return true;
-}
 }  // namespace
 
 Collider::Bounds BoxCollider::worldBounds() const {
@@ -133,11 +127,13 @@ void Physics::remove(Collider* c) {
   }
   auto ia = std::find(added_.begin(), added_.end(), c);
   if (ia != added_.end()) added_.erase(ia);
-  for (auto& e : entries_)
-    if (e.c == c) e.c = nullptr;
+  invalidate(c);
 }
 
-void Physics::addBody(Rigidbody* b) { bodies_.push_back(b); }
+void Physics::addBody(Rigidbody* b) {
+  bodies_.push_back(b);
+  ++bodyEpoch_;
+}
 
 void Physics::removeBody(Rigidbody* b) {
   auto it = std::find(bodies_.begin(), bodies_.end(), b);
@@ -145,6 +141,15 @@ void Physics::removeBody(Rigidbody* b) {
     *it = bodies_.back();
     bodies_.pop_back();
   }
+  ++bodyEpoch_;
+}
+
+Rigidbody* Physics::bodyOf(Collider* c) {
+  if (c->bodyEpoch_ != bodyEpoch_) {
+    c->cachedBody_ = c->attachedRigidbody();
+    c->bodyEpoch_ = bodyEpoch_;
+  }
+  return c->cachedBody_;
 }
 
 void Physics::integrateBodies(float dt) {
@@ -156,63 +161,149 @@ void Physics::integrateBodies(float dt) {
   }
 }
 
-void Physics::insert(uint32_t idx) {
-  const Entry& e = entries_[idx];
-  int x0 = cellOf(e.b.min.x), x1 = cellOf(e.b.max.x), z0 = cellOf(e.b.min.z), z1 = cellOf(e.b.max.z);
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z) {
-      auto& cell = grid_[key(x, z)];
-      if (cell.empty()) usedCells_.push_back(key(x, z));
-      cell.push_back(idx);
-    }
+void Physics::fill(Entry& e, Collider* c) {
+  Vec3 pos, scl;
+  Quat rot;
+  c->transform().worldPose(pos, rot, scl);
+  e.c = c;
+  e.dynamic = bodyOf(c) != nullptr;
+  e.trigger = c->isTrigger;
+  e.center = pos + rot * scale(c->center, scl);
+  Vec3 as = absv(scl);
+  if (c->shape() == Collider::Shape::Sphere) {
+    e.sphere = true;
+    e.radius = static_cast<SphereCollider*>(c)->radius * std::max(as.x, std::max(as.y, as.z));
+    Vec3 r{e.radius, e.radius, e.radius};
+    e.b = {e.center - r, e.center + r};
+    e.axisAligned = true;
+  } else {
+    e.sphere = false;
+    e.radius = 0;
+    e.half = scale(static_cast<BoxCollider*>(c)->size, as) * 0.5f;
+    e.invRot = rot.inverse();
+    e.axisAligned = rot == Quat{};
+    Vec3 ext = e.axisAligned ? e.half
+                             : absv(rot * Vec3{e.half.x, 0, 0}) + absv(rot * Vec3{0, e.half.y, 0}) +
+                                   absv(rot * Vec3{0, 0, e.half.z});
+    e.b = {e.center - ext, e.center + ext};
+  }
+  e.x0 = cellOf(e.b.min.x);
+  e.x1 = cellOf(e.b.max.x);
+  e.z0 = cellOf(e.b.min.z);
+  e.z1 = cellOf(e.b.max.z);
 }
 
 void Physics::rebuild() {
-  for (CellKey k : usedCells_) grid_[k].clear();
-  usedCells_.clear();
   entries_.clear();
   added_.clear();
+  cell_ = kCellSize;
+  invCell_ = 1.f / cell_;
   for (Collider* c : colliders_) {
+    c->entryIndex_ = -1;
     if (!c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy()) continue;
-    entries_.push_back({c, c->worldBounds(), c->attachedRigidbody() != nullptr});
-    insert(static_cast<uint32_t>(entries_.size() - 1));
+    c->entryIndex_ = static_cast<int32_t>(entries_.size());
+    entries_.emplace_back();
+    fill(entries_.back(), c);
   }
   stamp_.assign(entries_.size(), 0);
   stampGen_ = 0;
-  // Cells that stay empty for long are dropped so a travelling world does not grow the map.
-  if (grid_.size() > 4 * usedCells_.size() + 1024) {
-    for (auto it = grid_.begin(); it != grid_.end();) it = it->second.empty() ? grid_.erase(it) : std::next(it);
+  if (entries_.empty()) {
+    gw_ = gh_ = 0;
+    cellStart_.assign(1, 0);
+    cellItems_.clear();
+    return;
+  }
+  // Grid bounds; coarser cells when the world is spread too thin for a dense grid.
+  for (;;) {
+    int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
+    for (auto& e : entries_) {
+      x0 = std::min(x0, e.x0);
+      x1 = std::max(x1, e.x1);
+      z0 = std::min(z0, e.z0);
+      z1 = std::max(z1, e.z1);
+    }
+    long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
+    if (cells <= (1 << 20)) {
+      gx0_ = x0;
+      gz0_ = z0;
+      gw_ = x1 - x0 + 1;
+      gh_ = z1 - z0 + 1;
+      break;
+    }
+    cell_ *= 2;
+    invCell_ = 1.f / cell_;
+    for (auto& e : entries_) {
+      e.x0 = cellOf(e.b.min.x);
+      e.x1 = cellOf(e.b.max.x);
+      e.z0 = cellOf(e.b.min.z);
+      e.z1 = cellOf(e.b.max.z);
+    }
+  }
+  // Counting sort of entries into cells.
+  cellStart_.assign(static_cast<size_t>(gw_) * gh_ + 1, 0);
+  for (auto& e : entries_)
+    for (int z = e.z0; z <= e.z1; ++z)
+      for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_)) + 1];
+  for (size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
+  cellItems_.resize(cellStart_.back());
+  std::vector<uint32_t> cursor(cellStart_.begin(), cellStart_.end() - 1);
+  for (uint32_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    for (int z = e.z0; z <= e.z1; ++z)
+      for (int x = e.x0; x <= e.x1; ++x) cellItems_[cursor[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_))]++] = {e.b, i};
   }
 }
 
+namespace {
+bool entriesTouch(const Physics::Entry& a, const Physics::Entry& b) {
+  if (!overlaps(a.b, b.b)) return false;
+  if (a.sphere && b.sphere) {
+    float r = a.radius + b.radius;
+    return (a.center - b.center).sqrLength() <= r * r;
+  }
+  if (a.sphere) return sqrDistPointBox(a.center, b.b) <= a.radius * a.radius;
+  if (b.sphere) return sqrDistPointBox(b.center, a.b) <= b.radius * b.radius;
+  return true;
+}
+}  // namespace
+
 void Physics::detectContacts() {
-  nowTouching_.clear();
   enters_.clear();
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& a = entries_[i];
     if (!a.dynamic) continue;
     ++stampGen_;
     stamp_[i] = stampGen_;
-    int x0 = cellOf(a.b.min.x), x1 = cellOf(a.b.max.x), z0 = cellOf(a.b.min.z), z1 = cellOf(a.b.max.z);
-    for (int x = x0; x <= x1; ++x)
-      for (int z = z0; z <= z1; ++z) {
-        auto it = grid_.find(key(x, z));
-        if (it == grid_.end()) continue;
-        for (uint32_t j : it->second) {
+    for (int z = a.z0; z <= a.z1; ++z)
+      for (int x = a.x0; x <= a.x1; ++x) {
+        size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
+        for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n) {
+          const CellItem& item = cellItems_[n];
+          if (!overlaps(a.b, item.b)) continue;
+          uint32_t j = item.idx;
           if (stamp_[j] == stampGen_) continue;
           stamp_[j] = stampGen_;
           const Entry& b = entries_[j];
           if (b.dynamic && j < i) continue;  // the pair was seen from j's side
-          if (!a.c->isTrigger && !b.c->isTrigger) continue;
-          if (!touching(a.c, a.b, b.c, b.b)) continue;
-          uint32_t ia = a.c->physicsId_, ib = b.c->physicsId_;
-          uint64_t k = ia < ib ? (static_cast<uint64_t>(ia) << 32 | ib) : (static_cast<uint64_t>(ib) << 32 | ia);
-          nowTouching_.emplace(k, std::make_pair(a.c->lifeToken(), b.c->lifeToken()));
-          if (!touching_.count(k)) enters_.emplace_back(a.c, b.c);
+          if (!a.trigger && !b.trigger) continue;
+          if (!entriesTouch(a, b)) continue;
+          // The pair's memory lives on the side with the lower id, so it is found again
+          // whichever side detects it next step.
+          Collider* keeper = a.c;
+          Collider* other = b.c;
+          if (b.dynamic && b.c->physicsId_ < a.c->physicsId_) std::swap(keeper, other);
+          auto& prev = keeper->contacts_;
+          if (std::find(prev.begin(), prev.end(), other->physicsId_) == prev.end()) enters_.push_back({a.c, b.c});
+          keeper->nextContacts_.push_back(other->physicsId_);
         }
       }
   }
-  touching_.swap(nowTouching_);
+  contactCount_ = 0;
+  for (Collider* c : colliders_) {
+    c->contacts_.swap(c->nextContacts_);
+    c->nextContacts_.clear();
+    contactCount_ += c->contacts_.size();
+  }
 }
 
 namespace {
@@ -235,10 +326,11 @@ void Physics::step(float dt) {
   integrateBodies(dt);
   rebuild();
   detectContacts();
+  if (enters_.empty()) return;
   // Dispatch after detection: handlers may move or remove objects.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> enters;
   enters.reserve(enters_.size());
-  for (auto& [a, b] : enters_) enters.emplace_back(a, b);
+  for (auto& p : enters_) enters.emplace_back(p.a, p.b);
   for (auto& [ra, rb] : enters) {
     Collider* a = ra.get();
     Collider* b = rb.get();
@@ -251,36 +343,112 @@ void Physics::step(float dt) {
   }
 }
 
+namespace {
+// Ray against an axis-aligned box with the ray's inverse direction precomputed; -1 for a
+// miss or a ray that starts inside.
+inline float raySlab(const Collider::Bounds& b, Vec3 o, Vec3 inv, float maxDistance) {
+  float tx1 = (b.min.x - o.x) * inv.x, tx2 = (b.max.x - o.x) * inv.x;
+  float ty1 = (b.min.y - o.y) * inv.y, ty2 = (b.max.y - o.y) * inv.y;
+  float tz1 = (b.min.z - o.z) * inv.z, tz2 = (b.max.z - o.z) * inv.z;
+  float tmin = std::max(std::max(std::min(tx1, tx2), std::min(ty1, ty2)), std::min(tz1, tz2));
+  float tmax = std::min(std::min(std::max(tx1, tx2), std::max(ty1, ty2)), std::max(tz1, tz2));
+  if (!(tmax >= tmin) || tmin < 0 || tmin > maxDistance) return -1;  // NaN-safe: a miss
+  return tmin;
+}
+}  // namespace
+
+float Physics::rayEntry(const Entry& e, Vec3 origin, Vec3 dir, Vec3 invDir, float maxDistance) const {
+  if (e.sphere) {
+    Vec3 m = origin - e.center;
+    float cc = dot(m, m) - e.radius * e.radius;
+    if (cc <= 0) return -1;  // starts inside
+    float b = dot(m, dir);
+    if (b > 0) return -1;
+    float disc = b * b - cc;
+    if (disc < 0) return -1;
+    float t = -b - std::sqrt(disc);
+    return t <= maxDistance ? t : -1;
+  }
+  if (e.axisAligned) return raySlab(e.b, origin, invDir, maxDistance);
+  Vec3 o = e.invRot * (origin - e.center), d = e.invRot * dir;
+  float tmin = -std::numeric_limits<float>::infinity(), tmax = std::numeric_limits<float>::infinity();
+  const float oa[3] = {o.x, o.y, o.z}, da[3] = {d.x, d.y, d.z}, ha[3] = {e.half.x, e.half.y, e.half.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(da[i]) < 1e-9f) {
+      if (oa[i] < -ha[i] || oa[i] > ha[i]) return -1;
+      continue;
+    }
+    float inv = 1.f / da[i];
+    float t1 = (-ha[i] - oa[i]) * inv, t2 = (ha[i] - oa[i]) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    tmin = std::max(tmin, t1);
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return -1;
+  }
+  if (tmin < 0 || tmin > maxDistance) return -1;  // behind, inside, or too far
+  return tmin;
+}
+
 bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
   Vec3 dir = direction.normalized();
   if (dir.sqrLength() == 0) return false;
   Vec3 end = origin + dir * maxDistance;
+  // Infinite components are fine: the slab test then keeps or rejects that axis whole.
+  Vec3 invDir{1.f / dir.x, 1.f / dir.y, 1.f / dir.z};
   float best = std::numeric_limits<float>::infinity();
   Collider* bestC = nullptr;
-  auto test = [&](Collider* c) {
-    if (!c || c == ignore || (!queriesHitTriggers && c->isTrigger)) return;
-    if (!c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy()) return;
-    float t = c->raycast(origin, dir, maxDistance);
+  Collider::Bounds seg{{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
+                       {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
+  auto consider = [&](const Entry& e) {
+    // Entries are invalidated when their collider is deactivated, disabled or removed.
+    if (!e.c || e.c == ignore || (!queriesHitTriggers && e.trigger)) return;
+    ++stats.narrowTests;
+    float t = rayEntry(e, origin, dir, invDir, maxDistance);
     if (t >= 0 && t < best) {
       best = t;
-      bestC = c;
+      bestC = e.c;
     }
   };
-  ++stampGen_;
-  int x0 = cellOf(std::min(origin.x, end.x)), x1 = cellOf(std::max(origin.x, end.x));
-  int z0 = cellOf(std::min(origin.z, end.z)), z1 = cellOf(std::max(origin.z, end.z));
-  for (int x = x0; x <= x1; ++x)
-    for (int z = z0; z <= z1; ++z) {
-      auto it = grid_.find(key(x, z));
-      if (it == grid_.end()) continue;
-      for (uint32_t j : it->second) {
-        if (stamp_[j] == stampGen_) continue;
-        stamp_[j] = stampGen_;
-        test(entries_[j].c);
+  ++stats.rays;
+  if (gw_ > 0) {
+    ++stampGen_;
+    int cx0 = std::max(gx0_, cellOf(std::min(origin.x, end.x))), cx1 = std::min(gx0_ + gw_ - 1, cellOf(std::max(origin.x, end.x)));
+    int cz0 = std::max(gz0_, cellOf(std::min(origin.z, end.z))), cz1 = std::min(gz0_ + gh_ - 1, cellOf(std::max(origin.z, end.z)));
+    // Walk the cells along the ray's main axis, nearest first, and stop once the next column
+    // starts beyond the best hit so far.
+    bool alongX = std::fabs(dir.x) >= std::fabs(dir.z);
+    int a0 = alongX ? cx0 : cz0, a1 = alongX ? cx1 : cz1, b0 = alongX ? cz0 : cx0, b1 = alongX ? cz1 : cx1;
+    float da = alongX ? dir.x : dir.z, oa = alongX ? origin.x : origin.z;
+    int step = da >= 0 ? 1 : -1;
+    int first = da >= 0 ? a0 : a1, last = da >= 0 ? a1 : a0;
+    for (int a = first;; a += step) {
+      if (a != first && std::fabs(da) > 1e-6f) {
+        float edge = static_cast<float>(da >= 0 ? a : a + 1) * cell_;
+        if ((edge - oa) / da > best) break;
       }
+      for (int b = b0; b <= b1; ++b) {
+        int x = alongX ? a : b, z = alongX ? b : a;
+        size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
+        ++stats.cellsVisited;
+        stats.itemsScanned += cellStart_[k + 1] - cellStart_[k];
+        for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n) {
+          const CellItem& item = cellItems_[n];
+          if (!overlaps(seg, item.b)) continue;
+          uint32_t j = item.idx;
+          if (stamp_[j] == stampGen_) continue;
+          stamp_[j] = stampGen_;
+          consider(entries_[j]);
+        }
+      }
+      if (a == last) break;
     }
-  for (Collider* c : added_)
-    if (c->gameObject()->activeInHierarchy()) test(c);
+  }
+  for (Collider* c : added_) {
+    if (!c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy()) continue;
+    Entry e;
+    fill(e, c);
+    if (overlaps(seg, e.b)) consider(e);
+  }
   if (!bestC) return false;
   hit.collider = bestC;
   hit.distance = best;

@@ -28,6 +28,7 @@ class Rigidbody final : public Component {
 
 class Collider : public Component {
  public:
+  enum class Shape : uint8_t { Box, Sphere };
   bool isTrigger = false;
   Vec3 center;
   // The body this collider moves with, or null for static geometry.
@@ -35,18 +36,31 @@ class Collider : public Component {
   struct Bounds {
     Vec3 min, max;
   };
+  Shape shape() const { return shape_; }
   virtual Bounds worldBounds() const = 0;
   // Distance along the unit ray to the first surface, or a negative value for a miss. A ray
   // starting inside the collider misses it.
   virtual float raycast(Vec3 origin, Vec3 dir, float maxDistance) const = 0;
 
+ protected:
+  explicit Collider(Shape s) : shape_(s) {}
+
  private:
   friend class Physics;
+  Shape shape_;
+  void onEnabledChanged() override;
   uint32_t physicsId_ = 0;
+  int32_t entryIndex_ = -1;     // slot in the last rebuild, -1 when not in it
+  // Partners touched in the last step and in this one, by physics id (kept on the side that
+  // detects the pair).
+  std::vector<uint32_t> contacts_, nextContacts_;
+  uint64_t bodyEpoch_ = ~0ull;  // when cachedBody_ was resolved
+  Rigidbody* cachedBody_ = nullptr;
 };
 
 class BoxCollider final : public Collider {
  public:
+  BoxCollider() : Collider(Shape::Box) {}
   Vec3 size{1, 1, 1};
   Bounds worldBounds() const override;
   float raycast(Vec3 origin, Vec3 dir, float maxDistance) const override;
@@ -55,6 +69,7 @@ class BoxCollider final : public Collider {
 
 class SphereCollider final : public Collider {
  public:
+  SphereCollider() : Collider(Shape::Sphere) {}
   float radius = 0.5f;
   Bounds worldBounds() const override;
   float raycast(Vec3 origin, Vec3 dir, float maxDistance) const override;
@@ -84,39 +99,74 @@ class Physics {
   void remove(Collider* c);
   void addBody(Rigidbody* b);
   void removeBody(Rigidbody* b);
+  // Something changed which colliders move with which bodies (a body or a parent changed).
+  void bodiesChanged() { ++bodyEpoch_; }
+  // The collider stops counting until the next rebuild (deactivated, disabled or removed).
+  void invalidate(Collider* c) {
+    if (c->entryIndex_ >= 0 && static_cast<size_t>(c->entryIndex_) < entries_.size() &&
+        entries_[static_cast<size_t>(c->entryIndex_)].c == c)
+      entries_[static_cast<size_t>(c->entryIndex_)].c = nullptr;
+    c->entryIndex_ = -1;
+  }
   void step(float dt);
   void rebuild();
   size_t colliderCount() const { return colliders_.size(); }
-  size_t contactCount() const { return touching_.size(); }
+  size_t contactCount() const { return contactCount_; }
+  // Work counters since the last reset, for benchmarks.
+  struct Stats {
+    uint64_t rays = 0, cellsVisited = 0, itemsScanned = 0, narrowTests = 0;
+  };
+  Stats stats;
 
- private:
+  // A collider's world shape, cached for one step.
   struct Entry {
     Collider* c;
     Collider::Bounds b;
-    bool dynamic;
+    Vec3 center;   // world centre
+    Vec3 half;     // box half extents in its own axes (scaled)
+    Quat invRot;   // world to box axes
+    float radius;  // sphere
+    int x0, x1, z0, z1;  // covered cells
+    bool dynamic, trigger, sphere, axisAligned;
   };
-  using CellKey = uint64_t;
-  static CellKey key(int ix, int iz) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(ix)) << 32) | static_cast<uint32_t>(iz);
-  }
-  static int cellOf(float v) { return static_cast<int>(std::floor(v / kCellSize)); }
-  void insert(uint32_t idx);
+
+ private:
   void integrateBodies(float dt);
   void detectContacts();
+  void fill(Entry& e, Collider* c);
+  Rigidbody* bodyOf(Collider* c);
+  // floor(v / cell) without a libm call (baseline x86-64 has no rounding instruction).
+  int cellOf(float v) const {
+    float q = v * invCell_;
+    int i = static_cast<int>(q);
+    return q < static_cast<float>(i) ? i - 1 : i;
+  }
+  float rayEntry(const Entry& e, Vec3 origin, Vec3 dir, Vec3 invDir, float maxDistance) const;
 
   std::vector<Collider*> colliders_;
   std::vector<Rigidbody*> bodies_;
   std::vector<Entry> entries_;
-  std::unordered_map<CellKey, std::vector<uint32_t>> grid_;
-  std::vector<CellKey> usedCells_;
+  // Dense grid over x/z: cellStart_[k]..cellStart_[k+1] index cellItems_.
+  float cell_ = kCellSize;
+  float invCell_ = 1.f / kCellSize;
+  int gx0_ = 0, gz0_ = 0, gw_ = 0, gh_ = 0;
+  struct CellItem {
+    Collider::Bounds b;  // a copy, so a cell scans linear memory
+    uint32_t idx;
+  };
+  std::vector<uint32_t> cellStart_;
+  std::vector<CellItem> cellItems_;
   std::vector<uint32_t> stamp_;
   uint32_t stampGen_ = 0;
   std::vector<Collider*> added_;  // colliders created since the last rebuild
-  // Pairs touching after the last step (ordered pointers).
-  std::unordered_map<uint64_t, std::pair<LifeToken, LifeToken>> touching_;
-  std::vector<std::pair<Collider*, Collider*>> enters_;
-  std::unordered_map<uint64_t, std::pair<LifeToken, LifeToken>> nowTouching_;
+  struct Pair {
+    Collider* a;
+    Collider* b;
+  };
+  std::vector<Pair> enters_;
+  size_t contactCount_ = 0;
   uint32_t nextId_ = 1;
+  uint64_t bodyEpoch_ = 0;
   friend class Engine;
 };
 
