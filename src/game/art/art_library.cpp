@@ -1,0 +1,32 @@
+#include "art/art_library.h"
+
+#include "art/icons.h"
+#include "art/mesh_names.h"
+#include "art/models.h"
+#include "art/poses.h"
+#include "art/synth_sounds.h"
+
+namespace art {
+
+bool VoxelArtLibrary::mesh(const std::string& name, pc::MeshData& out) { return buildMeshByName(name, out); }
+
+bool VoxelArtLibrary::sprite(const std::string& name, pc::ImageData& out) { return buildSprite(name, out); }
+
+std::string VoxelArtLibrary::portraitMesh(const std::string& sprite) {
+  for (int i = 0; i < kPlayerCharacters; ++i)
+    if (sprite == portrait(i)) return playerChicken(i);
+  return {};
+}
+
+bool VoxelArtLibrary::pose(const std::string& state, float time, pc::Pose& out) { return poseFor(state, time, out); }
+
+void installArt(pc::Engine& engine, bool withSounds) {
+  engine.setService<pc::ArtLibrary>(std::make_shared<VoxelArtLibrary>());
+  if (withSounds) {
+    auto sounds = std::make_shared<SynthSoundLibrary>();
+    sounds->synthesizeAll();
+    engine.setService<game::SoundLibrary>(sounds);
+  }
+}
+
+}  // namespace art

@@ -1,0 +1,104 @@
+#include "art/voxel_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace art {
+
+using pc::Vec3;
+
+void VoxelBuilder::face(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, uint32_t rgb, float alpha) {
+  // Counter-clockwise seen from the side the normal points to.
+  auto base = static_cast<uint32_t>(mesh_.vertices.size());
+  uint8_t col[4] = {static_cast<uint8_t>((rgb >> 16) & 255), static_cast<uint8_t>((rgb >> 8) & 255),
+                    static_cast<uint8_t>(rgb & 255), static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.f, 1.f) * 255))};
+  for (Vec3 p : {a, b, c, d}) {
+    pc::MeshVertex v{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {col[0], col[1], col[2], col[3]}};
+    mesh_.vertices.push_back(v);
+  }
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh_.indices.push_back(base + i);
+}
+
+void VoxelBuilder::rawBox(Vec3 lo, Vec3 hi, uint32_t rgb, float alpha, bool bottom) {
+  float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+  face({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0}, rgb, alpha);   // top
+  if (bottom) face({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, rgb, alpha);
+  face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, rgb, alpha);   // +z
+  face({x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {0, 0, -1}, rgb, alpha);  // -z
+  face({x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {1, 0, 0}, rgb, alpha);   // +x
+  face({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, rgb, alpha);  // -x
+}
+
+void VoxelBuilder::box(Vec3 lo, Vec3 hi, uint32_t rgb, float alpha) {
+  rawBox(lo, hi, rgb, alpha, true);
+  if (mirror_ && (lo.x > 1e-4f || hi.x < -1e-4f)) rawBox({-hi.x, lo.y, lo.z}, {-lo.x, hi.y, hi.z}, rgb, alpha, true);
+}
+
+void VoxelBuilder::standing(Vec3 lo, Vec3 hi, uint32_t rgb) {
+  rawBox(lo, hi, rgb, 1.f, false);
+  if (mirror_ && (lo.x > 1e-4f || hi.x < -1e-4f)) rawBox({-hi.x, lo.y, lo.z}, {-lo.x, hi.y, hi.z}, rgb, 1.f, false);
+}
+
+void VoxelBuilder::flat(float x0, float z0, float x1, float z1, float y, uint32_t rgb) {
+  face({x0, y, z0}, {x0, y, z1}, {x1, y, z1}, {x1, y, z0}, {0, 1, 0}, rgb, 1.f);
+}
+
+void VoxelBuilder::disc(Vec3 c, float radius, float depth, uint32_t rgb, int steps) {
+  // Horizontal slabs whose half widths follow the circle: a pixel-art disc.
+  float h = 2 * radius / static_cast<float>(steps);
+  for (int i = 0; i < steps; ++i) {
+    float y0 = -radius + h * static_cast<float>(i), y1 = y0 + h;
+    float ym = (y0 + y1) * 0.5f;
+    float half = std::sqrt(std::max(0.f, radius * radius - ym * ym)) + h * 0.15f;
+    half = std::min(half, radius);
+    rawBox({c.x - half, c.y + y0, c.z - depth * 0.5f}, {c.x + half, c.y + y1, c.z + depth * 0.5f}, rgb, 1.f, true);
+  }
+}
+
+void VoxelBuilder::sphere(Vec3 c, float r, uint32_t rgb, float alpha, int rings, int segments) {
+  uint8_t col[4] = {static_cast<uint8_t>((rgb >> 16) & 255), static_cast<uint8_t>((rgb >> 8) & 255),
+                    static_cast<uint8_t>(rgb & 255), static_cast<uint8_t>(std::lround(alpha * 255))};
+  auto base = static_cast<uint32_t>(mesh_.vertices.size());
+  for (int i = 0; i <= rings; ++i) {
+    float th = pc::kPi * static_cast<float>(i) / static_cast<float>(rings);
+    for (int j = 0; j <= segments; ++j) {
+      float ph = 2 * pc::kPi * static_cast<float>(j) / static_cast<float>(segments);
+      Vec3 n{std::sin(th) * std::cos(ph), std::cos(th), std::sin(th) * std::sin(ph)};
+      Vec3 p = c + n * r;
+      mesh_.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {col[0], col[1], col[2], col[3]}});
+    }
+  }
+  auto row = static_cast<uint32_t>(segments + 1);
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < segments; ++j) {
+      uint32_t a = base + static_cast<uint32_t>(i) * row + static_cast<uint32_t>(j), b = a + row;
+      for (uint32_t k : {a, a + 1, b, a + 1, b + 1, b}) mesh_.indices.push_back(k);
+    }
+}
+
+void VoxelBuilder::append(const pc::MeshData& m, Vec3 offset) {
+  auto base = static_cast<uint32_t>(mesh_.vertices.size());
+  for (auto v : m.vertices) {
+    v.position[0] += offset.x;
+    v.position[1] += offset.y;
+    v.position[2] += offset.z;
+    mesh_.vertices.push_back(v);
+  }
+  for (uint32_t i : m.indices) mesh_.indices.push_back(base + i);
+}
+
+pc::MeshData VoxelBuilder::finish() {
+  pc::MeshData out = std::move(mesh_);
+  mesh_ = {};
+  if (out.vertices.empty()) return out;
+  Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  for (auto& v : out.vertices) {
+    lo = {std::min(lo.x, v.position[0]), std::min(lo.y, v.position[1]), std::min(lo.z, v.position[2])};
+    hi = {std::max(hi.x, v.position[0]), std::max(hi.y, v.position[1]), std::max(hi.z, v.position[2])};
+  }
+  out.boundsMin = lo;
+  out.boundsMax = hi;
+  return out;
+}
+
+}  // namespace art

@@ -1,0 +1,318 @@
+// The desktop platform: an SDL2 window with a GL ES 3.0 context (desktop GL 3.3 core where ES
+// is missing), mouse, touch and keyboard as the engine's pointer, SDL audio through our mixer,
+// clipboard, links, and the screenshot mode.
+#include <SDL.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include "engine/components.h"
+#include "platform/platform.h"
+#include "platform/sdl/audio_mixer.h"
+#include "platform/sdl/ui_input.h"
+#include "render/renderer.h"
+
+namespace pc {
+namespace {
+
+class SdlPlatform final : public Platform {
+ public:
+  ~SdlPlatform() override { teardown(); }
+
+  bool open(Engine& engine, const PlatformOptions& options, std::string& error) override {
+    options_ = options;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are handled as touches
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = std::string("SDL could not start: ") + SDL_GetError();
+      return false;
+    }
+    sdlUp_ = true;
+    if (!createWindow(error)) return false;
+    render::RendererOptions ro;
+    ro.desktopGL = desktopGL_;
+    if (!renderer_.init(ro, error)) {
+      error = "renderer: " + error;
+      return false;
+    }
+    if (!renderer_.warning().empty()) engine.log().warn("Render", renderer_.warning());
+    rendererUp_ = true;
+    openAudio(engine);
+    hookEngine(engine);
+    last_ = SDL_GetPerformanceCounter();
+    return true;
+  }
+
+  bool frame(Engine& engine) override {
+    pollEvents(engine);
+    updateScreenSize(engine);
+    float dt;
+    if (!options_.screenshotPath.empty()) {
+      dt = options_.fixedFrameTime > 0 ? options_.fixedFrameTime : 1.f / 60.f;  // reproducible pictures
+    } else {
+      uint64_t now = SDL_GetPerformanceCounter();
+      dt = static_cast<float>(static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+      last_ = now;
+      dt = std::clamp(dt, 0.f, 0.1f);
+    }
+    engine.frame(dt);
+    mixer_.update();
+    ++frames_;
+    if (!options_.screenshotPath.empty() && frames_ >= std::max(1, options_.screenshotFrames)) {
+      saveScreenshot(engine);
+      return false;
+    }
+    SDL_GL_SwapWindow(window_);
+    return !quit_ && !engine.app().quitRequested;
+  }
+
+  void close(Engine& engine) override {
+    engine.renderHook = nullptr;
+    if (engine.audio() == &mixer_) engine.setAudio(nullptr);
+    auto& app = engine.app();
+    app.openURL = nullptr;
+    app.quit = nullptr;
+    app.setClipboard = nullptr;
+    app.getClipboard = nullptr;
+    teardown();
+  }
+
+ private:
+  bool createWindow(std::string& error) {
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // GL ES 3.0 first (what phones and WebGL2 have); desktop GL 3.3 core where ES is missing.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      desktopGL_ = attempt == 1;
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, desktopGL_ ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_ES);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, desktopGL_ ? 3 : 0);
+      SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+      SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+      window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width,
+                                 options_.height, flags);
+      if (!window_) continue;
+      context_ = SDL_GL_CreateContext(window_);
+      if (context_) break;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
+    if (!window_ || !context_) {
+      error = std::string("no OpenGL ES 3.0 or OpenGL 3.3 context: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    bool vsync = options_.vsync && options_.screenshotPath.empty();
+    if (vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when offered
+    if (!vsync) SDL_GL_SetSwapInterval(0);
+    return true;
+  }
+
+  void openAudio(Engine& engine) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      engine.log().warn("Audio", std::string("no audio: ") + SDL_GetError());
+      return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = [](void* user, Uint8* stream, int len) {
+      static_cast<sdl::AudioMixer*>(user)->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
+    };
+    want.userdata = &mixer_;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) {
+      engine.log().warn("Audio", std::string("no audio device: ") + SDL_GetError());
+      return;
+    }
+    engine.setAudio(&mixer_);
+    SDL_PauseAudioDevice(audio_, 0);
+  }
+
+  void hookEngine(Engine& engine) {
+    engine.renderHook = [this, &engine]() { renderer_.render(engine, drawW_, drawH_); };
+    auto& app = engine.app();
+    app.openURL = [&engine](const std::string& url) {
+      // Only web links leave the game; anything else would run a local handler.
+      if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        engine.log().warn("Platform", "refused to open a link that is not http(s)");
+        return;
+      }
+      SDL_OpenURL(url.c_str());
+    };
+    app.quit = [this]() { quit_ = true; };
+    app.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+    app.getClipboard = []() {
+      char* t = SDL_GetClipboardText();
+      std::string s = t ? t : "";
+      SDL_free(t);
+      return s;
+    };
+    float ddpi = 96;
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi > 0) app.dpi = ddpi;
+    updateScreenSize(engine);
+  }
+
+  void updateScreenSize(Engine& engine) {
+    SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
+    SDL_GetWindowSize(window_, &winW_, &winH_);
+    engine.app().screenWidth = drawW_;
+    engine.app().screenHeight = drawH_;
+  }
+
+  // Window coordinates (y down) to drawable pixels with y up from the bottom.
+  Vec2 toPixels(float wx, float wy) const {
+    float sx = winW_ > 0 ? static_cast<float>(drawW_) / static_cast<float>(winW_) : 1.f;
+    float sy = winH_ > 0 ? static_cast<float>(drawH_) / static_cast<float>(winH_) : 1.f;
+    return {wx * sx, static_cast<float>(drawH_) - wy * sy};
+  }
+
+  void pollEvents(Engine& engine) {
+    Input& in = engine.input();
+    float mouseDx = 0;
+    std::vector<Touch> touches;
+    for (auto& [id, t] : fingers_) {
+      t.phase = Touch::Phase::Stationary;
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScreenSize(engine);
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mouseDown_ = spaceDown_ = false, fingers_.clear();
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+          mouse_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          mouseDx += static_cast<float>(e.motion.xrel);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+          mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+          if (mouseDown_) ui_.pointerDown(engine, mouse_.x, mouse_.y, drawW_, drawH_);
+          else ui_.pointerUp(engine, mouse_.x, mouse_.y, drawW_, drawH_);
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          Vec2 p{e.tfinger.x * static_cast<float>(drawW_), (1.f - e.tfinger.y) * static_cast<float>(drawH_)};
+          auto id = static_cast<int>(e.tfinger.fingerId);
+          if (e.type == SDL_FINGERDOWN) {
+            fingers_[id] = {id, p, Touch::Phase::Began};
+            if (fingers_.size() == 1) ui_.pointerDown(engine, p.x, p.y, drawW_, drawH_);
+          } else if (e.type == SDL_FINGERMOTION) {
+            auto& t = fingers_[id];
+            if (t.phase != Touch::Phase::Began) t.phase = Touch::Phase::Moved;
+            t.fingerId = id;
+            t.position = p;
+          } else {
+            endedFingers_.push_back({id, p, Touch::Phase::Ended});
+            bool wasOnly = fingers_.size() == 1;
+            fingers_.erase(id);
+            if (wasOnly) ui_.pointerUp(engine, p.x, p.y, drawW_, drawH_);
+          }
+          break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: key(engine, e.key, e.type == SDL_KEYDOWN); break;
+        case SDL_TEXTINPUT: ui_.typed(engine, e.text.text); break;
+        default: break;
+      }
+    }
+    for (auto& [id, t] : fingers_) touches.push_back(t);
+    for (auto& t : endedFingers_) touches.push_back(t);
+    endedFingers_.clear();
+    in.setTouches(touches);
+    // The primary pointer: the left button, the first touch, or the space bar.
+    bool touching = !fingers_.empty();
+    Vec2 pos = touching ? fingers_.begin()->second.position : mouse_;
+    in.setPointer(mouseDown_ || touching || spaceDown_, pos);
+    in.setAxis("Mouse X", mouseDx * 0.1f);
+    in.setAxis("Horizontal", static_cast<float>(keyRight_ - keyLeft_));
+    in.setAxis("Vertical", static_cast<float>(keyUp_ - keyDown_));
+    bool editing = ui_.editing(engine);
+    if (editing != textInput_) {
+      textInput_ = editing;
+      if (editing) SDL_StartTextInput();
+      else SDL_StopTextInput();
+    }
+  }
+
+  void key(Engine& engine, const SDL_KeyboardEvent& k, bool down) {
+    SDL_Keycode code = k.keysym.sym;
+    bool editing = ui_.editing(engine);
+    if (down && !k.repeat) {
+      if (code == SDLK_F11) {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      }
+      if (code == SDLK_ESCAPE) engine.input().pressEscape();
+    }
+    if (editing && down) {
+      if (code == SDLK_BACKSPACE) ui_.backspace(engine);
+      if (code == SDLK_RETURN || code == SDLK_KP_ENTER) ui_.submit(engine);
+      if (code == SDLK_v && (k.keysym.mod & KMOD_CTRL)) ui_.typed(engine, engine.clipboard());
+      return;  // typing never walks the chicken
+    }
+    if (code == SDLK_SPACE) spaceDown_ = down;
+    if (code == SDLK_LEFT || code == SDLK_a) keyLeft_ = down;
+    if (code == SDLK_RIGHT || code == SDLK_d) keyRight_ = down;
+    if (code == SDLK_UP || code == SDLK_w) keyUp_ = down;
+    if (code == SDLK_DOWN || code == SDLK_s) keyDown_ = down;
+    const char* name = SDL_GetKeyName(code);
+    if (name && *name) engine.input().setKey(name, down);
+  }
+
+  void saveScreenshot(Engine& engine) {
+    std::vector<uint8_t> px = renderer_.readPixels(drawW_, drawH_);
+    if (!stbi_write_png(options_.screenshotPath.c_str(), drawW_, drawH_, 4, px.data(), drawW_ * 4))
+      engine.log().error("Platform", "could not write the screenshot " + options_.screenshotPath);
+    else
+      engine.log().info("Platform", "screenshot saved to " + options_.screenshotPath);
+  }
+
+  void teardown() {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    if (rendererUp_) renderer_.shutdown();
+    rendererUp_ = false;
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlUp_) SDL_Quit();
+    sdlUp_ = false;
+  }
+
+  PlatformOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  bool sdlUp_ = false, rendererUp_ = false, desktopGL_ = false, quit_ = false, textInput_ = false;
+  render::Renderer renderer_;
+  sdl::AudioMixer mixer_;
+  sdl::UiInput ui_;
+  int drawW_ = 0, drawH_ = 0, winW_ = 0, winH_ = 0;
+  uint64_t last_ = 0;
+  int frames_ = 0;
+  Vec2 mouse_;
+  bool mouseDown_ = false, spaceDown_ = false;
+  int keyLeft_ = 0, keyRight_ = 0, keyUp_ = 0, keyDown_ = 0;
+  std::map<int, Touch> fingers_;
+  std::vector<Touch> endedFingers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeSdlPlatform() { return std::make_unique<SdlPlatform>(); }
+
+}  // namespace pc

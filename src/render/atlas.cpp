@@ -1,0 +1,119 @@
+#include "render/atlas.h"
+
+#include <algorithm>
+
+namespace render {
+
+namespace {
+constexpr int kPad = 4;
+constexpr int kPortraitSize = 192;
+}  // namespace
+
+bool Atlas::init(std::string& error) {
+  glGenTextures(1, &tex_);
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  std::vector<uint8_t> zero(static_cast<size_t>(kSize) * kSize * 4, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 3);  // padding covers three halvings
+  int x, y;
+  if (!allocate(8, 8, x, y)) {
+    error = "atlas too small";
+    return false;
+  }
+  std::vector<uint8_t> white(8 * 8 * 4, 255);
+  upload(x, y, 8, 8, white.data());
+  whiteU_ = (static_cast<float>(x) + 4.f) / kSize;
+  whiteV_ = (static_cast<float>(y) + 4.f) / kSize;
+  return glGetError() == GL_NO_ERROR || true;
+}
+
+void Atlas::shutdown() {
+  if (tex_) glDeleteTextures(1, &tex_);
+  tex_ = 0;
+  sprites_.clear();
+}
+
+bool Atlas::allocate(int w, int h, int& x, int& y) {
+  // Shelves: rows of rectangles, a new row when one is full.
+  if (shelfX_ + w + kPad > kSize) {
+    shelfX_ = 0;
+    shelfY_ += shelfH_ + kPad;
+    shelfH_ = 0;
+  }
+  if (shelfY_ + h + kPad > kSize || w + kPad > kSize) return false;
+  x = shelfX_ + kPad / 2;
+  y = shelfY_ + kPad / 2;
+  shelfX_ += w + kPad;
+  shelfH_ = std::max(shelfH_, h);
+  return true;
+}
+
+void Atlas::upload(int x, int y, int w, int h, const uint8_t* rgba) {
+  std::vector<uint8_t> pm(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < pm.size(); i += 4) {
+    unsigned a = rgba[i + 3];
+    for (int k = 0; k < 3; ++k) pm[i + k] = static_cast<uint8_t>((rgba[i + k] * a + 127) / 255);
+    pm[i + 3] = static_cast<uint8_t>(a);
+  }
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pm.data());
+  dirty_ = true;
+}
+
+void Atlas::uploadAlpha(int x, int y, int w, int h, const uint8_t* alpha) {
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = alpha[i];
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  dirty_ = true;
+}
+
+AtlasRegion Atlas::regionOf(int x, int y, int w, int h, int slice) const {
+  AtlasRegion r;
+  r.u0 = static_cast<float>(x) / kSize;
+  r.v0 = static_cast<float>(y) / kSize;
+  r.u1 = static_cast<float>(x + w) / kSize;
+  r.v1 = static_cast<float>(y + h) / kSize;
+  r.width = w;
+  r.height = h;
+  r.slice = slice;
+  r.valid = true;
+  return r;
+}
+
+const AtlasRegion& Atlas::sprite(const std::string& name, pc::ArtLibrary* art) {
+  auto it = sprites_.find(name);
+  if (it != sprites_.end()) return it->second;
+  AtlasRegion& r = sprites_[name];
+  if (!art) return r;
+  std::string mesh = art->portraitMesh(name);
+  int x, y;
+  if (!mesh.empty()) {
+    if (allocate(kPortraitSize, kPortraitSize, x, y)) {
+      r = regionOf(x, y, kPortraitSize, kPortraitSize, 0);
+      pending_.push_back({name, mesh, x, y, kPortraitSize});
+    }
+    return r;
+  }
+  pc::ImageData img;
+  if (!art->sprite(name, img) || img.width <= 0 || img.height <= 0) return r;
+  if (!allocate(img.width, img.height, x, y)) return r;
+  upload(x, y, img.width, img.height, img.rgba.data());
+  r = regionOf(x, y, img.width, img.height, img.slice);
+  return r;
+}
+
+void Atlas::flush() {
+  if (!dirty_) return;
+  glBindTexture(GL_TEXTURE_2D, tex_);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  dirty_ = false;
+}
+
+}  // namespace render

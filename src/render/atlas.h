@@ -1,0 +1,61 @@
+#pragma once
+// One RGBA texture for the whole interface: the baked fonts, every sprite (built on first use),
+// the character portraits (drawn from their models) and a white texel for plain colour.
+#include <epoxy/gl.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/art_library.h"
+
+namespace render {
+
+struct AtlasRegion {
+  float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // texture coordinates (v down)
+  int width = 0, height = 0;             // pixels
+  int slice = 0;                         // nine-slice border in pixels
+  bool valid = false;
+};
+
+class Atlas {
+ public:
+  static constexpr int kSize = 2048;
+
+  bool init(std::string& error);
+  void shutdown();
+  GLuint texture() const { return tex_; }
+  // A free rectangle of the atlas (with padding); false when it is full.
+  bool allocate(int w, int h, int& x, int& y);
+  // Uploads straight RGBA rows (top first) at (x, y), premultiplying them.
+  void upload(int x, int y, int w, int h, const uint8_t* rgba);
+  // Uploads a coverage bitmap as white glyphs.
+  void uploadAlpha(int x, int y, int w, int h, const uint8_t* alpha);
+  AtlasRegion regionOf(int x, int y, int w, int h, int slice) const;
+  // The sprite of that name, built through the art library on first use; invalid when unknown.
+  // Portrait sprites are queued and drawn by the renderer (`pendingPortraits`).
+  const AtlasRegion& sprite(const std::string& name, pc::ArtLibrary* art);
+  // The white texel's coordinates.
+  float whiteU() const { return whiteU_; }
+  float whiteV() const { return whiteV_; }
+  // Portraits asked for but not drawn yet: name → (mesh, region pixels).
+  struct PendingPortrait {
+    std::string sprite, mesh;
+    int x, y, size;
+  };
+  std::vector<PendingPortrait> takePendingPortraits() { return std::move(pending_); }
+  // Marks the texture changed by drawing into it (portraits).
+  void touch() { dirty_ = true; }
+  // Regenerates mip levels after uploads (call once per frame at most).
+  void flush();
+
+ private:
+  GLuint tex_ = 0;
+  int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  bool dirty_ = false;
+  float whiteU_ = 0, whiteV_ = 0;
+  std::unordered_map<std::string, AtlasRegion> sprites_;
+  std::vector<PendingPortrait> pending_;
+};
+
+}  // namespace render

@@ -1,0 +1,181 @@
+#include "render/ui_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+namespace {
+uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
+pc::Color mul(pc::Color a, pc::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+}  // namespace
+
+void UiBuilder::quad(const Place& place, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                     pc::Color c, std::vector<UiVertex>& out, float shear) {
+  if (c.a <= 0.002f) return;
+  // v runs down the atlas while y runs up the screen: the top edge (y1) takes v0.
+  pc::Vec3 p00 = place(x0, y0), p10 = place(x1, y0), p11 = place(x1 + shear, y1), p01 = place(x0 + shear, y1);
+  UiVertex a{p00.x, p00.y, p00.z, u0, v1, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}};
+  UiVertex b = a, cc = a, d = a;
+  b.x = p10.x, b.y = p10.y, b.z = p10.z, b.u = u1, b.v = v1;
+  cc.x = p11.x, cc.y = p11.y, cc.z = p11.z, cc.u = u1, cc.v = v0;
+  d.x = p01.x, d.y = p01.y, d.z = p01.z, d.u = u0, d.v = v0;
+  out.insert(out.end(), {a, b, cc, a, cc, d});
+}
+
+void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, const Place& place, std::vector<UiVertex>& out) {
+  pc::Color c = mul(img.color, tint);
+  if (c.a <= 0.002f || box.width() <= 0 || box.height() <= 0) return;
+  AtlasRegion reg;
+  if (!img.sprite.empty()) reg = atlas_.sprite(img.sprite, art_);
+  if (!reg.valid) {
+    float wu = atlas_.whiteU(), wv = atlas_.whiteV();
+    reg.u0 = reg.u1 = wu;
+    reg.v0 = reg.v1 = wv;
+  }
+  UiBox b = box;
+  if (reg.valid && img.preserveAspect && reg.slice == 0 && reg.height > 0) {
+    float aspect = static_cast<float>(reg.width) / static_cast<float>(reg.height);
+    float w = b.width(), h = b.height();
+    if (w / h > aspect) {
+      float nw = h * aspect;
+      b.x0 += (w - nw) * 0.5f, b.x1 = b.x0 + nw;
+    } else {
+      float nh = w / aspect;
+      b.y0 += (h - nh) * 0.5f, b.y1 = b.y0 + nh;
+    }
+  }
+  float fill = std::clamp(img.fillAmount, 0.f, 1.f);
+  using F = pc::Image::Fill;
+  if (img.fillMethod == F::Horizontal || img.fillMethod == F::Vertical) {
+    if (fill <= 0) return;
+    if (img.fillMethod == F::Horizontal)
+      quad(place, b.x0, b.y0, b.x0 + b.width() * fill, b.y1, reg.u0, reg.v0, reg.u0 + (reg.u1 - reg.u0) * fill, reg.v1, c, out);
+    else
+      quad(place, b.x0, b.y0, b.x1, b.y0 + b.height() * fill, reg.u0, reg.v1 - (reg.v1 - reg.v0) * fill, reg.u1, reg.v1, c, out);
+    return;
+  }
+  if (img.fillMethod == F::Radial360) {
+    if (fill <= 0) return;
+    // A fan from the centre, clockwise from the top, with the box corners as extra stops.
+    float cx = (b.x0 + b.x1) * 0.5f, cy = (b.y0 + b.y1) * 0.5f, hw = b.width() * 0.5f, hh = b.height() * 0.5f;
+    float end = fill * 2 * pc::kPi;
+    std::vector<float> angles;
+    for (float a = 0; a < end; a += pc::kPi / 24) angles.push_back(a);
+    float corner = std::atan2(hw, hh);
+    for (float a : {corner, pc::kPi - corner, pc::kPi + corner, 2 * pc::kPi - corner})
+      if (a < end) angles.push_back(a);
+    angles.push_back(end);
+    std::sort(angles.begin(), angles.end());
+    auto edge = [&](float a, float& x, float& y) {
+      float dx = std::sin(a), dy = std::cos(a);
+      float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+      x = cx + dx * t;
+      y = cy + dy * t;
+    };
+    auto uvOf = [&](float x, float y, float& u, float& v) {
+      u = reg.u0 + (reg.u1 - reg.u0) * (x - b.x0) / b.width();
+      v = reg.v1 - (reg.v1 - reg.v0) * (y - b.y0) / b.height();
+    };
+    UiVertex center{};
+    pc::Vec3 pc0 = place(cx, cy);
+    float cu, cv;
+    uvOf(cx, cy, cu, cv);
+    center = {pc0.x, pc0.y, pc0.z, cu, cv, {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}};
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+      float x0, y0, x1, y1, u0, v0, u1, v1;
+      edge(angles[i], x0, y0);
+      edge(angles[i + 1], x1, y1);
+      uvOf(x0, y0, u0, v0);
+      uvOf(x1, y1, u1, v1);
+      UiVertex p = center, q = center;
+      pc::Vec3 w0 = place(x0, y0), w1 = place(x1, y1);
+      p.x = w0.x, p.y = w0.y, p.z = w0.z, p.u = u0, p.v = v0;
+      q.x = w1.x, q.y = w1.y, q.z = w1.z, q.u = u1, q.v = v1;
+      out.insert(out.end(), {center, q, p});
+    }
+    return;
+  }
+  if (reg.valid && reg.slice > 0) {
+    // Nine-slice: corners keep their size, edges and middle stretch.
+    float border = std::min({static_cast<float>(reg.slice), b.width() * 0.5f, b.height() * 0.5f});
+    float du = (reg.u1 - reg.u0) * static_cast<float>(reg.slice) / static_cast<float>(reg.width);
+    float dv = (reg.v1 - reg.v0) * static_cast<float>(reg.slice) / static_cast<float>(reg.height);
+    float xs[4] = {b.x0, b.x0 + border, b.x1 - border, b.x1}, ys[4] = {b.y0, b.y0 + border, b.y1 - border, b.y1};
+    float us[4] = {reg.u0, reg.u0 + du, reg.u1 - du, reg.u1}, vs[4] = {reg.v1, reg.v1 - dv, reg.v0 + dv, reg.v0};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
+    return;
+  }
+  quad(place, b.x0, b.y0, b.x1, b.y1, reg.u0, reg.v0, reg.u1, reg.v1, c, out);
+}
+
+void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const UiBox& box,
+                     bool wrap, const Place& place, std::vector<UiVertex>& out) {
+  if (s.empty() || color.a <= 0.002f) return;
+  std::vector<GlyphQuad> glyphs;
+  fonts_.layout(parseRichText(s, color, rich), size, align, box, wrap, glyphs);
+  // A soft drop shadow keeps text readable over sky, grass and road alike.
+  float off = std::max(1.f, size * 0.06f);
+  for (const GlyphQuad& g : glyphs) {
+    float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
+    pc::Color sh(0.05f, 0.06f, 0.12f, 0.45f * g.color.a);
+    quad(place, g.x0 + off, g.y0 - off, g.x1 + off, g.y1 - off, g.u0, g.v0, g.u1, g.v1, sh, out, shear);
+  }
+  for (const GlyphQuad& g : glyphs) {
+    float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
+    quad(place, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.color, out, shear);
+  }
+}
+
+void UiBuilder::node(pc::GameObject& obj, const UiBox& box, pc::Color tint, const Place& place, double time,
+                     std::vector<UiVertex>& out) {
+  if (auto* btn = obj.getComponent<pc::Button>(); btn && btn->enabled()) {
+    if (!btn->interactable) tint = mul(tint, {0.6f, 0.6f, 0.62f, 0.8f});
+    else if (btn->pressedLook) tint = mul(tint, {0.78f, 0.78f, 0.78f, 1.f});
+  }
+  for (auto& comp : obj.components()) {
+    if (!comp->alive() || !comp->enabled()) continue;
+    if (auto* img = dynamic_cast<pc::Image*>(comp.get())) {
+      image(*img, box, tint, place, out);
+    } else if (auto* lbl = dynamic_cast<pc::Label*>(comp.get())) {
+      text(lbl->text, lbl->richText, lbl->fontSize, lbl->align, mul(lbl->color, tint), box, true, place, out);
+    } else if (auto* field = dynamic_cast<pc::InputField*>(comp.get())) {
+      float size = std::max(12.f, box.height() * 0.45f);
+      UiBox inner{box.x0 + size * 0.4f, box.y0, box.x1 - size * 0.4f, box.y1};
+      bool empty = field->text().empty();
+      pc::Color ink = empty ? pc::Color(0.45f, 0.47f, 0.55f, 1) : pc::Color(0.12f, 0.13f, 0.2f, 1);
+      text(empty ? field->placeholder : field->text(), false, size, pc::TextAlign::Left, mul(ink, tint), inner, false, place, out);
+      if (field->focused && std::fmod(time, 1.0) < 0.55) {
+        float x = empty ? inner.x0 : fonts_.lineEnd(field->text(), size, pc::TextAlign::Left, inner);
+        float cy = (box.y0 + box.y1) * 0.5f;
+        quad(place, x + 1, cy - size * 0.5f, x + 1 + std::max(2.f, size * 0.07f), cy + size * 0.5f, atlas_.whiteU(), atlas_.whiteV(),
+             atlas_.whiteU(), atlas_.whiteV(), mul({0.1f, 0.1f, 0.2f, 1}, tint), out);
+      }
+    }
+  }
+  for (pc::Transform* ch : obj.transform().children()) {
+    pc::GameObject* c = ch->gameObject();
+    if (!c->activeSelf() || c->pendingDestroy()) continue;
+    auto* r = c->getComponent<pc::UiRect>();
+    node(*c, r ? childBox(box, *r) : box, tint, place, time, out);
+  }
+}
+
+void UiBuilder::buildScreen(pc::GameObject& obj, const pc::Canvas& canvas, int w, int h, double time, std::vector<UiVertex>& out) {
+  float s = canvasScale(canvas, w, h);
+  Place place = [s](float x, float y) { return pc::Vec3{x * s, y * s, 0}; };
+  node(obj, canvasBox(obj, canvas, w, h), pc::Color::white(), place, time, out);
+}
+
+void UiBuilder::buildWorld(pc::GameObject& obj, const pc::Canvas& canvas, const Mat4& world, const CameraView& cam, double time,
+                           std::vector<UiVertex>& out) {
+  pc::Vec3 origin = world.translation();
+  pc::Vec3 scale{world.transformDir({1, 0, 0}).length(), world.transformDir({0, 1, 0}).length(), 1};
+  float ws = canvas.worldScale;
+  pc::Vec3 right = cam.right * (ws * scale.x), up = cam.up * (ws * scale.y);
+  Place place = [origin, right, up](float x, float y) { return origin + right * x + up * y; };
+  node(obj, canvasBox(obj, canvas, 0, 0), pc::Color::white(), place, time, out);
+}
+
+}  // namespace render
