@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
   engine.log().setLevel(pc::Log::parseLevel(!o.logLevel.empty() ? o.logLevel : (envLevel ? envLevel : ""), fallback));
 
   if (!loadSettings(engine, o, error)) return fail(error);
+  if (o.printSettingsTable) {
+    std::fputs(game::settingsMarkdownTable().c_str(), stdout);
+    return 0;
+  }
   if (o.printConfig) {
     std::fputs(game::settings(engine).describe().c_str(), stdout);
     return 0;

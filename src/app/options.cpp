@@ -23,6 +23,7 @@ const char* usageText() {
          "  --config FILE         read settings from FILE instead of the per-user config file\n"
          "  --set NAME=VALUE      override one setting\n"
          "  --print-config        print every setting with its doc and value, then exit\n"
+         "  --print-settings-table  print the settings as the README's Markdown table, then exit\n"
          "  --log-level L         debug, info, warn, error or off\n";
 }
 
@@ -53,6 +54,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.fullscreen = true;
     } else if (a == "--print-config") {
       o.printConfig = true;
+    } else if (a == "--print-settings-table") {
+      o.printSettingsTable = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--scene") {

@@ -24,6 +24,7 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> sets;
   std::string logLevel;
   bool printConfig = false;
+  bool printSettingsTable = false;
   bool help = false;
 };
 

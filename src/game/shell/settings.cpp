@@ -67,6 +67,15 @@ std::string Settings::describe() const {
   return out.str();
 }
 
+std::string settingsMarkdownTable() {
+  std::string out = "| setting | default | meaning |\n|---|---|---|\n";
+  for (const auto& d : settingDeclarations()) {
+    std::string def = *d.defaultValue ? std::string("`") + d.defaultValue + "`" : std::string("(empty)");
+    out += std::string("| `") + d.name + "` | " + def + " | " + d.doc + " |\n";
+  }
+  return out;
+}
+
 Settings& settings(pc::Engine& engine) {
   if (auto* s = engine.service<Settings>()) return *s;
   engine.setService(std::make_shared<Settings>());

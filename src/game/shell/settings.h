@@ -44,6 +44,9 @@ class Settings {
   std::map<std::string, std::string> values_;
 };
 
+// Every declared setting as a Markdown table (name, default, doc), as the README shows it.
+std::string settingsMarkdownTable();
+
 // The engine's settings service, created with the defaults on first use.
 Settings& settings(pc::Engine& engine);
 
