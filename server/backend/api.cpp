@@ -21,6 +21,7 @@ constexpr size_t kMaxDeviceIdBytes = 128;
 constexpr size_t kMaxAttributes = 16;
 constexpr size_t kMaxTokenBytes = 128;
 constexpr int kDefaultEntryCount = 100;
+constexpr size_t kMaxCachedLists = 32;
 
 // Each worker thread answers one request at a time, so the start time can live per thread.
 thread_local Clock::time_point tRequestStart;
@@ -63,6 +64,51 @@ const char* defaultCode(int status) {
   case 503: return "UNAVAILABLE";
   default: return status >= 500 ? "SERVER_ERROR" : "BAD_REQUEST";
   }
+}
+
+// Appends `text` as a JSON string; names are validated UTF-8, so only quotes, backslashes and
+// control characters need escapes.
+void appendJsonString(std::string& out, const std::string& text) {
+  out += '"';
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      out += fmt::format("\\u{:04x}", c);
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+// {"shortCode": …, "entries": [{"userName", "rank", <attribute>}]}, written directly: a list of
+// 700 is built on every fetch.
+std::string entriesJson(const std::string& shortCode, const std::string& attribute,
+                        const std::vector<LeaderboardEntry>& entries) {
+  std::string out;
+  out.reserve(64 + entries.size() * (48 + attribute.size()));
+  out += "{\"shortCode\":";
+  appendJsonString(out, shortCode);
+  out += ",\"entries\":[";
+  std::string key;
+  appendJsonString(key, attribute);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"userName\":";
+    appendJsonString(out, entries[i].userName);
+    out += ",\"rank\":";
+    out += std::to_string(entries[i].rank);
+    out += ',';
+    out += key;
+    out += ':';
+    out += std::to_string(entries[i].value);
+    out += '}';
+  }
+  out += "]}";
+  return out;
 }
 
 void storeFailed(httplib::Response& res, const std::string& what, const std::string& error) {
@@ -276,12 +322,25 @@ void Api::leaderboard(const httplib::Request& req, httplib::Response& res) {
     if (!n) return sendError(res, 400, "INVALID_FIELD", "entryCount must be a positive integer", "entryCount");
     count = static_cast<int>(std::min<std::int64_t>(*n, config_.maxEntryCount));
   }
+  // Read the version first: a write landing meanwhile makes the cached copy older, never newer.
+  auto version = store_.boardVersion(b->shortCode);
+  if (version) {
+    std::lock_guard lock(listCacheMutex_);
+    auto it = listCache_.find({b->shortCode, count});
+    if (it != listCache_.end() && it->second.version == *version) {
+      res.set_content(it->second.body, "application/json");
+      return;
+    }
+  }
   auto entries = store_.topEntries(b->shortCode, count);
   if (!entries.ok()) return storeFailed(res, "reading a leaderboard", entries.error);
-  json list = json::array();
-  for (const auto& e : entries.value)
-    list.push_back({{"userName", e.userName}, {"rank", e.rank}, {b->attribute, e.value}});
-  sendJson(res, 200, {{"shortCode", b->shortCode}, {"entries", std::move(list)}});
+  std::string body = entriesJson(b->shortCode, b->attribute, entries.value);
+  if (version) {
+    std::lock_guard lock(listCacheMutex_);
+    if (listCache_.size() >= kMaxCachedLists) listCache_.clear();
+    listCache_[{b->shortCode, count}] = {*version, body};
+  }
+  res.set_content(std::move(body), "application/json");
 }
 
 void Api::playerRank(const httplib::Request& req, httplib::Response& res) {

@@ -12,6 +12,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
+#include <mutex>
+
 namespace backend {
 
 class Api {
@@ -41,6 +44,13 @@ private:
   RateLimiter authLimit_;
   RateLimiter requestLimit_;
   SessionCache sessions_;
+  // The last answer per (board, entry count), reused while the board's version is unchanged.
+  struct CachedList {
+    std::uint64_t version;
+    std::string body;
+  };
+  std::mutex listCacheMutex_;
+  std::map<std::pair<std::string, int>, CachedList> listCache_;
 };
 
 // Writes {"error": {"code", "message"[, "field"]}} with `status`.

@@ -27,6 +27,7 @@ struct Config {
   std::string tlsCert;
   std::string tlsKey;
   int threads = 64;
+  int keepAliveSeconds = 5; // also bounds how long a stop waits for idle connections
   size_t maxBodyBytes = 16 * 1024;
   int maxEntryCount = 1000;
   int minPasswordLength = 8;

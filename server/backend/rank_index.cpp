@@ -13,6 +13,12 @@ void RankIndex::set(std::int64_t userId, std::int64_t value) {
     it->second = value;
   }
   tree_.insert({-value, userId});
+  ++version_;
+}
+
+std::uint64_t RankIndex::version() const {
+  std::lock_guard lock(mutex_);
+  return version_;
 }
 
 std::optional<std::int64_t> RankIndex::valueOf(std::int64_t userId) const {

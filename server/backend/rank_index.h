@@ -21,6 +21,8 @@ public:
   std::int64_t rankOf(std::int64_t value) const;
   // How many players the board holds.
   std::int64_t size() const;
+  // Grows with every change of a value: equal versions mean an unchanged board.
+  std::uint64_t version() const;
 
 private:
   // Keyed by (-value, userId) so a higher value sorts first and every player is one key.
@@ -30,6 +32,7 @@ private:
   mutable std::mutex mutex_;
   Tree tree_;
   std::unordered_map<std::int64_t, std::int64_t> values_;
+  std::uint64_t version_ = 0;
 };
 
 } // namespace backend

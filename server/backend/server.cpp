@@ -72,7 +72,7 @@ Server::Started Server::start(const Config& config) {
   httplib::Server& http = *s.http;
   http.set_tcp_nodelay(true);
   http.set_keep_alive_max_count(kKeepAliveRequests);
-  http.set_keep_alive_timeout(30);
+  http.set_keep_alive_timeout(config.keepAliveSeconds);
   http.set_read_timeout(10);
   http.set_write_timeout(10);
   http.set_payload_max_length(config.maxBodyBytes);

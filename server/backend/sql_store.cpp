@@ -407,6 +407,11 @@ StoreResult<std::optional<LeaderboardEntry>> SqlStore::playerEntry(const std::st
   return result;
 }
 
+std::optional<std::uint64_t> SqlStore::boardVersion(const std::string& board) {
+  if (rankSource_ != RankSource::Memory) return std::nullopt;
+  return index(board).version();
+}
+
 std::int64_t SqlStore::boardSize(const std::string& board) {
   if (rankSource_ == RankSource::Memory) return index(board).size();
   Reader reader(*this);

@@ -39,6 +39,7 @@ public:
   StoreResult<std::vector<LeaderboardEntry>> topEntries(const std::string& board, int count) override;
   StoreResult<std::optional<LeaderboardEntry>> playerEntry(const std::string& board,
                                                            const std::string& userName) override;
+  std::optional<std::uint64_t> boardVersion(const std::string& board) override;
   std::int64_t boardSize(const std::string& board) override;
   StoreResult<bool> importPlayers(const std::vector<PlayerSeed>& players, std::int64_t now) override;
   void close() override;

@@ -71,6 +71,9 @@ public:
   // One player's entry and rank, without scanning the board.
   virtual StoreResult<std::optional<LeaderboardEntry>> playerEntry(const std::string& board,
                                                                    const std::string& userName) = 0;
+  // A number that changes whenever the board does, when this process sees every write (memory
+  // rank source); empty when other processes may write too.
+  virtual std::optional<std::uint64_t> boardVersion(const std::string& board) = 0;
   // Players on a board.
   virtual std::int64_t boardSize(const std::string& board) = 0;
   // Inserts many players in a few transactions (imports and benchmarks); names must be new.

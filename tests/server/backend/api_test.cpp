@@ -127,6 +127,21 @@ TEST(BackendApi, TiesShareRanksOverHttpAndBestValueIsKept) {
   EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"b", 1}, {"c", 1}, {"a", 3}, {"d", 4}}));
 }
 
+TEST(BackendApi, EveryAcknowledgedPostShowsInTheNextFetch) {
+  TestBackend b;
+  std::string t = b.registerPlayer("climber");
+  std::string other = b.registerPlayer("steady");
+  ASSERT_EQ(b.postScore(other, kSingle, "PROGRESS", "50"), 200);
+  for (int score : {10, 60, 70}) {
+    ASSERT_EQ(b.postScore(t, kSingle, "PROGRESS", std::to_string(score)), 200);
+    const json entries = b.get("/v1/leaderboards/LEVEL_PROGRESS?entryCount=700").body["entries"];
+    ASSERT_EQ(entries.size(), 2u);
+    const json& mine = entries[0]["userName"] == "climber" ? entries[0] : entries[1];
+    EXPECT_EQ(mine["PROGRESS"], score);
+    EXPECT_EQ(mine["rank"], score > 50 ? 1 : 2);
+  }
+}
+
 TEST(BackendApi, LatestModeBoardKeepsTheLastValue) {
   TestBackend b([](Config& c) { c.boards[1].mode = ScoreMode::Latest; });
   std::string t = b.registerPlayer("wins");

@@ -43,6 +43,7 @@ Config testConfig(const std::string& databaseUrl) {
   c.port = 0;
   c.database = databaseUrl;
   c.threads = 16;
+  c.keepAliveSeconds = 1;
   c.argon2 = {1, 64, 1};
   c.authPerSecond = 0;
   c.requestsPerSecond = 0;
