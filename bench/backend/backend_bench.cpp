@@ -1,7 +1,7 @@
 // backend_bench [--players N] [--seconds S] [--connections C] [--fetch-connections C] [--server-cores K]
 // Seeds a backend (SQLite) with N players on both leaderboards, serves it from K cores and
 // drives it with wrk from the other cores: posting events with valid tokens, and fetching 700
-// entries. Prints requests per second and latency percentiles, then RESULT lines.
+// entries (alone, then while posts change the board). Prints requests per second and latency percentiles, then RESULT lines.
 
 #include "backend/server.h"
 #include "backend/store.h"
@@ -191,10 +191,19 @@ int main(int argc, char** argv) {
   WrkResult fetch =
       runWrk(pinning, wrkThreads, o.fetchConnections, o.seconds, "", base + "/v1/leaderboards/LEVEL_PROGRESS?entryCount=700");
 
+  // Posts change the board all the time, so every fetch here builds its list afresh.
+  std::printf("\n== fetching 700 entries while posting (%d + %d connections, %d s)\n", o.fetchConnections,
+              o.connections, o.seconds);
+  WrkResult mixedPosts;
+  std::thread poster([&] { mixedPosts = runWrk(pinning, 1, o.connections, o.seconds, script, base); });
+  WrkResult mixed = runWrk(pinning, 1, o.fetchConnections, o.seconds, "",
+                           base + "/v1/leaderboards/LEVEL_PROGRESS?entryCount=700");
+  poster.join();
+
   server.stop();
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  if (!posts.ok || !fetch.ok) {
+  if (!posts.ok || !fetch.ok || !mixed.ok || !mixedPosts.ok) {
     std::fprintf(stderr, "backend_bench: wrk did not finish\n");
     return 1;
   }
@@ -202,10 +211,13 @@ int main(int argc, char** argv) {
               posts.p50ms, posts.p99ms, posts.errors);
   std::printf("fetch 700: %.0f requests/s, p50 %.2f ms, p99 %.2f ms, failed %ld\n", fetch.requestsPerSecond,
               fetch.p50ms, fetch.p99ms, fetch.errors);
+  std::printf("fetch 700 while posting: %.0f requests/s, p99 %.2f ms (posts meanwhile: %.0f/s)\n",
+              mixed.requestsPerSecond, mixed.p99ms, mixedPosts.requestsPerSecond);
   std::printf("RESULT backend_seed_s=%.1f\n", seedSeconds);
+  std::printf("RESULT backend_fetch700_while_posting_p99_ms=%.2f\n", mixed.p99ms);
   std::printf("RESULT backend_post_p99_ms=%.2f\n", posts.p99ms);
   std::printf("RESULT backend_fetch700_per_s=%.0f\n", fetch.requestsPerSecond);
   std::printf("RESULT backend_posts_per_s=%.0f\n", posts.requestsPerSecond);
   std::printf("RESULT backend_fetch700_p99_ms=%.2f\n", fetch.p99ms);
-  return (posts.errors || fetch.errors) ? 1 : 0;
+  return (posts.errors || fetch.errors || mixed.errors || mixedPosts.errors) ? 1 : 0;
 }
