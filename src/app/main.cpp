@@ -40,7 +40,7 @@ bool loadSettings(pc::Engine& engine, const app::Options& o, std::string& error)
   return true;
 }
 
-bool openProfile(pc::Engine& engine, const app::Options& o, std::string& error) {
+bool openProfile(pc::Engine& engine, app::Services& services, const app::Options& o, std::string& error) {
   std::string dir = o.profileDir;
   if (dir.empty() && (o.headless || !o.replay.empty())) return true;  // a fresh profile in memory
   if (dir.empty()) dir = app::userDataDir();
@@ -51,7 +51,7 @@ bool openProfile(pc::Engine& engine, const app::Options& o, std::string& error) 
     error = e.what();
     return false;
   }
-  app::setProfileFolder(engine, dir);
+  services.setProfileFolder(engine, dir);
   return true;
 }
 
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     o.scene = replay.scene;
     o.players = replay.players;
   }
-  if (!openProfile(engine, o, error)) return fail(error);
+  app::Services services;
+  if (!openProfile(engine, services, o, error)) return fail(error);
   if (!o.replay.empty()) replay.restoreProfile(engine.profile());
 
   if (!o.seedGiven)
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
   if (!platform) return fail("this build has no window support; run with --headless");
   if (!platform->open(engine, po, error)) return fail(error);
 
-  app::installServices(engine, o.headless);
+  services.install(engine, o.headless);
 
   game::Replay recording;
   if (!o.record.empty()) {
@@ -161,6 +162,6 @@ int main(int argc, char** argv) {
     if (!app::writeFileAtomic(o.record, recording.save(), error)) code = fail(error);
   }
   platform->close(engine);
-  app::shutdownServices(engine);
+  services.shutdown(engine);
   return code;
 }

@@ -1,11 +1,59 @@
 #include "app/services.h"
 
+#include "app/http_backend.h"
+#include "art/art_library.h"
+#include "app/embedded_backend.h"
+#include "net/http/installation_secret.h"
+#include "services/profile_folder.h"
+#include "shell/settings.h"
+
 namespace app {
 
-void setProfileFolder(pc::Engine& engine, const std::string& dir) { (void)engine; (void)dir; }
+Services::Services() = default;
+Services::~Services() = default;
 
-void installServices(pc::Engine& engine, bool headless) { (void)engine; (void)headless; }
+void Services::setProfileFolder(pc::Engine& engine, const std::string& dir) {
+  profileDir_ = dir;
+  engine.setService(std::make_shared<game::ProfileFolder>(game::ProfileFolder{dir}));
+}
 
-void shutdownServices(pc::Engine& engine) { (void)engine; }
+namespace {
+// This installation's device id for the backend, made once and kept in the profile.
+std::string deviceId(pc::Engine& engine) {
+  std::string id = engine.profile().getString("deviceId");
+  if (id.empty()) {
+    id = backend::makeInstallationSecret();
+    if (!id.empty()) engine.profile().setString("deviceId", id);
+  }
+  return id;
+}
+}  // namespace
+
+bool Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
+  int port = game::settings(engine).getInt("backendPort");
+  url = "http://127.0.0.1:" + std::to_string(port);
+  std::string error;
+  backend_ = app::startEmbeddedBackend(port, profileDir_ + "/backend.sqlite", error);
+  if (backend_) {
+    engine.log().info("App", "game backend started on " + url);
+  } else {
+    // Most likely another local instance runs it already: use that one.
+    engine.log().info("App", "using the game backend on " + url + " (" + error + ")");
+  }
+  return true;
+}
+
+void Services::install(pc::Engine& engine, bool headless) {
+  art::installArt(engine, !headless);
+  std::string url = game::settings(engine).get("backendUrl");
+  if (url.empty() && !headless && !profileDir_.empty()) startEmbeddedBackend(engine, url);
+  if (!url.empty()) engine.setService<game::BackendService>(std::make_shared<HttpBackend>(engine, url, deviceId(engine)));
+}
+
+void Services::shutdown(pc::Engine& engine) {
+  engine.setService<game::BackendService>(nullptr);
+  if (backend_) backend_->stop();
+  backend_.reset();
+}
 
 }  // namespace app
