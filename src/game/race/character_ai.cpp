@@ -1,0 +1,156 @@
+#include "race/character_ai.h"
+
+#include "race/game_play.h"
+#include "shell/game_manager.h"
+#include "shell/sound_manager.h"
+
+namespace game {
+
+namespace {
+constexpr float kWanderArrival = 0.1f;
+constexpr float kBackOffSpeedFactor = 1.5f;
+constexpr int kCrownChance = 9;     // a draw of 0..9
+constexpr int kCrownDraw = 5;       // that wins a crown
+constexpr int kFirstAiCrown = 3;    // crowns from this child on are for AI chickens
+constexpr int kDeathMin = 35, kDeathMax = 59;
+}  // namespace
+
+void CharacterAI::awake() {
+  registerMethod("tryDeath", [this] { tryDeath(); });
+  registerMethod("sendDistanceToCharactersList", [this] { sendDistanceToCharactersList(); });
+  registerMethod("sendDistanceToMultiplayerCharactersList", [this] { sendDistanceToMultiplayerCharactersList(); });
+  exposeField("crownsListObject", crownsListObject);
+}
+
+void CharacterAI::start() {
+  gameStartMovement = isDead = isWandering = false;
+  anim = gameObject()->getComponent<pc::Animator>();
+  enableCrown();
+  characterSpeed = engine().random().range(4.f, 6.f);
+  spawnPointPosition = transform().position();
+  // The step's end point is held as a position; no marker object is needed for it.
+  destinationObject = nullptr;
+  forwardPosition = spawnPointPosition;
+  destination_ = spawnPointPosition - pc::Vec3{0, 0, kFirstStep};
+  multiplayer_ = multiplayerHooks && GameManager::instance && GameManager::instance->isMultiplayerGame;
+  if (!multiplayer_) {
+    startForwardStep();
+    invokeRepeating("sendDistanceToCharactersList", 2.f, 1.f);
+  } else {
+    invokeRepeating("sendDistanceToMultiplayerCharactersList", 3.f, 0.1f);
+  }
+  invoke("tryDeath", static_cast<float>(engine().random().range(kDeathMin, kDeathMax)));
+}
+
+void CharacterAI::update() {
+  if (!multiplayer_ || !multiplayerHooks) return;
+  if (multiplayerHooks->isGameStart() && !gameStartMovement) {
+    gameStartMovement = true;
+    startForwardStep();
+  }
+  if (multiplayerHooks->isGameEnded() && !isDead) death();
+}
+
+void CharacterAI::startForwardStep() {
+  moveForwardSafelyIEnumerator =
+      startCoroutine("MoveForwardSafelyCoroutine", MoveForwardSafelyCoroutine(gameObject(), destination_, characterSpeed));
+}
+
+pc::Routine CharacterAI::MoveForwardSafelyCoroutine(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
+  if (anim) anim->play("Walk");
+  pc::Transform& t = objectToMove->transform();
+  while (!(t.position() == end)) {
+    // Paused while backing off: the step resumes towards the same end point afterwards.
+    if (!isWandering) t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
+    co_await pc::waitForEndOfFrame();
+  }
+  destination_ = t.position() - pc::Vec3{0, 0, kNextStep};
+  startForwardStep();
+}
+
+float CharacterAI::timeToReachDestination() {
+  destinationDistance = pc::distance(transform().position(), destination_);
+  return destinationDistance / characterSpeed;
+}
+
+void CharacterAI::wanderCharacter() {
+  if (isWandering || isDead) return;
+  isWandering = true;
+  forwardPosition = transform().position();
+  backwardPosition = forwardPosition + pc::Vec3{0, 0, kBackOff};
+  wanderIEnumeratorBackward = startCoroutine(
+      "WanderCoroutineBackward", WanderCoroutineBackward(gameObject(), backwardPosition, characterSpeed * kBackOffSpeedFactor));
+}
+
+pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
+  if (anim) anim->play("WalkBack");
+  pc::Transform& t = objectToMove->transform();
+  while (pc::distance(t.position(), end) > kWanderArrival) {
+    t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
+    co_await pc::waitForEndOfFrame();
+  }
+  wanderIEnumeratorForward =
+      startCoroutine("WanderCoroutineForward", WanderCoroutineForward(objectToMove, forwardPosition, characterSpeed));
+}
+
+pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
+  if (anim) anim->play("Walk");
+  pc::Transform& t = objectToMove->transform();
+  while (pc::distance(t.position(), end) > kWanderArrival) {
+    t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
+    co_await pc::waitForEndOfFrame();
+  }
+  isWandering = false;
+}
+
+void CharacterAI::death() {
+  if (isDead) return;
+  isDead = true;
+  cancelInvoke();
+  if (SoundManager::instance) SoundManager::instance->playAICharacterDeathSound();
+  if (anim) anim->play("Die");
+  stopCoroutine("MoveForwardSafelyCoroutine");
+  stopCoroutine("WanderCoroutineBackward");
+  stopCoroutine("WanderCoroutineForward");
+  if (!multiplayer_) {
+    if (GamePlay::instance) GamePlay::instance->showDiedPlayerName(nameText());
+  } else if (!unNaturalDeath && multiplayerHooks) {
+    multiplayerHooks->sendDeathBot(characterAIID, distanceAfterDeath());
+  }
+}
+
+void CharacterAI::tryDeath() { death(); }
+
+void CharacterAI::sendDistanceToCharactersList() {
+  distanceFromStartPoint = pc::distance(spawnPointPosition, transform().position());
+  if (GamePlay::instance) GamePlay::instance->updateCharacterDistance(characterAIID, distanceFromStartPoint);
+}
+
+void CharacterAI::sendDistanceToMultiplayerCharactersList() {
+  if (multiplayerHooks && !multiplayerHooks->isGameEnded())
+    multiplayerHooks->updatePlayerDistance(characterAIID, distanceAfterDeath());
+}
+
+float CharacterAI::distanceAfterDeath() const { return pc::distance(spawnPointPosition, transform().position()); }
+
+void CharacterAI::enableCrown() {
+  if (engine().random().range(0, kCrownChance) != kCrownDraw || !crownsListObject) return;
+  int n = crownsListObject->transform().childCount();
+  int i = engine().random().range(kFirstAiCrown, n - 1);
+  if (i >= 0 && i < n) crownsListObject->transform().getChild(i)->gameObject()->setActive(true);
+}
+
+pc::Label* CharacterAI::nameLabel() const {
+  pc::Transform& t = const_cast<CharacterAI*>(this)->transform();
+  pc::Transform* a = t.getChild(2);
+  pc::Transform* b = a && a->childCount() > 0 ? a->getChild(0) : nullptr;
+  pc::Transform* c = b && b->childCount() > 0 ? b->getChild(0) : nullptr;
+  return c ? c->gameObject()->getComponent<pc::Label>() : nullptr;
+}
+
+std::string CharacterAI::nameText() const {
+  pc::Label* l = nameLabel();
+  return l ? l->text : std::string();
+}
+
+}  // namespace game

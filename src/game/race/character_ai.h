@@ -1,0 +1,77 @@
+#pragma once
+// An AI chicken racer: walks forward in short steps, backs off when a car warns it, dies on a
+// car or by itself 35 to 59 seconds after it starts, and reports its distance to the director.
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace game {
+
+class CharacterAI final : public pc::Behaviour {
+ public:
+  // What a multiplayer race director offers its bots (the online race implements it).
+  class RaceHooks {
+   public:
+    virtual ~RaceHooks() = default;
+    virtual bool isGameStart() const = 0;
+    virtual bool isGameEnded() const = 0;
+    virtual void updatePlayerDistance(int playerID, float distance) = 0;
+    // Sends the remote call "deathBot" (id, distance) to all clients, not buffered.
+    virtual void sendDeathBot(int characterAIID, float distance) = 0;
+  };
+  // Set by the multiplayer director before the bot starts; null offline.
+  RaceHooks* multiplayerHooks = nullptr;
+
+  int characterAIID = 0;
+  int selectedCharacterID = 0;
+  pc::GameObject* crownsListObject = nullptr;
+  bool unNaturalDeath = false;
+  float characterSpeed = 0;
+  float distanceFromStartPoint = 0;
+  pc::Animator* anim = nullptr;
+  pc::Vec3 spawnPointPosition;
+  pc::GameObject* destinationObject = nullptr;
+  float destinationDistance = 0;
+  pc::Vec3 forwardPosition, backwardPosition;
+  bool isDead = false;
+  bool isWandering = false;
+  bool gameStartMovement = false;
+  pc::RoutineHandle moveForwardSafelyIEnumerator;
+  pc::RoutineHandle wanderIEnumeratorBackward, wanderIEnumeratorForward;
+
+  // Length of the first forward step and of every later one.
+  static constexpr float kFirstStep = 7.f;
+  static constexpr float kNextStep = 5.f;
+  static constexpr float kBackOff = 2.5f;
+
+  float timeToReachDestination();
+  void wanderCharacter();
+  void death();
+  void tryDeath();
+  void sendDistanceToCharactersList();
+  void sendDistanceToMultiplayerCharactersList();
+  float distanceAfterDeath() const;
+  void enableCrown();
+  pc::Routine MoveForwardSafelyCoroutine(pc::GameObject* objectToMove, pc::Vec3 end, float speed);
+  pc::Routine WanderCoroutineBackward(pc::GameObject* objectToMove, pc::Vec3 end, float speed);
+  pc::Routine WanderCoroutineForward(pc::GameObject* objectToMove, pc::Vec3 end, float speed);
+
+  // The rich-text name label: child 0 of child 0 of child 2.
+  pc::Label* nameLabel() const;
+  std::string nameText() const;
+  // The end point of the current forward step.
+  pc::Vec3 destination() const { return destination_; }
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  std::string typeName() const override { return "CharacterAI"; }
+
+ private:
+  void startForwardStep();
+  pc::Vec3 destination_;
+  bool multiplayer_ = false;
+  bool forwardPrepared_ = false;
+};
+
+}  // namespace game

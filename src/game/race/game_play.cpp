@@ -1,0 +1,303 @@
+#include "race/game_play.h"
+
+#include <fmt/format.h>
+
+#include "race/character_ai.h"
+#include "race/player.h"
+#include "shell/game_manager.h"
+#include "shell/player_pref_tag.h"
+#include "shell/sound_manager.h"
+
+namespace game {
+
+GamePlay* GamePlay::instance = nullptr;
+
+namespace {
+constexpr int kCoinMin = 1, kCoinMax = 49;
+constexpr int kMediumRoad = 5, kHardRoad = 10;
+constexpr float kShowDistanceDelay = 1.f, kShowDistanceRate = 0.1f;
+constexpr float kPositionPollDelay = 4.f, kPositionPollRate = 1.f;
+
+void setText(pc::Label* l, const std::string& s) {
+  if (l) l->text = s;
+}
+void show(pc::GameObject* g, bool on) {
+  if (g) g->setActive(on);
+}
+int totalPlayers() { return GameManager::instance ? GameManager::instance->totalPlayers : 0; }
+}  // namespace
+
+void GamePlay::awake() {
+  if (instance && instance != this && instance->alive()) {
+    engine().destroy(gameObject());
+    return;
+  }
+  instance = this;
+  registerMethod("showDistance", [this] { showDistance(); });
+  registerMethod("showPlayerPosition", [this] { showPlayerPosition(); });
+  registerMethod("enableCrack", [this] { enableCrack(); });
+  registerMethod("enableGameOverObject", [this] { enableGameOverObject(); });
+  registerMethod("showOtherPlayerStats", [this] { showOtherPlayerStats(); });
+  registerMethod("disableWinnerObject", [this] { disableWinnerObject(); });
+  exposeField("coinsText", coinsText);
+  exposeField("roadCrossedText", roadCrossedText);
+  exposeField("positionText", positionText);
+  exposeField("playerDistanceText_gameplay", playerDistanceText_gameplay);
+  exposeField("playerDistanceMultiplayerText_gameplay", playerDistanceMultiplayerText_gameplay);
+  exposeField("speedoPowerupText", speedoPowerupText);
+  exposeField("shieldPowerupText", shieldPowerupText);
+  exposeField("coinsObject", coinsObject);
+  exposeField("coinsOnRoadText", coinsOnRoadText);
+  exposeField("timerRedImage", timerRedImage);
+  exposeField("warningObjects", warningObjects);
+  exposeField("powerupImage", powerupImage);
+  exposeField("shieldImage", shieldImage);
+  exposeField("diedPlayerListObject", diedPlayerListObject);
+  exposeField("crackImage", crackImage);
+  exposeField("gameOverUIObject", gameOverUIObject);
+  exposeField("completeGameOverUIObject", completeGameOverUIObject);
+  exposeField("playerPostionStats_gameOver", playerPostionStats_gameOver);
+  exposeField("playerPositionText_gameOver", playerPositionText_gameOver);
+  exposeField("playerImage_gameOver", playerImage_gameOver);
+  exposeField("playerNameText_gameOver", playerNameText_gameOver);
+  exposeField("playerDistanceText_gameOver", playerDistanceText_gameOver);
+  exposeField("winnerObject", winnerObject);
+  exposeField("cameraObject", cameraObject);
+  exposeField("cameaPositionBeforeUnparent", cameaPositionBeforeUnparent);
+  exposeField("rightAICharacterObject", rightAICharacterObject);
+  exposeField("leftAICharacterObject", leftAICharacterObject);
+  exposeField("charactersParentObject", charactersParentObject);
+}
+
+void GamePlay::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void GamePlay::start() { initializeValues(); }
+
+void GamePlay::initializeValues() {
+  auto& prof = engine().profile();
+  isUsingSpeedPowerup = false;
+  isPlacedFirst = false;
+  setText(speedoPowerupText, std::to_string(prof.getInt(PlayerPrefTag::speedPowerup)));
+  setText(shieldPowerupText, std::to_string(prof.getInt(PlayerPrefTag::shieldPowerup)));
+  coins = prof.getInt(PlayerPrefTag::totalCoins);
+  setText(coinsText, std::to_string(coins));
+  roadCrossed = 0;
+  issGameOver = isGameEndCompletely = isPowerupAvailable = isStaticDeath = false;
+  characterNumber = 0;
+  place_ = totalPlayers();
+  setText(positionText, "PLACE: " + std::to_string(totalPlayers()));
+  setText(roadCrossedText, "0");
+  gameMode = GameMode::easy;
+
+  int current = prof.getInt(PlayerPrefTag::currentPlayer);
+  if (current >= 0 && current < static_cast<int>(playersObject.size())) {
+    pc::GameObject* chicken = playersObject[static_cast<size_t>(current)];
+    chicken->setActive(true);
+    selectedPlayer_ = chicken->getComponent<Player>();
+    if (cameraObject) {
+      cameraObject->transform().setParent(&chicken->transform(), true);
+      if (auto* a = cameraObject->getComponent<pc::Animator>()) a->setEnabled(true);
+    }
+  }
+  spawnAICharacters();
+  startCoroutine("startPowerupCoroutine", startPowerupCoroutine());
+  invokeRepeating("showDistance", kShowDistanceDelay, kShowDistanceRate);
+}
+
+void GamePlay::spawnAICharacters() {
+  int count = totalPlayers() - 1;
+  auto& rnd = engine().random();
+  charactersList.reserve(static_cast<size_t>(count > 0 ? count + 1 : 1));
+  slotOfId_.clear();
+  for (int i = 0; i < count; ++i) {
+    randomName = rnd.range(0, static_cast<int>(characterAINames.size()) - 1);
+    int model = rnd.range(0, static_cast<int>(charactersAIObjects.size()) - 1);
+    tempAIObject = engine().instantiate(charactersAIObjects[static_cast<size_t>(model)], transform().position(), {},
+                                        charactersParentObject ? &charactersParentObject->transform() : nullptr);
+    if (!tempAIObject) continue;
+    pc::GameObject* anchor = i < count / 2 ? rightAICharacterObject : leftAICharacterObject;
+    float step = i < count / 2 ? -aiRowSpacing : aiRowSpacing;
+    if (anchor) {
+      tempAIObject->transform().setPosition(anchor->transform().position());
+      anchor->transform().setPosition(anchor->transform().position() + pc::Vec3{step, 0, 0});
+    }
+    tempAIObject->transform().setRotation(pc::Quat::euler(0, 180, 0));
+    auto* ai = tempAIObject->getComponent<CharacterAI>();
+    if (ai) {
+      ai->characterAIID = characterNumber;
+      if (pc::Label* l = ai->nameLabel()) {
+        l->color = colorList[static_cast<size_t>(rnd.range(0, static_cast<int>(colorList.size()) - 1))];
+        l->text = characterAINames[static_cast<size_t>(randomName)];
+      }
+    }
+    tempCharacter = charactersSlots{characterAINames[static_cast<size_t>(randomName)], 0.f,
+                                    rnd.range(0, static_cast<int>(playersImage.size()) - 1), tempAIObject};
+    charactersList.push_back(tempCharacter);
+    slotOfId_.push_back(static_cast<int>(charactersList.size()) - 1);
+    ++characterNumber;
+  }
+  invokeRepeating("showPlayerPosition", kPositionPollDelay, kPositionPollRate);
+}
+
+pc::Routine GamePlay::startPowerupCoroutine() {
+  int counter = 0;
+  while (!isGameEndCompletely) {
+    ++counter;
+    if (counter == powerupClockSeconds) {
+      isPowerupAvailable = true;
+      counter = 0;
+    }
+    co_await pc::waitForSeconds(1.f);
+  }
+}
+
+void GamePlay::showDistance() {
+  if (issGameOver || !selectedPlayer_) return;
+  setText(playerDistanceText_gameplay, fmt::format("{:.2f}m", selectedPlayer_->distanceFromSpawnPoint()));
+  setText(playerDistanceMultiplayerText_gameplay,
+          "x" + std::to_string(engine().profile().getInt(PlayerPrefTag::achievementCollectedCount)));
+}
+
+void GamePlay::increamentRoad() {
+  ++roadCrossed;
+  setText(roadCrossedText, std::to_string(roadCrossed));
+  if (roadCrossed <= kMediumRoad - 1)
+    gameMode = GameMode::easy;
+  else if (roadCrossed == kMediumRoad)
+    gameMode = GameMode::medium;
+  else if (roadCrossed == kHardRoad)
+    gameMode = GameMode::hard;
+}
+
+void GamePlay::increamentCoins() {
+  int amount = engine().random().range(kCoinMin, kCoinMax);
+  coins += amount;
+  setText(coinsText, std::to_string(coins));
+  engine().profile().setInt(PlayerPrefTag::totalCoins, coins);
+  setText(coinsOnRoadText, std::to_string(amount));
+  if (coinsObject) {
+    // Shown again from the start even while an earlier amount is still up.
+    coinsObject->setActive(false);
+    coinsObject->setActive(true);
+  }
+}
+
+void GamePlay::updateCharacterDistance(int tempCharacterID, float tempDistance) {
+  if (tempCharacterID < 0 || tempCharacterID >= static_cast<int>(slotOfId_.size())) return;
+  charactersList[static_cast<size_t>(slotOfId_[static_cast<size_t>(tempCharacterID)])].distance = tempDistance;
+}
+
+int GamePlay::aiRecordCount() const {
+  return static_cast<int>(charactersList.size()) - (resultsShown_ ? 1 : 0);
+}
+
+void GamePlay::showPlayerPosition() {
+  positionNumber = 0;
+  playerDistance = selectedPlayer_ ? selectedPlayer_->distanceFromSpawnPoint() : 0.f;
+  // Counting the distances below the player's gives the same count as walking the sorted
+  // list (a tie counts as ahead), without sorting. Once the results list holds the player's
+  // own record, that record is left out, so the place stays the player's real one.
+  const pc::GameObject* own = selectedPlayer_ ? selectedPlayer_->gameObject() : nullptr;
+  charactersDistances.resize(charactersList.size());
+  size_t n = 0;
+  for (const auto& r : charactersList) {
+    if (resultsShown_ && r.characterObject == own) continue;
+    charactersDistances[n++] = r.distance;
+    if (playerDistance > r.distance) ++positionNumber;
+  }
+  charactersDistances.resize(n);
+  place_ = aiRecordCount() - positionNumber + 1;
+  setText(positionText, "PLACE: " + std::to_string(place_));
+  if (!selectedPlayer_) return;
+  if (place_ >= 1 && place_ <= 3) {
+    selectedPlayer_->enableCrown(place_);
+  } else {
+    selectedPlayer_->disableCrown();
+    isPlacedFirst = false;
+  }
+}
+
+void GamePlay::sortCharacters() {
+  std::stable_sort(charactersList.begin(), charactersList.end(),
+                   [](const charactersSlots& a, const charactersSlots& b) { return a.distance < b.distance; });
+  for (size_t i = 0; i < charactersList.size(); ++i)
+    if (pc::GameObject* g = charactersList[i].characterObject)
+      if (auto* ai = g->getComponent<CharacterAI>())
+        if (ai->characterAIID >= 0 && ai->characterAIID < static_cast<int>(slotOfId_.size()))
+          slotOfId_[static_cast<size_t>(ai->characterAIID)] = static_cast<int>(i);
+}
+
+void GamePlay::showPosition() { setText(positionText, "PLACE: " + std::to_string(positionNumber)); }
+
+void GamePlay::showDiedPlayerName(const std::string& playerName) {
+  if (!diedPlayerObject) return;
+  pc::GameObject* entry = engine().instantiate(diedPlayerObject, transform().position());
+  if (!entry) return;
+  if (pc::Transform* label = entry->transform().getChild(1))
+    if (auto* l = label->gameObject()->getComponent<pc::Label>()) l->text = playerName;
+  if (diedPlayerListObject) entry->transform().setParent(&diedPlayerListObject->transform(), false);
+}
+
+int GamePlay::aliveAI() const {
+  int alive = 0;
+  for (const auto& r : charactersList)
+    if (r.characterObject)
+      if (auto* ai = r.characterObject->getComponent<CharacterAI>(); ai && !ai->isDead) ++alive;
+  return alive;
+}
+
+// ------------------------------------------------------------------ power-up buttons
+
+void GamePlay::onSpeedPowerupButton() {
+  auto& prof = engine().profile();
+  if (isUsingSpeedPowerup || prof.getInt(PlayerPrefTag::speedPowerup) <= 0) return;
+  isUsingSpeedPowerup = true;
+  prof.setInt(PlayerPrefTag::powerupsUsedCount, prof.getInt(PlayerPrefTag::powerupsUsedCount) + 1);
+  prof.setInt(PlayerPrefTag::speedPowerup, prof.getInt(PlayerPrefTag::speedPowerup) - 1);
+  setText(speedoPowerupText, std::to_string(prof.getInt(PlayerPrefTag::speedPowerup)));
+  if (selectedPlayer_) selectedPlayer_->speedPowerUp();
+}
+
+void GamePlay::onShieldPowerupButton() {
+  auto& prof = engine().profile();
+  if (isUsingShieldPowerup || prof.getInt(PlayerPrefTag::shieldPowerup) <= 0) return;
+  prof.setInt(PlayerPrefTag::powerupsUsedCount, prof.getInt(PlayerPrefTag::powerupsUsedCount) + 1);
+  prof.setInt(PlayerPrefTag::shieldPowerup, prof.getInt(PlayerPrefTag::shieldPowerup) - 1);
+  setText(shieldPowerupText, std::to_string(prof.getInt(PlayerPrefTag::shieldPowerup)));
+  if (selectedPlayer_) selectedPlayer_->shieldPowerUp();
+}
+
+// ------------------------------------------------------------------ display images
+
+void GamePlay::enableRedImage() { show(timerRedImage, true); }
+void GamePlay::disableRedImage() { show(timerRedImage, false); }
+void GamePlay::enableDardRedImage() { show(warningObjects, true); }
+void GamePlay::disableDarkRedImage() {
+  if (SoundManager::instance) SoundManager::instance->stopHeartBeatSound();
+  show(warningObjects, false);
+}
+
+namespace {
+void startFill(pc::Image* img, const char* state) {
+  if (!img) return;
+  img->fillAmount = 1.f;
+  if (auto* a = img->gameObject()->getComponent<pc::Animator>()) {
+    a->setEnabled(true);
+    a->play(state);
+  }
+}
+void stopFill(pc::Image* img) {
+  if (!img) return;
+  if (auto* a = img->gameObject()->getComponent<pc::Animator>()) a->setEnabled(false);
+  img->fillAmount = 1.f;
+}
+}  // namespace
+
+void GamePlay::startPowerupImage() { startFill(powerupImage, "FilledAnimation"); }
+void GamePlay::stopPowerupImage() { stopFill(powerupImage); }
+void GamePlay::enableShieldImage() { startFill(shieldImage, "FilledAnimationShield"); }
+void GamePlay::disableShieldImage() { stopFill(shieldImage); }
+
+}  // namespace game

@@ -1,0 +1,162 @@
+#pragma once
+// The director of the offline race: the player's chicken, the AI field, the clocks, the
+// ranking, the display, and the end of the race (game over, revive, results).
+#include <string>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+namespace game {
+
+class Player;
+
+class GamePlay final : public pc::Behaviour {
+ public:
+  static GamePlay* instance;
+
+  struct charactersSlots {
+    std::string characterName;
+    float distance = 0;
+    int characterID = 0;
+    pc::GameObject* characterObject = nullptr;
+  };
+  enum class GameMode { easy = 0, medium = 1, hard = 2, none = 3 };
+
+  // ---- race state ----
+  int coins = 0;
+  int roadCrossed = 0;
+  int positionNumber = 0;
+  float playerDistance = 0;
+  bool issGameOver = false;
+  bool isGameEndCompletely = false;
+  bool isPowerupAvailable = false;
+  bool isStaticDeath = false;
+  bool isUsingSpeedPowerup = false;
+  bool isUsingShieldPowerup = false;
+  bool isPlacedFirst = false;
+  GameMode gameMode = GameMode::easy;
+  int characterNumber = 0;
+  int randomName = 0;
+  pc::GameObject* tempAIObject = nullptr;
+  charactersSlots tempCharacter;
+  std::vector<charactersSlots> charactersList;
+  std::vector<float> charactersDistances;
+
+  // ---- scene values ----
+  std::vector<pc::GameObject*> playersObject;
+  std::vector<pc::Prefab> charactersAIObjects;
+  pc::GameObject* rightAICharacterObject = nullptr;
+  pc::GameObject* leftAICharacterObject = nullptr;
+  pc::GameObject* charactersParentObject = nullptr;
+  std::vector<pc::Color> colorList;
+  std::vector<std::string> characterAINames;
+  std::vector<std::string> playersImage;  // portrait sprites by character number
+  pc::GameObject* cameraObject = nullptr;
+  float aiRowSpacing = 4.5f;
+  int powerupClockSeconds = 20;
+
+  // ---- display ----
+  pc::Label* coinsText = nullptr;
+  pc::Label* roadCrossedText = nullptr;
+  pc::Label* positionText = nullptr;
+  pc::Label* playerDistanceText_gameplay = nullptr;
+  pc::Label* playerDistanceMultiplayerText_gameplay = nullptr;
+  pc::Label* speedoPowerupText = nullptr;
+  pc::Label* shieldPowerupText = nullptr;
+  pc::GameObject* coinsObject = nullptr;
+  pc::Label* coinsOnRoadText = nullptr;
+  pc::GameObject* timerRedImage = nullptr;
+  pc::GameObject* warningObjects = nullptr;
+  pc::Image* powerupImage = nullptr;
+  pc::Image* shieldImage = nullptr;
+  pc::Prefab diedPlayerObject;
+  pc::GameObject* diedPlayerListObject = nullptr;
+
+  // ---- end of the race ----
+  pc::Image* crackImage = nullptr;
+  pc::GameObject* gameOverUIObject = nullptr;
+  pc::GameObject* completeGameOverUIObject = nullptr;
+  std::vector<pc::Label*> playerPositionsText;
+  std::vector<pc::Image*> playerSelectedCharactersImage;
+  std::vector<pc::Label*> playerNamesText;
+  std::vector<pc::Label*> playerDistanceText;
+  pc::GameObject* playerPostionStats_gameOver = nullptr;
+  pc::Label* playerPositionText_gameOver = nullptr;
+  pc::Image* playerImage_gameOver = nullptr;
+  pc::Label* playerNameText_gameOver = nullptr;
+  pc::Label* playerDistanceText_gameOver = nullptr;
+  pc::GameObject* winnerObject = nullptr;
+  pc::GameObject* cameaPositionBeforeUnparent = nullptr;
+
+  // ---- race (GamePlay) ----
+  void initializeValues();
+  void spawnAICharacters();
+  pc::Routine startPowerupCoroutine();
+  void showDistance();
+  void showPlayerPosition();
+  void increamentRoad();
+  void increamentCoins();
+  void updateCharacterDistance(int tempCharacterID, float tempDistance);
+  void showDiedPlayerName(const std::string& playerName);
+  void onSpeedPowerupButton();
+  void onShieldPowerupButton();
+  void enableRedImage();
+  void disableRedImage();
+  void enableDardRedImage();
+  void disableDarkRedImage();
+  void startPowerupImage();
+  void stopPowerupImage();
+  void enableShieldImage();
+  void disableShieldImage();
+  void sortCharacters();
+  void showPosition();
+
+  // ---- end of the race (game_play_end.cpp) ----
+  void onGameOver();
+  pc::Routine gameOverRoutine();
+  void enableCrack();
+  void enableGameOverObject();
+  void unParentCameraObject();
+  void setCameraToPlayerAfterRevive();
+  void tryToReviveAD();
+  void resetPlayerAfterRevive();
+  void showAllPlayerStatsAtGameOver();
+  void showOtherPlayerStats();
+  void playerPositionOnGameOver();
+  void enableWinnerObject();
+  void disableWinnerObject();
+  void checkAchievement();
+
+  // The chicken of the selected character, or null before the race starts.
+  Player* selectedPlayer() const { return selectedPlayer_; }
+  // The place the last ranking poll gave (1 = first).
+  int place() const { return place_; }
+  // AI chickens still alive.
+  int aliveAI() const;
+  // True once the final results have been written for this race.
+  bool resultsShown() const { return resultsShown_; }
+  // True while a revive video asked for during the current offer has not answered.
+  bool reviveRequested() const { return reviveRequested_; }
+  // Called by the game-over screen when its offer opens and when its gauge runs out.
+  void reviveOfferOpened() { reviveRequested_ = false; }
+  void reviveOfferExpired();
+
+  void awake() override;
+  void start() override;
+  void onDestroy() override;
+  std::string typeName() const override { return "GamePlay"; }
+
+ private:
+  void fillResultRows();
+  int aiRecordCount() const;
+  Player* selectedPlayer_ = nullptr;
+  std::vector<int> slotOfId_;  // index in charactersList of each AI chicken's record
+  int place_ = 0;
+  bool resultsShown_ = false;
+  bool reviveRequested_ = false;
+  bool reviveVideoShown_ = false;
+};
+
+}  // namespace game

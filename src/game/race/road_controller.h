@@ -1,0 +1,42 @@
+#pragma once
+// A road segment: spawns cars into its lanes, all from the road's side, until the race ends.
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace game {
+
+class RoadController final : public pc::Behaviour {
+ public:
+  enum class RoadType { OneLane = 0, TwoLane = 1, ThreeLane = 2, FiveLane = 3, SixLane = 4 };
+  enum class RoadSide { right = 0, left = 1, none = 2 };
+
+  RoadType roadType = RoadType::OneLane;
+  RoadSide roadSide = RoadSide::none;
+  std::vector<pc::Prefab> carsObject;
+  std::vector<pc::GameObject*> rightCarPositionsObject;
+  std::vector<pc::GameObject*> leftCarPositionsObject;
+  float carSpawnTime = 1.f;
+  int laneNumber = 0;
+  int previousLaneNumber = 0;
+  pc::Vec3 spawnPosition;
+  pc::Quat spawnRotation;
+  pc::GameObject* tempCarObject = nullptr;
+
+  // Spawn interval of a road of `type` started in difficulty `mode` (0 easy, 1 medium, 2 hard).
+  static float spawnIntervalFor(RoadType type, int mode, pc::Random& random);
+
+  // A lane different from the previous one; five- and six-lane roads use it.
+  int getUniqueLane();
+  pc::Routine spawnCars();
+  // Cars this road has spawned so far.
+  int carsSpawned() const { return carsSpawned_; }
+
+  void start() override;
+  std::string typeName() const override { return "RoadController"; }
+
+ private:
+  int carsSpawned_ = 0;
+};
+
+}  // namespace game

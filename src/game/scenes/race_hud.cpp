@@ -1,0 +1,211 @@
+#include "scenes/race_hud.h"
+
+#include <string>
+
+#include "art/mesh_names.h"
+#include "engine/components.h"
+#include "engine/ui.h"
+#include "race/disable_object.h"
+#include "race/game_over_ui.h"
+#include "race/game_play.h"
+#include "race/image_fill_animation.h"
+#include "scenes/race_tuning.h"
+#include "shell/game_tags.h"
+
+namespace game {
+
+namespace T = race_tuning;
+
+namespace {
+
+constexpr pc::Color kPanel = {0.12f, 0.14f, 0.22f, 0.92f};
+constexpr pc::Color kGold = {1.f, 0.84f, 0.2f, 1.f};
+constexpr pc::Color kRed = {0.9f, 0.1f, 0.1f, 0.35f};
+constexpr pc::Color kDarkRed = {0.5f, 0.f, 0.f, 0.55f};
+constexpr pc::Color kGreen = {0.25f, 0.75f, 0.3f, 1.f};
+constexpr pc::Color kBlue = {0.2f, 0.5f, 0.95f, 1.f};
+
+struct Ui {
+  pc::Engine& e;
+
+  pc::GameObject* rect(pc::GameObject* parent, const std::string& name, pc::Vec2 aMin, pc::Vec2 aMax, pc::Vec2 pos,
+                       pc::Vec2 size, pc::Vec2 pivot = {0.5f, 0.5f}) {
+    auto* g = e.createObject(name, parent ? &parent->transform() : nullptr);
+    auto* r = g->addComponent<pc::UiRect>();
+    r->anchorMin = aMin;
+    r->anchorMax = aMax;
+    r->anchoredPosition = pos;
+    r->sizeDelta = size;
+    r->pivot = pivot;
+    return g;
+  }
+  pc::GameObject* at(pc::GameObject* parent, const std::string& name, pc::Vec2 anchor, pc::Vec2 pos, pc::Vec2 size) {
+    return rect(parent, name, anchor, anchor, pos, size);
+  }
+  pc::GameObject* fill(pc::GameObject* parent, const std::string& name) {
+    return rect(parent, name, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  }
+  pc::Label* label(pc::GameObject* g, const std::string& text, float size, pc::Color c = pc::Color::white(),
+                   pc::TextAlign align = pc::TextAlign::Center) {
+    auto* l = g->addComponent<pc::Label>();
+    l->text = text;
+    l->fontSize = size;
+    l->color = c;
+    l->align = align;
+    return l;
+  }
+  pc::Label* text(pc::GameObject* parent, const std::string& name, pc::Vec2 anchor, pc::Vec2 pos, pc::Vec2 size,
+                  const std::string& t, float fontSize, pc::Color c = pc::Color::white(),
+                  pc::TextAlign align = pc::TextAlign::Center) {
+    return label(at(parent, name, anchor, pos, size), t, fontSize, c, align);
+  }
+  pc::Image* image(pc::GameObject* g, const std::string& sprite, pc::Color c = pc::Color::white()) {
+    auto* i = g->addComponent<pc::Image>();
+    i->sprite = sprite;
+    i->color = c;
+    return i;
+  }
+  pc::Button* button(pc::GameObject* parent, const std::string& name, pc::Vec2 anchor, pc::Vec2 pos, pc::Vec2 size,
+                     const std::string& caption, pc::Color c, std::function<void()> onClick) {
+    auto* g = at(parent, name, anchor, pos, size);
+    image(g, art::sprite::kButton, c);
+    auto* b = g->addComponent<pc::Button>();
+    b->addListener(std::move(onClick));
+    if (!caption.empty()) label(fill(g, name + "Caption"), caption, 44);
+    return b;
+  }
+};
+
+void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
+  // Top bar: coins on the left, roads in the middle, place on the right.
+  auto* top = ui.rect(canvas, "TopBar", {0, 1}, {1, 1}, {0, -20}, {-40, 150}, {0.5f, 1});
+  auto* coinIcon = ui.at(top, "CoinIcon", {0, 0.5f}, {70, 0}, {90, 90});
+  ui.image(coinIcon, art::sprite::kCoin);
+  coinIcon->setTag(GameTags::coinPosition);
+  gp.coinsText = ui.text(top, "coinsText", {0, 0.5f}, {230, 0}, {220, 90}, "0", 56, kGold, pc::TextAlign::Left);
+  ui.image(ui.at(top, "RoadIcon", {0.5f, 0.5f}, {-70, 0}, {80, 80}), art::sprite::kRoad);
+  gp.roadCrossedText = ui.text(top, "roadCrossedText", {0.5f, 0.5f}, {40, 0}, {160, 90}, "0", 60);
+  gp.positionText = ui.text(top, "positionText", {1, 0.5f}, {-170, 0}, {320, 90}, "PLACE: 0", 52, kGold);
+  gp.playerDistanceText_gameplay =
+      ui.text(canvas, "playerDistanceText_gameplay", {0.5f, 1}, {-40, -210}, {360, 70}, "0.00m", 48);
+  gp.playerDistanceMultiplayerText_gameplay =
+      ui.text(canvas, "playerDistanceMultiplayerText_gameplay", {0.5f, 1}, {190, -210}, {120, 70}, "x1", 44, kGold);
+
+  // Coin pop-up under the counter; it hides itself.
+  gp.coinsObject = ui.at(canvas, "coinsObject", {0, 1}, {200, -200}, {200, 80});
+  gp.coinsOnRoadText = ui.label(ui.fill(gp.coinsObject, "coinsOnRoadText"), "", 50, kGold);
+  gp.coinsObject->addComponent<DisableObject>()->timer = T::kCoinPopupSeconds;
+  gp.coinsObject->setActive(false);
+
+  // Fallen chickens, newest last, down the left edge.
+  gp.diedPlayerListObject = ui.rect(canvas, "diedPlayerListObject", {0, 0.5f}, {0, 0.5f}, {30, 200}, {440, 600}, {0, 0.5f});
+
+  // Power-up buttons with their stock and their draining gauges.
+  auto powerButton = [&](const char* name, const char* icon, const char* stockName, const char* gaugeName,
+                         const char* state, float x, std::function<void()> onClick, pc::Label*& stock, pc::Image*& gauge) {
+    auto* b = ui.button(canvas, name, {x < 0.5f ? 0.f : 1.f, 0}, {x < 0.5f ? 130.f : -130.f, 150}, {180, 180}, "",
+                        pc::Color{0.2f, 0.2f, 0.3f, 0.85f}, std::move(onClick));
+    ui.image(ui.fill(b->gameObject(), std::string(name) + "Icon"), icon);
+    auto* g = ui.fill(b->gameObject(), gaugeName);
+    gauge = ui.image(g, art::sprite::kCircle, pc::Color{1, 1, 1, 0.35f});
+    gauge->fillMethod = pc::Image::Fill::Radial360;
+    auto* anim = g->addComponent<pc::Animator>();
+    anim->stateLengths[state] = T::kFillAnimationSeconds;
+    anim->setEnabled(false);
+    g->addComponent<ImageFillAnimation>()->state = state;
+    stock = ui.text(b->gameObject(), stockName, {1, 1}, {-10, -10}, {70, 60}, "0", 40, kGold);
+  };
+  powerButton("speedPowerupButton", art::sprite::kSpeed, "speedoPowerupText", "powerupImage", "FilledAnimation", 0.f,
+              [&gp] { gp.onSpeedPowerupButton(); }, gp.speedoPowerupText, gp.powerupImage);
+  powerButton("shieldPowerupButton", art::sprite::kShield, "shieldPowerupText", "shieldImage", "FilledAnimationShield",
+              1.f, [&gp] { gp.onShieldPowerupButton(); }, gp.shieldPowerupText, gp.shieldImage);
+
+  // Idle warnings: a red rim while the countdown runs, darker with a message near its end.
+  gp.timerRedImage = ui.fill(canvas, "timerRedImage");
+  ui.image(gp.timerRedImage, art::sprite::kVignette, kRed);
+  gp.timerRedImage->setActive(false);
+  gp.warningObjects = ui.fill(canvas, "warningObjects");
+  ui.image(gp.warningObjects, art::sprite::kVignette, kDarkRed);
+  ui.text(gp.warningObjects, "warningText", {0.5f, 0.62f}, {0, 0}, {900, 120}, "KEEP MOVING!", 80);
+  gp.warningObjects->setActive(false);
+
+  // The cracked lens.
+  auto* crack = ui.fill(canvas, "crackImage");
+  gp.crackImage = ui.image(crack, art::sprite::kCrack);
+  crack->setActive(false);
+
+  gp.winnerObject = ui.at(canvas, "winnerObject", {0.5f, 0.75f}, {0, 0}, {800, 220});
+  ui.image(gp.winnerObject, art::sprite::kPanel, kGold);
+  ui.label(ui.fill(gp.winnerObject, "winnerText"), "WINNER!", 110, pc::Color::black());
+  gp.winnerObject->setActive(false);
+}
+
+void buildResults(Ui& ui, pc::GameObject* parent, GamePlay& gp, GameOverUI& go) {
+  gp.completeGameOverUIObject = ui.fill(parent, "completeGameOverUIObject");
+  auto* panel = ui.at(gp.completeGameOverUIObject, "ResultsPanel", {0.5f, 0.5f}, {0, 40}, {960, 1300});
+  ui.image(panel, art::sprite::kPanel, kPanel);
+  ui.text(panel, "ResultsTitle", {0.5f, 1}, {0, -90}, {800, 120}, "RESULTS", 90, kGold);
+  for (int r = 0; r < 5; ++r) {
+    std::string n = std::to_string(r);
+    auto* row = ui.at(panel, "ResultRow" + n, {0.5f, 1}, {0, -250.f - 150.f * static_cast<float>(r)}, {880, 130});
+    ui.image(row, art::sprite::kPanel, pc::Color{1, 1, 1, 0.08f});
+    gp.playerPositionsText.push_back(ui.text(row, "playerPositionsText" + n, {0, 0.5f}, {60, 0}, {100, 110}, "", 60, kGold));
+    gp.playerSelectedCharactersImage.push_back(ui.image(ui.at(row, "playerSelectedCharactersImage" + n, {0, 0.5f}, {180, 0}, {110, 110}), ""));
+    gp.playerNamesText.push_back(ui.text(row, "playerNamesText" + n, {0, 0.5f}, {420, 0}, {340, 110}, "", 44,
+                                         pc::Color::white(), pc::TextAlign::Left));
+    gp.playerDistanceText.push_back(ui.text(row, "playerDistanceText" + n, {1, 0.5f}, {-130, 0}, {240, 110}, "", 44,
+                                            pc::Color::white(), pc::TextAlign::Right));
+  }
+  gp.playerPostionStats_gameOver = ui.at(panel, "playerPostionStats_gameOver", {0.5f, 1}, {0, -1040}, {880, 130});
+  ui.image(gp.playerPostionStats_gameOver, art::sprite::kPanel, pc::Color{kBlue.r, kBlue.g, kBlue.b, 0.5f});
+  gp.playerPositionText_gameOver =
+      ui.text(gp.playerPostionStats_gameOver, "playerPositionText_gameOver", {0, 0.5f}, {60, 0}, {110, 110}, "", 54, kGold);
+  gp.playerImage_gameOver = ui.image(ui.at(gp.playerPostionStats_gameOver, "playerImage_gameOver", {0, 0.5f}, {180, 0}, {110, 110}), "");
+  gp.playerNameText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerNameText_gameOver", {0, 0.5f}, {420, 0},
+                                       {340, 110}, "", 44, pc::Color::white(), pc::TextAlign::Left);
+  gp.playerDistanceText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerDistanceText_gameOver", {1, 0.5f},
+                                           {-130, 0}, {240, 110}, "", 44, pc::Color::white(), pc::TextAlign::Right);
+  gp.playerPostionStats_gameOver->setActive(false);
+  ui.button(gp.completeGameOverUIObject, "homeButton", {0.5f, 0}, {-230, 180}, {380, 150}, "HOME", kBlue,
+            [&go] { go.onHomeButton(); });
+  ui.button(gp.completeGameOverUIObject, "continueButton", {0.5f, 0}, {230, 180}, {380, 150}, "PLAY AGAIN", kGreen,
+            [&go] { go.onContinueButton(); });
+  gp.completeGameOverUIObject->setActive(false);
+}
+
+}  // namespace
+
+void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
+  Ui ui{engine};
+  auto* canvas = engine.createObject("RaceCanvas");
+  canvas->addComponent<pc::Canvas>()->sortingOrder = 10;
+  canvas->addComponent<pc::UiRect>();
+  buildHud(ui, canvas, gp);
+
+  // The game-over screen: child 0 the dim, child 1 the offer (hidden with the results),
+  // child 2 the results panel, child 3 the sponsor panel.
+  gp.gameOverUIObject = ui.fill(canvas, "gameOverUIObject");
+  auto* anim = gp.gameOverUIObject->addComponent<pc::Animator>();
+  anim->stateLengths["GameOverAnimation"] = 0.5f;
+  auto* go = gp.gameOverUIObject->addComponent<GameOverUI>();
+  go->gaugeStep = T::kGaugeStep;
+  ui.image(ui.fill(gp.gameOverUIObject, "GameOverDim"), "", pc::Color{0, 0, 0, 0.55f});
+  auto* offer = ui.at(gp.gameOverUIObject, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {900, 1100});
+  ui.image(offer, art::sprite::kPanel, kPanel);
+  ui.text(offer, "GameOverTitle", {0.5f, 1}, {0, -110}, {800, 130}, "GAME OVER", 100, kGold);
+  go->roadsCrossed = ui.text(offer, "roadsCrossed", {0.5f, 1}, {0, -260}, {800, 90}, "", 56);
+  go->positionText = ui.text(offer, "positionText", {0.5f, 1}, {0, -360}, {800, 90}, "", 56);
+  auto* video = ui.at(offer, "videoImage", {0.5f, 0.5f}, {0, -120}, {380, 380});
+  go->videoImage = ui.image(video, art::sprite::kCircle, kGreen);
+  go->videoImage->fillMethod = pc::Image::Fill::Radial360;
+  ui.image(ui.at(video, "videoIcon", {0.5f, 0.6f}, {0, 0}, {170, 170}), art::sprite::kVideo);
+  ui.button(video, "reviveButton", {0.5f, 0}, {0, -60}, {420, 130}, "REVIVE", kBlue, [&gp] { gp.tryToReviveAD(); });
+  buildResults(ui, gp.gameOverUIObject, gp, *go);
+  go->sponserPanelObject = ui.fill(gp.gameOverUIObject, "sponserPanelObject");
+  ui.image(go->sponserPanelObject, art::sprite::kPanel, pc::Color{0.05f, 0.05f, 0.1f, 0.97f});
+  ui.text(go->sponserPanelObject, "sponserText", {0.5f, 0.5f}, {0, 0}, {900, 200}, "Brought to you by our sponsors", 56);
+  go->sponserPanelObject->setActive(false);
+  gp.gameOverUIObject->setActive(false);
+}
+
+}  // namespace game

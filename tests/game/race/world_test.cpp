@@ -1,0 +1,194 @@
+// The strip generator and the traffic on it.
+#include <map>
+#include <set>
+
+#include "engine/components.h"
+#include "race/car_ai.h"
+#include "race/player_position.h"
+#include "race/road_controller.h"
+#include "race/roads_manager.h"
+#include "race_fixture.h"
+#include "shell/game_tags.h"
+
+namespace game::test {
+namespace {
+
+using RoadType = RoadController::RoadType;
+using RoadSide = RoadController::RoadSide;
+
+class WorldTest : public RaceFixture {
+ protected:
+  std::vector<RoadController*> roads() {
+    std::vector<RoadController*> out;
+    pc::Transform& strip = RoadsManager::instance->roadAndGreenBeltParentObject->transform();
+    for (int i = 2; i < strip.childCount(); i += 2) out.push_back(strip.getChild(i)->gameObject()->getComponent<RoadController>());
+    return out;
+  }
+  std::string templateOf(RoadController* r) {
+    return std::to_string(static_cast<int>(r->roadType));  // one template per lane count
+  }
+  int countTagAt(const char* tag, pc::Vec3 at, float radius) {
+    int n = 0;
+    for (auto* g : engine.findGameObjectsWithTag(tag)) {
+      pc::Vec3 p = g->transform().position();
+      if (std::abs(p.x - at.x) < radius && std::abs(p.z - at.z) < radius) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(WorldTest, SidesAlternateAndNoTemplateRepeatsOverManyPairs) {
+  startRace(95, 7);
+  for (int i = 0; i < 40; ++i) RoadsManager::instance->spawnRoadAndGreenBelt();
+  auto rs = roads();
+  ASSERT_EQ(rs.size(), 41u);
+  EXPECT_EQ(rs[0]->roadSide, RoadSide::left);
+  for (size_t i = 1; i < rs.size(); ++i) {
+    EXPECT_NE(rs[i]->roadSide, rs[i - 1]->roadSide) << "road " << i;
+    EXPECT_NE(templateOf(rs[i]), templateOf(rs[i - 1])) << "road " << i;
+  }
+  // Every segment starts on the previous one's anchor.
+  pc::Transform& strip = RoadsManager::instance->roadAndGreenBeltParentObject->transform();
+  for (int i = 1; i < strip.childCount(); ++i)
+    EXPECT_EQ(strip.getChild(i)->position(), strip.getChild(i - 1)->getChild(1)->position());
+}
+
+TEST_F(WorldTest, EveryBeltGetsExactlyOnePickupAtItsMarker) {
+  startRace(95, 11);
+  for (int i = 0; i < 20; ++i) RoadsManager::instance->spawnRoadAndGreenBelt();
+  int coins = 0, speeds = 0;
+  for (int b = 0; b < 21; ++b) {
+    pc::Vec3 m = markerOf(b);
+    int c = countTagAt(GameTags::coin, m, 0.01f), s = countTagAt(GameTags::speedPowerup, m, 0.01f);
+    EXPECT_EQ(c + s, 1) << "belt " << b;
+    coins += c;
+    speeds += s;
+  }
+  EXPECT_GT(coins, speeds);  // a coin two times in three
+  EXPECT_GT(speeds, 0);
+}
+
+TEST_F(WorldTest, ShieldIsLaidOnceForARaisedFlagAndClearsIt) {
+  startRace(95, 3);
+  EXPECT_EQ(engine.findGameObjectsWithTag(GameTags::shield).size(), 0u);
+  gp().isPowerupAvailable = true;
+  gp().isPowerupAvailable = true;  // raised twice before the next pair
+  RoadsManager::instance->spawnRoadAndGreenBelt();
+  EXPECT_FALSE(gp().isPowerupAvailable);
+  RoadsManager::instance->spawnRoadAndGreenBelt();
+  auto shields = engine.findGameObjectsWithTag(GameTags::shield);
+  ASSERT_EQ(shields.size(), 1u);
+  pc::Vec3 m = markerOf(1), s = shields[0]->transform().position();
+  EXPECT_FLOAT_EQ(s.x, m.x);
+  EXPECT_GE(m.z - s.z, 2.f);
+  EXPECT_LE(m.z - s.z, 7.f);
+}
+
+TEST_F(WorldTest, PowerupClockRaisesTheFlagAt19SecondsAndEvery20) {
+  startRace(95, 5);
+  run(18.9f);
+  EXPECT_FALSE(gp().isPowerupAvailable);
+  run(0.2f);
+  EXPECT_TRUE(gp().isPowerupAvailable);
+}
+
+TEST_F(WorldTest, UniqueLaneNeverRepeatsAndNeverStartsAtLaneZero) {
+  startRace(95, 9);
+  for (auto type : {RoadType::FiveLane, RoadType::SixLane}) {
+    for (int trial = 0; trial < 30; ++trial) {
+      auto* g = engine.createObject("probeRoad");
+      auto* road = g->addComponent<RoadController>();
+      road->roadType = type;
+      for (int i = 0; i < (type == RoadType::FiveLane ? 5 : 6); ++i) road->rightCarPositionsObject.push_back(g);
+      int prev = road->getUniqueLane();
+      EXPECT_NE(prev, 0);
+      for (int k = 0; k < 50; ++k) {
+        int lane = road->getUniqueLane();
+        EXPECT_NE(lane, prev);
+        EXPECT_GE(lane, 0);
+        EXPECT_LT(lane, static_cast<int>(road->rightCarPositionsObject.size()));
+        prev = lane;
+      }
+      g->setActive(false);
+      engine.destroy(g);
+    }
+  }
+}
+
+TEST_F(WorldTest, SpawnIntervalTableByTypeAndMode) {
+  pc::Random rnd(1);
+  struct Case {
+    RoadType type;
+    float easy, medium, hard;
+  } cases[] = {{RoadType::OneLane, 0.95f, 0.85f, 0.75f}, {RoadType::TwoLane, 0.7f, 0.6f, 0.5f}, {RoadType::ThreeLane, 0.6f, 0.5f, 0.4f}};
+  for (auto& c : cases) {
+    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(c.type, 0, rnd), c.easy);
+    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(c.type, 1, rnd), c.medium);
+    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(c.type, 2, rnd), c.hard);
+  }
+  for (auto type : {RoadType::FiveLane, RoadType::SixLane})
+    for (int mode = 0; mode < 3; ++mode)
+      for (int i = 0; i < 100; ++i) {
+        float v = RoadController::spawnIntervalFor(type, mode, rnd);
+        EXPECT_GE(v, 0.2f);
+        EXPECT_LE(v, 0.3f);
+      }
+  struct Speed {
+    int mode;
+    float lo, hi;
+  } speeds[] = {{0, 43, 45}, {1, 47, 49}, {2, 54, 56}};
+  for (auto& s : speeds)
+    for (int i = 0; i < 100; ++i) {
+      float v = CarAI::speedFor(s.mode, false, rnd);
+      EXPECT_GE(v, s.lo);
+      EXPECT_LE(v, s.hi);
+    }
+  EXPECT_FLOAT_EQ(CarAI::speedFor(2, true, rnd), 45.f);
+}
+
+TEST_F(WorldTest, RoadsSpawnAtOnceKeepTheirIntervalAndStopWhenTheRaceEnds) {
+  startRace(95, 21);
+  auto rs = roads();
+  ASSERT_EQ(rs.size(), 1u);
+  RoadController* first = rs[0];
+  EXPECT_EQ(first->carsSpawned(), 1);  // the first car comes at once
+  float easyInterval = first->carSpawnTime;
+  gp().gameMode = GamePlay::GameMode::hard;
+  run(3.f);
+  EXPECT_FLOAT_EQ(first->carSpawnTime, easyInterval);
+  // A car created now drives at the hard speed.
+  ASSERT_NE(first->tempCarObject, nullptr);
+  run(2.f);
+  auto* car = first->tempCarObject->getComponent<CarAI>();
+  EXPECT_GE(car->carSpeed, 54.f);
+  gp().isGameEndCompletely = true;
+  run(1.f);
+  int spawned = first->carsSpawned();
+  run(3.f);
+  EXPECT_EQ(first->carsSpawned(), spawned);
+}
+
+TEST_F(WorldTest, CarsDriveTheirWayAlongTheirSideAndTwoTouchingCarsBothGo) {
+  startRace(95, 4);
+  RoadController* road = roads()[0];
+  ASSERT_EQ(road->roadSide, RoadSide::left);
+  pc::GameObject* car = road->tempCarObject;
+  ASSERT_NE(car, nullptr);
+  float x0 = car->transform().position().x;
+  pc::Ref<pc::GameObject> ref(car);
+  run(0.5f);
+  ASSERT_TRUE(ref);
+  EXPECT_LT(car->transform().position().x, x0);  // a left road's cars drive towards -x
+  EXPECT_TRUE(runUntil([&] { return !ref; }, 6.f));
+
+  // Two cars placed on each other: both remove themselves.
+  auto* a = engine.instantiate("Car0", {0, 0, -40}, {});
+  auto* b = engine.instantiate("Car1", {0.5f, 0, -40}, {});
+  pc::Ref<pc::GameObject> ra(a), rb(b);
+  run(0.1f);
+  EXPECT_FALSE(ra);
+  EXPECT_FALSE(rb);
+}
+
+}  // namespace
+}  // namespace game::test
