@@ -410,10 +410,16 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
     }
   };
   ++stats.rays;
+  int cx0 = 0, cx1 = -1, cz0 = 0, cz1 = -1;
   if (gw_ > 0) {
+    cx0 = std::max(gx0_, cellOf(std::min(origin.x, end.x)));
+    cx1 = std::min(gx0_ + gw_ - 1, cellOf(std::max(origin.x, end.x)));
+    cz0 = std::max(gz0_, cellOf(std::min(origin.z, end.z)));
+    cz1 = std::min(gz0_ + gh_ - 1, cellOf(std::max(origin.z, end.z)));
+  }
+  // A ray wholly outside the grid has no cells to walk.
+  if (cx0 <= cx1 && cz0 <= cz1) {
     ++stampGen_;
-    int cx0 = std::max(gx0_, cellOf(std::min(origin.x, end.x))), cx1 = std::min(gx0_ + gw_ - 1, cellOf(std::max(origin.x, end.x)));
-    int cz0 = std::max(gz0_, cellOf(std::min(origin.z, end.z))), cz1 = std::min(gz0_ + gh_ - 1, cellOf(std::max(origin.z, end.z)));
     // Walk the cells along the ray's main axis, nearest first, and stop once the next column
     // starts beyond the best hit so far.
     bool alongX = std::fabs(dir.x) >= std::fabs(dir.z);

@@ -79,6 +79,17 @@ TEST_F(PhysicsTest, RayReportsTheFirstColliderAndSkipsTheOneItStartsIn) {
   (void)self;
 }
 
+TEST_F(PhysicsTest, RayWhollyOutsideTheGridMisses) {
+  box("inside", {0, 0, 0}, false, false);
+  step();
+  pc::RaycastHit hit;
+  EXPECT_FALSE(e.physics().raycast({500, 0, 0}, {-1, 0, 0}, hit, 14));
+  EXPECT_FALSE(e.physics().raycast({0, 0, 500}, {0, 0, 1}, hit, 14));
+  EXPECT_FALSE(e.physics().raycast({-500, 0, -500}, {1, 0, 0}, hit, 14));
+  ASSERT_TRUE(e.physics().raycast({10, 0, 0}, {-1, 0, 0}, hit, 14));
+  EXPECT_EQ(hit.gameObject()->name(), "inside");
+}
+
 TEST_F(PhysicsTest, RayFindsCollidersCreatedSinceTheLastStep) {
   step();
   box("late", {0, 0, -3}, false, false);
