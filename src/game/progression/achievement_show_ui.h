@@ -1,0 +1,16 @@
+#pragma once
+// The pop-up shown when an achievement is collected: the pattern alone.
+#include "progression/popup.h"
+
+namespace game {
+
+class AchievementShowUI final : public Popup {
+ public:
+  AchievementShowUI() : Popup("AchievementShowAnimation", "AchievementShowAnimationBack") {
+    registerMethod("onBackButton", [this] { onBackButton(); });
+  }
+  void onBackButton() { closePopup(); }
+  std::string typeName() const override { return "AchievementShowUI"; }
+};
+
+}  // namespace game

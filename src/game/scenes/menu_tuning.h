@@ -1,0 +1,22 @@
+#pragma once
+// The menu scene's configuration: the character row, the achievement rows and the jokes.
+#include <string>
+#include <vector>
+
+#include "progression/achievement_ui.h"
+#include "progression/jokes.h"
+
+namespace game::menu {
+
+struct CharacterSpec {
+  std::string name;
+  std::string speed;
+  int price;  // coins; character 0 is owned from the start
+};
+
+const std::vector<CharacterSpec>& characters();
+// One record per achievement row, in row order (row i shows achievement i).
+const std::vector<AchievementUI::achievementSlots>& achievementRows();
+const std::vector<Jokes::jokes>& jokeList();
+
+}  // namespace game::menu

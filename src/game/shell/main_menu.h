@@ -1,0 +1,74 @@
+#pragma once
+// The main menu of scene 0: the balance and the name, the buttons that open the pop-ups, and
+// the offline race's start with the "Chickens found: " count that decides the field size.
+#include <string>
+
+#include "engine/components.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/ui.h"
+
+namespace game {
+
+class MainMenu final : public pc::Behaviour {
+ public:
+  static constexpr float kCountStep = 0.4f;   // the count's stage step and the wait after each stage
+  static constexpr float kCountTick = 0.1f;   // between increments inside a stage
+
+  int coins = 0;
+  std::string playerName;
+  pc::Animator* anim = nullptr;
+  pc::Label* coinsText = nullptr;
+  pc::Label* playerNameText = nullptr;
+  pc::Label* playersJoinText = nullptr;
+  pc::GameObject* loadingPanelObject = nullptr;
+  pc::GameObject* charactersObject = nullptr;
+  pc::GameObject* nameUIObject = nullptr;
+  pc::GameObject* settingsUIObject = nullptr;
+  pc::GameObject* storeUIObject = nullptr;
+  pc::GameObject* quitUIObject = nullptr;
+  pc::GameObject* rateusUIObject = nullptr;
+  pc::GameObject* badgesUIObject = nullptr;
+  pc::GameObject* achievementUIObject = nullptr;
+  pc::GameObject* leaderboardOptionUIObject = nullptr;
+  pc::GameObject* leaderboardUIObject = nullptr;
+  pc::GameObject* leaderboardMultiplayerUIObject = nullptr;
+  pc::GameObject* fbUIGameObject = nullptr;
+  pc::GameObject* lobbyUIObject = nullptr;
+  pc::GameObject* sponserPanelObject = nullptr;
+  pc::Button* offlineButton = nullptr;
+  pc::Button* friendsPlayButton = nullptr;
+  pc::Button* onlinePlayButton = nullptr;
+
+  MainMenu();
+  void onPlayButton();
+  void onPlayWithFriendsButton();
+  void onBackButton();
+  void onSettingsButton();
+  void onStoreButton();
+  void onEnterNameButton();
+  void onBadgesButton();
+  void onAchievementButton();
+  void onLeaderboardButton();
+  void onLeaderboardEndlessButton();
+  void onLeaderboardMultiplayerButton();
+  void onLeaderboardOptionBackButton();
+  void onLeaderboardBackButton();
+  void onFBShareButton();
+  void onQuitButton();
+  void enableCharacter();
+  void changeScene();
+  void sponserPanel();
+  void showAd();
+  pc::Routine loadingCoroutine();
+
+  void awake() override;
+  void onEnable() override;
+  void start() override;
+  std::string typeName() const override { return "MainMenu"; }
+
+ private:
+  void showCount(int n);
+};
+
+}  // namespace game

@@ -1,0 +1,166 @@
+// The menu's openings, the "Chickens found: " count and the friends button's sponsor pacing.
+#include <vector>
+
+#include "menu_fixture.h"
+#include "shell/main_menu.h"
+#include "shell/scene_fader.h"
+
+namespace game::testing {
+namespace {
+
+using MainMenuTest = MenuFixture;
+
+TEST_F(MainMenuTest, FreshProfileShowsBalanceAndOpensTheNamePopup) {
+  openMenu();
+  EXPECT_EQ(text("CoinsText"), "100");
+  EXPECT_TRUE(shown("NameUI"));
+  EXPECT_FALSE(shown("RateUs"));
+  EXPECT_EQ(pref("gamesCount"), 1);
+  EXPECT_FALSE(shown("Characters"));
+  runSeconds(1.1f);
+  EXPECT_TRUE(shown("Characters")) << "enableCharacter one second after opening";
+  EXPECT_TRUE(shown("Character0"));
+  EXPECT_EQ(component<MainMenu>()->anim->history().front(), "MainMenuAnimation");
+}
+
+TEST_F(MainMenuTest, ChosenNameIsShownAndTheNamePopupStaysClosed) {
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  EXPECT_FALSE(shown("NameUI"));
+  EXPECT_EQ(text("PlayerNameText"), "Henny");
+}
+
+TEST_F(MainMenuTest, RateUsOpensOnTheSecondOpeningOnlyAndLaterStartsTheCountAgain) {
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  EXPECT_FALSE(shown("RateUs"));
+  reopenMenu();
+  EXPECT_EQ(pref("gamesCount"), 2);
+  EXPECT_TRUE(shown("RateUs"));
+  reopenMenu();
+  EXPECT_EQ(pref("gamesCount"), 3);
+  EXPECT_FALSE(shown("RateUs"));
+  e.profile().setInt("gamesCount", 1);
+  reopenMenu();
+  ASSERT_TRUE(shown("RateUs"));
+  EXPECT_TRUE(click("RateUsLaterButton"));
+  EXPECT_EQ(pref("gamesCount"), 0);
+  reopenMenu();
+  reopenMenu();
+  EXPECT_TRUE(shown("RateUs")) << "second opening after a later answer";
+}
+
+TEST_F(MainMenuTest, WithoutANameTheNamePopupOpensEveryTime) {
+  openMenu();
+  EXPECT_TRUE(shown("NameUI"));
+  reopenMenu();
+  EXPECT_TRUE(shown("NameUI"));
+}
+
+TEST_F(MainMenuTest, CountRunsAllFiveStagesAndLoadsTheRaceWithNinetyTwoToNinetyEight) {
+  for (uint32_t seed : {1u, 7u, 42u, 2024u}) {
+    pc::Engine fresh;
+    fresh.log().setLevel(pc::LogLevel::Off);
+    fresh.random().setSeed(seed);
+    registerScenes(fresh);
+    fresh.profile().setString("PlayerName", "Henny");
+    fresh.loadSceneNow(0);
+    auto* mm = fresh.findObjectOfType<MainMenu>(true);
+    ASSERT_NE(mm, nullptr);
+    mm->offlineButton->click();
+    for (pc::Button* b : {mm->offlineButton, mm->friendsPlayButton, mm->onlinePlayButton}) EXPECT_FALSE(b->interactable);
+    EXPECT_EQ(mm->anim->currentState(), "MainMenuAnimationBack");
+    EXPECT_FALSE(GameManager::instance->isOnlineMode);
+
+    struct CountChange {
+      double at;
+      int n;
+    };
+    std::vector<CountChange> seen;
+    double start = -1;
+    std::string last;
+    for (int i = 0; i < 60 * 12 && fresh.activeSceneIndex() == 0; ++i) {
+      fresh.frame(1 / 60.f);
+      if (fresh.activeSceneIndex() != 0) break;  // the menu's objects are gone
+      if (start < 0 && mm->loadingPanelObject->activeSelf()) {
+        start = fresh.time().time();
+        EXPECT_NEAR(start, 1.0, 0.05) << "changeScene one second after the press";
+      }
+      if (start >= 0 && mm->playersJoinText->text != last) {
+        last = mm->playersJoinText->text;
+        ASSERT_EQ(last.rfind("Chickens found: ", 0), 0u) << last;
+        seen.push_back({fresh.time().time() - start, std::stoi(last.substr(16))});
+      }
+    }
+    ASSERT_EQ(fresh.activeSceneIndex(), 1) << "seed " << seed;
+    // The first stage replaces the start value in the same frame; then 3+2+5+4+2 increments.
+    ASSERT_EQ(seen.size(), 5u + 16u) << "seed " << seed;
+    const struct {
+      size_t first;
+      int lo, hi;
+      double at;
+      int increments;
+    } stages[] = {{0, 10, 29, 0.0, 3}, {4, 30, 49, 0.7, 2}, {7, 50, 69, 1.3, 5}, {13, 70, 89, 2.2, 4}, {18, 90, 96, 3.0, 2}};
+    for (auto& s : stages) {
+      EXPECT_GE(seen[s.first].n, s.lo);
+      EXPECT_LE(seen[s.first].n, s.hi);
+      EXPECT_NEAR(seen[s.first].at, s.at, 0.04) << "stage value at " << s.at;
+      for (int k = 1; k <= s.increments; ++k) {
+        EXPECT_EQ(seen[s.first + k].n, seen[s.first].n + k);
+        EXPECT_NEAR(seen[s.first + k].at, s.at + 0.1 * k, 0.04);
+      }
+    }
+    int final = seen.back().n;
+    EXPECT_GE(final, 92);
+    EXPECT_LE(final, 98);
+    EXPECT_EQ(GameManager::instance->totalPlayers, final);
+    EXPECT_FALSE(GameManager::instance->isMultiplayerGame);
+  }
+}
+
+TEST_F(MainMenuTest, CountFadesOutAtFourSeconds) {
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  auto* mm = component<MainMenu>();
+  click("PlayButton");
+  runSeconds(1.0f + 3.9f);
+  EXPECT_EQ(GameManager::instance->totalPlayers, 0) << "not before 4 s";
+  runSeconds(0.2f);
+  EXPECT_GE(GameManager::instance->totalPlayers, 92);
+  EXPECT_TRUE(mm->isInvoking("changeScene") == false);
+}
+
+TEST_F(MainMenuTest, EverySecondFriendsPressShowsTheSponsorPanelAndThenAnInterstitial) {
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  auto* mm = component<MainMenu>();
+  EXPECT_FALSE(mm->friendsPlayButton->interactable) << "online play is not connected yet";
+  for (int press = 1; press <= 4; ++press) {
+    mm->sponserPanelObject->setActive(false);
+    int shownBefore = ads->shownInterstitials();
+    mm->onPlayWithFriendsButton();
+    EXPECT_TRUE(gm().isMultiplayerGame);
+    EXPECT_TRUE(mm->lobbyUIObject->activeSelf());
+    EXPECT_EQ(pref("adsCountFriends"), press % 2) << "press " << press;
+    runSeconds(0.55f);
+    EXPECT_EQ(mm->sponserPanelObject->activeSelf(), press % 2 == 0) << "press " << press;
+    runSeconds(2.0f);
+    EXPECT_EQ(ads->shownInterstitials() - shownBefore, press % 2 == 0 ? 1 : 0) << "press " << press;
+    ads->closeShowingAdvert();
+    mm->onBackButton();
+    EXPECT_FALSE(gm().isMultiplayerGame);
+    EXPECT_FALSE(mm->lobbyUIObject->activeSelf());
+  }
+}
+
+TEST_F(MainMenuTest, StartSignsInToTheBackendUnderTheStoredName) {
+  e.log().setLevel(pc::LogLevel::Debug);
+  e.log().setSink([](const pc::LogLine&) {});
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  EXPECT_EQ(pref("gameSparkActivated"), 1);
+  EXPECT_TRUE(e.log().contains("Authorizing Player..."));
+}
+
+}  // namespace
+}  // namespace game::testing

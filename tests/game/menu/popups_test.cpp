@@ -1,0 +1,190 @@
+// Every pop-up opens with its opening state and closes with its closing state, hidden 0.4 s
+// later; the settings, quit, name and rate-us pop-ups do what their buttons say.
+#include "menu_fixture.h"
+#include "progression/jokes.h"
+#include "progression/settings_ui.h"
+#include "shell/sound_manager.h"
+
+namespace game::testing {
+namespace {
+
+class PopupsTest : public MenuFixture {
+ protected:
+  void SetUp() override {
+    MenuFixture::SetUp();
+    e.profile().setString("PlayerName", "Henny");
+    openMenu();
+  }
+  pc::Animator* animOf(const std::string& popup) { return obj(popup)->getComponent<pc::Animator>(); }
+};
+
+struct PatternCase {
+  const char* openButton;  // a menu button, or "" when another pop-up opens it
+  const char* popup;
+  const char* closeButton;
+  const char* opening;
+  const char* closing;
+  bool closeSound;
+};
+
+TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
+  const PatternCase cases[] = {
+      {"StoreButton", "StoreUI", "StoreHomeButton", "StoreAnimation", "StoreAnimationBack", true},
+      {"AchievementButton", "AchievementUI", "AchievementBackButton", "AchievementAnimation", "AchievementAnimationBack", true},
+      {"BadgesButton", "BadgesUI", "BadgesBackButton", "BadgesAnimation", "BadgesAnimationBack", true},
+      {"SettingsButton", "SettingsUI", "SettingsHomeButton", "SettingsAnimation", "SettingsAnimationBack", true},
+      {"QuitButton", "QuitUI", "QuitNoButton", "QuitAnimation", "QuitAnimationBack", true},
+      {"PlayerNameButton", "NameUI", "NameCloseButton", "NameAnimation", "NameAnimationBack", false},
+      {"FBShareButton", "FBLogin", "FBLaterButton", "FBAnimation", "FBAnimationBack", true},
+      {"", "RateUs", "RateUsLaterButton", "RateUsAnimation", "RateUsAnimationBack", true},
+      {"", "RateUsReward", "RateUsRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
+      {"", "AdLoadingWaiting", "AdLoadingWaitingOkButton", "RewardAnimation", "RewardAnimationBack", true},
+      {"", "AchievementShowUI", "AchievementShowOkButton", "AchievementShowAnimation", "AchievementShowAnimationBack", true},
+  };
+  for (const PatternCase& c : cases) {
+    SCOPED_TRACE(c.popup);
+    if (*c.openButton)
+      EXPECT_TRUE(click(c.openButton));
+    else
+      obj(c.popup)->setActive(true);
+    run(1);
+    ASSERT_TRUE(shown(c.popup));
+    EXPECT_EQ(animOf(c.popup)->currentState(), c.opening);
+    size_t buttonSounds = sounds("buttonSound");
+    EXPECT_TRUE(click(c.closeButton));
+    EXPECT_EQ(animOf(c.popup)->currentState(), c.closing);
+    EXPECT_EQ(sounds("buttonSound") - buttonSounds, c.closeSound ? 1u : 0u);
+    runSeconds(0.3f);
+    EXPECT_TRUE(shown(c.popup)) << "still closing";
+    runSeconds(0.15f);
+    EXPECT_FALSE(shown(c.popup));
+  }
+}
+
+TEST_F(PopupsTest, ThePanelSlidesInAndOutWithTheStates) {
+  click("SettingsButton");
+  auto* panel = obj("SettingsUI")->transform().getChild(0)->gameObject()->getComponent<pc::UiRect>();
+  run(1);
+  EXPECT_LT(panel->anchoredPosition.y, -100) << "starts below";
+  runSeconds(0.4f);
+  EXPECT_NEAR(panel->anchoredPosition.y, 0, 1);
+  click("SettingsHomeButton");
+  runSeconds(0.3f);
+  EXPECT_LT(panel->anchoredPosition.y, -500);
+}
+
+TEST_F(PopupsTest, SoundSwitchSilencesEffectsAndASecondPressRestoresThem) {
+  click("SettingsButton");
+  run(1);
+  auto* ui = component<SettingsUI>();
+  EXPECT_EQ(ui->soundImage->sprite, ui->soundOffSprite) << "effects on: the icon offers to switch them off";
+  EXPECT_TRUE(click("SoundButton"));
+  EXPECT_EQ(pref("sound"), 0);
+  EXPECT_FALSE(gm().isSoundAllow);
+  EXPECT_EQ(SoundManager::instance->gameAudioSource->volume(), 0.f);
+  EXPECT_EQ(ui->soundImage->sprite, ui->soundOnSprite);
+  EXPECT_TRUE(click("SoundButton"));
+  EXPECT_EQ(pref("sound"), 1);
+  EXPECT_TRUE(gm().isSoundAllow);
+  EXPECT_EQ(SoundManager::instance->chickenAudioSource->volume(), 1.f);
+}
+
+TEST_F(PopupsTest, MusicSwitchStopsAndRestartsTheMusic) {
+  click("SettingsButton");
+  run(1);
+  ASSERT_TRUE(SoundManager::instance->bgAudioSource->isPlaying());
+  click("MusicButton");
+  EXPECT_FALSE(SoundManager::instance->bgAudioSource->isPlaying());
+  EXPECT_EQ(pref("Music"), 0);
+  EXPECT_FALSE(gm().isMusicAllow);
+  click("MusicButton");
+  EXPECT_TRUE(SoundManager::instance->bgAudioSource->isPlaying());
+  EXPECT_EQ(pref("Music"), 1);
+  EXPECT_TRUE(gm().isMusicAllow);
+}
+
+TEST_F(PopupsTest, QuitYesQuitsTheApplication) {
+  click("QuitButton");
+  run(1);
+  EXPECT_TRUE(click("QuitYesButton"));
+  EXPECT_TRUE(e.app().quitRequested);
+}
+
+TEST_F(PopupsTest, NameIsSavedOnlyWhenNotEmpty) {
+  click("PlayerNameButton");
+  run(1);
+  auto* field = obj("NameInput")->getComponent<pc::InputField>();
+  field->setText("Rocket");
+  EXPECT_TRUE(button("NameSaveButton")->interactable);
+  field->setText("");
+  EXPECT_FALSE(button("NameSaveButton")->interactable);
+  EXPECT_FALSE(click("NameSaveButton"));
+  field->setText("Rocket");
+  e.profile().setInt("gameSparkActivated", 0);
+  EXPECT_TRUE(click("NameSaveButton"));
+  EXPECT_EQ(e.profile().getString("PlayerName"), "Rocket");
+  EXPECT_EQ(gm().playerName, "Rocket");
+  EXPECT_EQ(text("PlayerNameText"), "Rocket");
+  EXPECT_EQ(pref("gameSparkActivated"), 1);
+  runSeconds(0.45f);
+  EXPECT_FALSE(shown("NameUI"));
+}
+
+TEST_F(PopupsTest, ClosingTheNamePopupSavesNothing) {
+  click("PlayerNameButton");
+  run(1);
+  obj("NameInput")->getComponent<pc::InputField>()->setText("Nobody");
+  click("NameCloseButton");
+  runSeconds(0.45f);
+  EXPECT_EQ(e.profile().getString("PlayerName"), "Henny");
+}
+
+TEST_F(PopupsTest, RatingOpensTheListingAndPays1500EveryTime) {
+  for (int round = 1; round <= 2; ++round) {
+    obj("RateUs")->setActive(true);
+    run(1);
+    EXPECT_TRUE(click("RateUsButton"));
+    EXPECT_EQ(pref("totalCoins"), 100 + 1500 * round);
+    EXPECT_EQ(text("CoinsText"), std::to_string(100 + 1500 * round));
+    EXPECT_FALSE(shown("RateUs")) << "hidden at once";
+    EXPECT_TRUE(shown("RateUsReward"));
+    EXPECT_EQ(text("RewardCoinsText"), "1500 COINS");
+    click("RateUsRewardOkButton");
+    runSeconds(0.45f);
+  }
+  ASSERT_EQ(e.app().openedUrls.size(), 2u);
+  EXPECT_EQ(e.app().openedUrls[0], "market://details?id=com.plumecross.game");
+}
+
+TEST_F(PopupsTest, JokePanelShowsADrawnJokeAndASingleJokeAlways) {
+  auto* jokes = component<Jokes>();
+  ASSERT_GE(jokes->jokesList.size(), 12u);
+  jokes->gameObject()->transform().parent()->gameObject()->setActive(true);
+  EXPECT_EQ(jokes->questionsText->text, jokes->jokesList[static_cast<size_t>(jokes->index)].questions);
+  EXPECT_EQ(jokes->answersText->text, jokes->jokesList[static_cast<size_t>(jokes->index)].answers);
+  jokes->jokesList.resize(1);
+  for (int i = 0; i < 5; ++i) {
+    jokes->gameObject()->setActive(false);
+    jokes->gameObject()->setActive(true);
+    EXPECT_EQ(jokes->index, 0);
+  }
+}
+
+TEST_F(PopupsTest, LeaderboardButtonsOpenTheListsAndFetchThem) {
+  e.log().setLevel(pc::LogLevel::Debug);
+  e.log().setSink([](const pc::LogLine&) {});
+  EXPECT_TRUE(click("LeaderboardButton"));
+  EXPECT_TRUE(click("LeaderboardEndlessButton"));
+  EXPECT_TRUE(shown("LeaderboardEndless"));
+  EXPECT_TRUE(e.log().contains("Fetching Leaderboard Data..."));
+  click("LeaderboardEndlessBackButton");
+  EXPECT_FALSE(shown("LeaderboardEndless"));
+  EXPECT_TRUE(click("LeaderboardMultiplayerButton"));
+  EXPECT_TRUE(shown("LeaderboardMultiplayer"));
+  EXPECT_TRUE(e.log().contains("Fetching Multiplayer Leaderboard Data..."));
+  click("LeaderboardOptionBackButton");
+  EXPECT_FALSE(shown("LeaderboardOption"));
+}
+
+}  // namespace
+}  // namespace game::testing
