@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstdio>
 
 namespace backend {
 namespace {
@@ -179,8 +180,21 @@ void SqlStore::writerLoop() {
         queue_.pop_front();
       }
     }
+    removeExpiredSessions();
     runBatch(batch);
   }
+}
+
+void SqlStore::removeExpiredSessions() {
+  auto now = std::chrono::system_clock::now();
+  if (now - lastSessionSweep_ < std::chrono::hours(1)) return;
+  lastSessionSweep_ = now;
+  std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  std::vector<SqlRow> rows;
+  std::string error;
+  // Every sign-in adds a session; without this sweep the table would only grow.
+  if (!writer_->query("DELETE FROM sessions WHERE expires_at < ?", {seconds}, rows, error))
+    std::fprintf(stderr, "backend: removing expired sessions failed: %s\n", error.c_str());
 }
 
 void SqlStore::runBatch(std::vector<Write>& batch) {
@@ -294,11 +308,12 @@ StoreResult<bool> SqlStore::touchDevice(const std::string& deviceId, std::int64_
   result.error = write([&](SqlConnection& c) {
     std::vector<SqlRow> rows;
     std::string error;
+    if (!c.query("SELECT 1 FROM devices WHERE device_id = ?", {deviceId}, rows, error)) return error;
+    result.value = rows.empty();
     if (!c.query("INSERT INTO devices (device_id, first_seen, last_seen) VALUES (?, ?, ?) "
-                 "ON CONFLICT (device_id) DO UPDATE SET last_seen = excluded.last_seen RETURNING first_seen",
+                 "ON CONFLICT (device_id) DO UPDATE SET last_seen = excluded.last_seen",
                  {deviceId, now, now}, rows, error))
       return error;
-    result.value = !rows.empty() && sqlInt(rows[0][0]) == now;
     return std::string();
   });
   return result;

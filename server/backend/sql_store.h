@@ -7,6 +7,7 @@
 #include "backend/store.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -57,6 +58,9 @@ private:
   void writerLoop();
   void runBatch(std::vector<Write>& batch);
   void checkpointLoop();
+  // Deletes expired sessions, at most once an hour, from the writer thread.
+  void removeExpiredSessions();
+  std::chrono::system_clock::time_point lastSessionSweep_{};
 
   // A reader borrowed from the pool for one call.
   class Reader {

@@ -101,9 +101,12 @@ void HttpJsonClient::run() {
     } else {
       response = toResponse(client.Post(request.path, headers, request.body, "application/json"));
     }
+    {
+      // Counted as done before its callback runs, so a callback sees its own request finished.
+      std::lock_guard lock(mutex_);
+      --inFlight_;
+    }
     if (request.done) request.done(std::move(response));
-    std::lock_guard lock(mutex_);
-    --inFlight_;
   }
   std::deque<Request> left;
   {

@@ -49,7 +49,7 @@ public:
   // Queues a POST of `body` as application/json.
   void post(const std::string& path, const nlohmann::json& body, HttpJsonCallback done,
             std::map<std::string, std::string> headers = {});
-  // Requests queued or in flight.
+  // Requests queued or in flight (a request whose callback has started no longer counts).
   size_t pending() const;
 
 private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace backend::test {
@@ -138,6 +139,18 @@ TEST_F(StoreTest, SessionsOfPlayersAndDevices) {
   EXPECT_FALSE(store->findSession("h3").value.has_value());
   EXPECT_TRUE(store->touchDevice("device-1", kNow).value);
   EXPECT_FALSE(store->touchDevice("device-1", kNow + 5).value);
+}
+
+TEST_F(StoreTest, ExpiredSessionsAreSweptAfterARestart) {
+  std::int64_t id = addUser("old");
+  std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  ASSERT_TRUE(store->saveSession("expired", {id, "old", now - 10}, "").ok());
+  ASSERT_TRUE(store->saveSession("valid", {id, "old", now + 3600}, "").ok());
+  reopen(RankSource::Memory);
+  addUser("trigger"); // the first write of a run sweeps
+  EXPECT_FALSE(store->findSession("expired").value.has_value());
+  EXPECT_TRUE(store->findSession("valid").value.has_value());
 }
 
 TEST_F(StoreTest, ConcurrentWritesAreAllCommittedAndSurviveClose) {
