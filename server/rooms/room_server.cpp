@@ -137,6 +137,10 @@ std::optional<uint16_t> RoomServer::start(std::string* error) {
   if (!host) return fail("cannot bind " + config_.bindAddress + ":" + std::to_string(config_.port));
   host->maximumPacketSize = kMaxPacketBytes;
   host->maximumWaitingData = 1 << 20;
+  // Bursts from a thousand peers overflow the default socket buffers, and every lost datagram
+  // stalls a reliable channel until its resend; the kernel caps these at its own maximum.
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
   ENetAddress bound;
   if (enet_socket_get_address(host->socket, &bound) == 0) port_ = bound.port;
   else port_ = config_.port;

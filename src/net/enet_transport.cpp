@@ -110,6 +110,10 @@ std::shared_ptr<EnetHub> EnetHub::create(size_t maxConnections) {
   hub->host_ = enet_host_create(nullptr, maxConnections, kChannelCount, 0, 0);
   if (!hub->host_) return nullptr;
   hub->host_->maximumPacketSize = kMaxPacketBytes;
+  if (maxConnections > 1) {  // a hub for many clients gets the server's socket buffers
+    enet_socket_set_option(hub->host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    enet_socket_set_option(hub->host_->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
+  }
   return hub;
 }
 
@@ -124,10 +128,11 @@ std::unique_ptr<Transport> EnetHub::makeTransport() {
   return std::make_unique<EnetTransport>(shared_from_this(), false);
 }
 
-void EnetHub::service() {
+void EnetHub::service(uint32_t waitMs) {
   if (!host_) return;
   ENetEvent e;
-  while (enet_host_service(host_, &e, 0) > 0) {
+  while (enet_host_service(host_, &e, waitMs) > 0) {
+    waitMs = 0;
     if (e.peer && e.peer->data) static_cast<EnetTransport*>(e.peer->data)->onEvent(e);
     if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
   }

@@ -2,6 +2,7 @@
 // ENet transports. A hub is one ENet host (one UDP socket) that can carry many connections:
 // the load tool runs hundreds of simulated clients on one hub; a lone client owns its own.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "net/transport.h"
@@ -17,8 +18,9 @@ class EnetHub : public std::enable_shared_from_this<EnetHub> {
   ~EnetHub();
   // A transport whose events this hub routes; call service() before polling it.
   std::unique_ptr<Transport> makeTransport();
-  // Sends everything queued and routes every event that has arrived to its transport.
-  void service();
+  // Sends everything queued and routes every event that has arrived to its transport, waiting
+  // up to `waitMs` for the first one.
+  void service(uint32_t waitMs = 0);
   ENetHost* host() { return host_; }
 
  private:
