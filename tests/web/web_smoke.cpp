@@ -5,6 +5,9 @@
 
 #include "engine/components.h"
 #include "engine/engine.h"
+#ifdef PLUMECROSS_HAVE_GAME
+#include "scenes/bootstrap.h"
+#endif
 
 namespace {
 int failures = 0;
@@ -60,6 +63,21 @@ int main() {
     hi += v == 3;
   }
   check(lo > 0 && hi > 0, "both ends of an integer range reachable");
-  std::printf("%d passed, %d failed\n", 5 - failures, failures);
+  int checks = 5;
+#ifdef PLUMECROSS_HAVE_GAME
+  {
+    // Ten seconds of the offline race, holding the screen for the first three.
+    pc::Engine game;
+    game.random().setSeed(42);
+    game::startGame(game, 1, 95);
+    for (int i = 0; i < 600; ++i) {
+      game.input().setPointer(i < 180, {640, 360});
+      game.frame(1.0f / 60.0f);
+    }
+    check(game.activeSceneIndex() == 1, "the race runs in the browser build");
+    checks += 1;
+  }
+#endif
+  std::printf("%d passed, %d failed\n", checks - failures, failures);
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }
