@@ -54,6 +54,7 @@ struct RoomService::Room {
   std::map<int32_t, Object> objects;
   std::vector<Buffered> buffer;
   size_t bufferedCalls = 0;
+  size_t bufferedBytes = 0;
 };
 
 RoomService::RoomService(ServiceLimits limits, Outbox& out, LogFn log)
@@ -149,7 +150,9 @@ bool RoomService::handle(Peer& p, Message&& m) {
       fanOut(*p.room, p.id, kChannelReliable);
     }
   } else if (auto* jl = std::get_if<JoinLobby>(&m)) {
-    lobbyNamed(jl->lobby, jl->type);
+    // Lobbies are kept while they hold rooms (or were declared, up to a bound): names that
+    // clients invent cannot grow the server without limit.
+    if (lobbies_.count(jl->lobby) || lobbies_.size() < limits_.maxRooms) lobbyNamed(jl->lobby, jl->type);
     p.lobby = jl->lobby;
     sendTo(p.id, LobbyJoined{jl->lobby});
   } else if (auto* gl = std::get_if<GetRoomList>(&m)) {
@@ -158,6 +161,10 @@ bool RoomService::handle(Peer& p, Message&& m) {
     onCreate(p, std::move(*cr));
   } else if (auto* jr = std::get_if<JoinRoom>(&m)) {
     onJoin(p, jr->name);
+  } else if (auto* jrr = std::get_if<JoinRandomRoom>(&m)) {
+    onJoinRandom(p, *jrr);
+  } else if (auto* sf = std::get_if<SetRoomFlags>(&m)) {
+    onSetFlags(p, *sf);
   } else if (std::holds_alternative<LeaveRoom>(m)) {
     leaveRoom(p);
     sendTo(p.id, LeftRoom{});
@@ -175,7 +182,7 @@ RoomService::Lobby& RoomService::lobbyNamed(const std::string& name, LobbyType t
   auto it = lobbies_.find(name);
   if (it == lobbies_.end()) {
     it = lobbies_.emplace(name, Lobby{}).first;
-    it->second.type = typeIfNew;
+    it->second.type = name.empty() ? LobbyType::Default : typeIfNew;  // "" is the default lobby
   }
   return it->second;
 }
@@ -197,8 +204,7 @@ void RoomService::onRoomList(Peer& p, const GetRoomList& m) {
     }
     size_t bytes = encodedSize(list);
     for (Room* r : it->second.rooms) {
-      if (!r->isVisible || !r->isOpen || r->members.size() >= r->maxPlayers) continue;
-      if (!f.filter.matches(r->lobbyProperties)) continue;
+      if (!listed(*r) || !f.filter.matches(r->lobbyProperties)) continue;
       RoomListEntry e{r->name, uint8_t(r->members.size()), r->maxPlayers, r->lobbyProperties};
       size_t size = encodedSize(RoomList{"", {e}}) - 4;  // kind, empty lobby name and count are 4 bytes
       if (bytes + size > kMaxServerMessageBytes) break;
@@ -208,6 +214,31 @@ void RoomService::onRoomList(Peer& p, const GetRoomList& m) {
     }
   }
   sendTo(p.id, list);
+}
+
+bool RoomService::listed(const Room& r) const {
+  return r.isVisible && r.isOpen && r.members.size() < r.maxPlayers;
+}
+
+void RoomService::onJoinRandom(Peer& p, const JoinRandomRoom& m) {
+  if (p.room) return sendTo(p.id, JoinFailed{JoinError::AlreadyInRoom, ""});
+  FilterResult f = parseRoomFilter(m.filter);
+  if (!f.ok()) return sendTo(p.id, JoinFailed{JoinError::Invalid, ""});
+  auto it = lobbies_.find(m.lobby.empty() ? p.lobby : m.lobby);
+  if (it != lobbies_.end())
+    for (Room* r : it->second.rooms)
+      if (listed(*r) && f.filter.matches(r->lobbyProperties)) return enterRoom(p, *r, false);
+  sendTo(p.id, JoinFailed{JoinError::NoMatch, ""});
+}
+
+void RoomService::onSetFlags(Peer& p, const SetRoomFlags& m) {
+  // Only the master may; a request that crossed a hand-over is simply not applied.
+  if (!p.room || p.room->master != p.actor) return;
+  p.room->isOpen = m.isOpen;
+  p.room->isVisible = m.isVisible;
+  scratch_.clear();
+  encode(RoomFlagsChanged{m.isOpen, m.isVisible}, scratch_);
+  fanOut(*p.room, 0, kChannelReliable);
 }
 
 void RoomService::onCreate(Peer& p, CreateRoom&& m) {
@@ -292,8 +323,12 @@ void RoomService::leaveRoom(Peer& p) {
                                  [&](const Room::Member& m) { return m.peer == &p; }),
                   r.members.end());
   if (r.members.empty()) {
-    auto& list = lobbies_[r.lobby].rooms;
-    list.erase(std::remove(list.begin(), list.end(), rp), list.end());
+    auto lobby = lobbies_.find(r.lobby);
+    if (lobby != lobbies_.end()) {
+      auto& list = lobby->second.rooms;
+      list.erase(std::remove(list.begin(), list.end(), rp), list.end());
+      if (list.empty()) lobbies_.erase(lobby);
+    }
     rooms_.erase(r.name);
     return;
   }
@@ -321,13 +356,15 @@ bool RoomService::onRpc(Peer& p, Rpc&& m) {
   }
   Room& r = *p.room;
   bool buffered = isBuffered(m.target);
-  if (buffered && r.bufferedCalls >= limits_.maxBufferedCallsPerRoom) {
-    drop(p, DropReason::BufferFull, "more than " + std::to_string(limits_.maxBufferedCallsPerRoom) +
-                                        " buffered calls in room '" + r.name + "'");
-    return false;
-  }
   scratch_.clear();
   encode(RpcEvent{p.actor, m.viewId, std::move(m.method), std::move(m.args)}, scratch_);
+  if (buffered && (r.bufferedCalls >= limits_.maxBufferedCallsPerRoom ||
+                   r.bufferedBytes + scratch_.size() > limits_.maxBufferedBytesPerRoom)) {
+    drop(p, DropReason::BufferFull, "more than " + std::to_string(limits_.maxBufferedCallsPerRoom) +
+                                        " buffered calls or " + std::to_string(limits_.maxBufferedBytesPerRoom) +
+                                        " bytes in room '" + r.name + "'");
+    return false;
+  }
   if (m.target == Target::MasterClient) {
     if (r.master != p.actor)
       for (auto& mem : r.members)
@@ -338,6 +375,7 @@ bool RoomService::onRpc(Peer& p, Rpc&& m) {
   if (buffered) {
     r.buffer.push_back(Room::Buffered{0, p.actor, scratch_.buffer()});
     ++r.bufferedCalls;
+    r.bufferedBytes += scratch_.size();
   }
   return true;
 }

@@ -22,6 +22,7 @@ struct ServiceLimits {
   size_t maxRooms = 10000;
   uint8_t maxPlayersPerRoom = 16;        // also the size of a room created with maxPlayers 0
   size_t maxBufferedCallsPerRoom = 1000;
+  size_t maxBufferedBytesPerRoom = 256 * 1024;
   size_t maxObjectsPerActor = 32;
   double messagesPerSecond = 1000;       // per peer, sustained
   double messageBurst = 2000;            // per peer, short bursts
@@ -71,6 +72,9 @@ class RoomService {
   Lobby& lobbyNamed(const std::string& name, net::LobbyType typeIfNew);
   void onCreate(Peer& p, net::CreateRoom&& m);
   void onJoin(Peer& p, const std::string& name);
+  void onJoinRandom(Peer& p, const net::JoinRandomRoom& m);
+  void onSetFlags(Peer& p, const net::SetRoomFlags& m);
+  bool listed(const Room& r) const;
   void enterRoom(Peer& p, Room& r, bool created);
   void leaveRoom(Peer& p);
   void onRoomList(Peer& p, const net::GetRoomList& m);

@@ -151,6 +151,7 @@ void Client::createRoom(const RoomOptions& o) {
   }
   send(m);
   state_ = ClientState::Joining;
+  creating_ = true;
 }
 
 void Client::joinRoom(const std::string& name) {
@@ -161,6 +162,30 @@ void Client::joinRoom(const std::string& name) {
   }
   send(JoinRoom{name});
   state_ = ClientState::Joining;
+  creating_ = false;
+}
+
+void Client::joinRandomRoom(const std::string& lobby, const std::string& sqlFilter) {
+  if (state_ != ClientState::Connected) return fail(isConnected() ? "already in a room" : "not connected");
+  if (sqlFilter.size() > kMaxFilterBytes || lobby.size() > kMaxLobbyNameBytes) {
+    if (callbacks.joinRoomFailed) callbacks.joinRoomFailed(JoinError::Invalid, "");
+    return;
+  }
+  send(JoinRandomRoom{lobby, sqlFilter});
+  state_ = ClientState::Joining;
+  creating_ = false;
+}
+
+bool Client::setRoomOpen(bool open) {
+  if (!isMasterClient()) return false;
+  send(SetRoomFlags{open, room_.isVisible});
+  return true;
+}
+
+bool Client::setRoomVisible(bool visible) {
+  if (!isMasterClient()) return false;
+  send(SetRoomFlags{room_.isOpen, visible});
+  return true;
 }
 
 void Client::leaveRoom() {
@@ -365,9 +390,7 @@ void Client::apply(Message&& msg, double now) {
     if (callbacks.roomListFailed) callbacks.roomListFailed(rf->reason);
   } else if (auto* jf = std::get_if<JoinFailed>(&msg)) {
     if (state_ == ClientState::Joining) state_ = ClientState::Connected;
-    bool creating = jf->error == JoinError::Exists || jf->error == JoinError::Invalid ||
-                    jf->error == JoinError::ServerFull;
-    auto& cb = creating ? callbacks.createRoomFailed : callbacks.joinRoomFailed;
+    auto& cb = creating_ ? callbacks.createRoomFailed : callbacks.joinRoomFailed;
     if (cb) cb(jf->error, jf->roomName);
   } else if (auto* j = std::get_if<Joined>(&msg)) {
     if (state_ == ClientState::Joining) applyJoined(std::move(*j));
@@ -400,6 +423,10 @@ void Client::apply(Message&& msg, double now) {
       smoothers_.erase(id);
       if (callbacks.objectRemoved) callbacks.objectRemoved(id);
     }
+  } else if (auto* fc = std::get_if<RoomFlagsChanged>(&msg)) {
+    room_.isOpen = fc->isOpen;
+    room_.isVisible = fc->isVisible;
+    if (callbacks.roomFlagsChanged) callbacks.roomFlagsChanged(room_);
   } else if (auto* mc = std::get_if<MasterChanged>(&msg)) {
     master_ = mc->actorNumber;
     markMaster();

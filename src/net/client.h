@@ -77,6 +77,7 @@ struct ClientCallbacks {
   std::function<void(JoinError, const std::string& roomName)> createRoomFailed;
   std::function<void(JoinError, const std::string& roomName)> joinRoomFailed;
   std::function<void()> leftRoom;
+  std::function<void(const RoomInfo&)> roomFlagsChanged;  // the master opened, closed, showed or hid the room
   std::function<void(const Player&)> playerEntered;
   std::function<void(const Player&)> playerLeft;
   std::function<void(const Player& newMaster)> masterClientSwitched;
@@ -117,7 +118,14 @@ class Client {
   void getRoomList(const std::string& lobby, const std::string& sqlFilter);
   void createRoom(const RoomOptions& options);
   void joinRoom(const std::string& name);
+  // Joins the first visible, open, not full room of `lobby` (empty: the joined one) whose lobby
+  // properties match `sqlFilter`; joinRoomFailed with NoMatch when none does.
+  void joinRandomRoom(const std::string& lobby = "", const std::string& sqlFilter = "");
   void leaveRoom();
+  // The master opens or closes its room to joiners, shows or hides it in room lists (false,
+  // and nothing sent, for anyone else).
+  bool setRoomOpen(bool open);
+  bool setRoomVisible(bool visible);
   bool inRoom() const { return state_ == ClientState::InRoom; }
   const RoomInfo& room() const { return room_; }
   // The room's players sorted by actor number.
@@ -188,6 +196,7 @@ class Client {
   int32_t actor_ = 0;
   int32_t master_ = 0;
   int32_t nextView_ = 1;
+  bool creating_ = false;  // the pending room request is a create (its failure goes to createRoomFailed)
   std::map<int32_t, NetObject> objects_;
   std::unordered_map<int32_t, PlacementSmoother> smoothers_;
   std::unordered_map<int32_t, ViewHandler> viewHandlers_;

@@ -14,6 +14,7 @@ const char* joinErrorName(JoinError e) {
     case JoinError::AlreadyInRoom: return "already in a room";
     case JoinError::Invalid: return "invalid settings";
     case JoinError::ServerFull: return "server full";
+    case JoinError::NoMatch: return "no matching room";
   }
   return "unknown";
 }
@@ -37,7 +38,7 @@ const char* dropReasonName(DropReason r) {
 
 namespace {
 
-constexpr size_t kClientKinds = 10;  // Hello .. Placement are the first ten alternatives
+constexpr size_t kClientKinds = 12;  // Hello .. SetRoomFlags are the first twelve alternatives
 constexpr uint8_t kServerKindBase = 64;
 
 uint8_t kindOf(size_t index) {
@@ -107,6 +108,9 @@ void body(ByteWriter& w, const Instantiate& m) {
   w.u8(m.group);
 }
 void body(ByteWriter& w, const Placement& m) { w.i32(m.viewId); put(w, m.position); put(w, m.rotation); }
+void body(ByteWriter& w, const JoinRandomRoom& m) { w.str(m.lobby); w.str(m.filter); }
+void body(ByteWriter& w, const SetRoomFlags& m) { w.u8(uint8_t((m.isVisible ? 1 : 0) | (m.isOpen ? 2 : 0))); }
+void body(ByteWriter& w, const RoomFlagsChanged& m) { w.u8(uint8_t((m.isVisible ? 1 : 0) | (m.isOpen ? 2 : 0))); }
 void body(ByteWriter& w, const Welcome& m) { w.u16(m.version); }
 void body(ByteWriter& w, const LobbyJoined& m) { w.str(m.lobby); }
 void body(ByteWriter& w, const RoomList& m) {
@@ -290,6 +294,20 @@ Message read(In& in, uint8_t kind) {
       return m;
     }
     case 10: { Placement m; m.viewId = r.i32(); m.position = in.vec3(); m.rotation = in.quat(); return m; }
+    case 11: {
+      JoinRandomRoom m;
+      m.lobby = in.str(kMaxLobbyNameBytes, "lobby name");
+      m.filter = in.str(kMaxFilterBytes, "filter");
+      return m;
+    }
+    case 12: {
+      uint8_t f = r.u8();
+      return SetRoomFlags{bool(f & 2), bool(f & 1)};
+    }
+    case 78: {
+      uint8_t f = r.u8();
+      return RoomFlagsChanged{bool(f & 2), bool(f & 1)};
+    }
     case 64: { Welcome m; m.version = r.u16(); return m; }
     case 65: { LobbyJoined m; m.lobby = in.str(kMaxLobbyNameBytes, "lobby name"); return m; }
     case 66: {
@@ -311,7 +329,7 @@ Message read(In& in, uint8_t kind) {
     case 68: {
       JoinFailed m;
       uint8_t e = r.u8();
-      if (r.ok() && (e < 1 || e > 7)) in.fail(DropReason::Malformed, "unknown join error");
+      if (r.ok() && (e < 1 || e > 8)) in.fail(DropReason::Malformed, "unknown join error");
       m.error = JoinError(e);
       m.roomName = in.str(kMaxRoomNameBytes, "room name");
       return m;

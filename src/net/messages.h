@@ -52,6 +52,7 @@ enum class JoinError : uint8_t {
   AlreadyInRoom = 5, // leave the current room first
   Invalid = 6,       // create: bad settings (name, sizes)
   ServerFull = 7,    // create: the server's room limit is reached
+  NoMatch = 8,       // join random: no room fits
 };
 const char* joinErrorName(JoinError e);
 
@@ -96,6 +97,10 @@ struct Instantiate {
   uint8_t group = 0;
 };
 struct Placement { int32_t viewId = 0; NetVec3 position; NetQuat rotation; };
+// Joins the first visible, open, not full room of the lobby whose lobby properties match.
+struct JoinRandomRoom { std::string lobby; std::string filter; };
+// The master opens or closes its room, shows or hides it in room lists.
+struct SetRoomFlags { bool isOpen = true; bool isVisible = true; };
 
 // ---- server to client ----
 struct Welcome { uint16_t version = kProtocolVersion; };
@@ -142,11 +147,13 @@ struct InstantiateEvent {
 };
 struct PlacementEvent { int32_t sender = 0; int32_t viewId = 0; NetVec3 position; NetQuat rotation; };
 struct LeftRoom {};
+struct RoomFlagsChanged { bool isOpen = true; bool isVisible = true; };
 
 using Message = std::variant<Hello, SetNickName, JoinLobby, GetRoomList, CreateRoom, JoinRoom, LeaveRoom, Rpc,
-                             Instantiate, Placement, Welcome, LobbyJoined, RoomList, RoomListFailed, JoinFailed,
-                             Joined, PlayerEntered, PlayerLeft, MasterChanged, NickChanged, RpcEvent,
-                             InstantiateEvent, PlacementEvent, LeftRoom>;
+                             Instantiate, Placement, JoinRandomRoom, SetRoomFlags,  // client to server
+                             Welcome, LobbyJoined, RoomList, RoomListFailed, JoinFailed, Joined, PlayerEntered,
+                             PlayerLeft, MasterChanged, NickChanged, RpcEvent, InstantiateEvent, PlacementEvent,
+                             LeftRoom, RoomFlagsChanged>;
 
 // True for the kinds a client may send.
 bool isClientMessage(const Message& m);

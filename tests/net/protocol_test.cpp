@@ -21,11 +21,12 @@ TEST(ProtocolTest, EveryKindSurvivesEncodingAndDecoding) {
       GetRoomList{"myLobby", "C0 = 'betNumber0'"}, create, JoinRoom{"4711_C0_Private"}, LeaveRoom{},
       Rpc{1, "sendPlayerStats", Target::AllBuffered, {int32_t(3), std::string("Ann"), 12.25f}},
       Instantiate{2001, "Chicken4", {-6, 0.5f, 0}, {0, 1, 0, 0}, 0}, Placement{2001, {1, 2, 3}, {0, 0, 0, 1}},
+      JoinRandomRoom{"myLobby", "C0 = 'betNumber0'"}, SetRoomFlags{false, true},
       Welcome{}, LobbyJoined{"myLobby"}, RoomList{"myLobby", {{"4711_C0_Online", 1, 2, {{"C0", std::string("b")}}}}},
       RoomListFailed{"bad filter"}, JoinFailed{JoinError::Full, "4711_C0_Private"}, joined,
       PlayerEntered{{3, "Carol"}}, PlayerLeft{1}, MasterChanged{2}, NickChanged{2, "Bobby"},
       RpcEvent{2, 1, "increamentRoad", {int32_t(1)}}, InstantiateEvent{2, 2001, "Chicken4", {1, 2, 3}, {0, 0, 0, 1}, 0},
-      PlacementEvent{2, 2001, {1, 2, 3}, {0, 0, 0, 1}}, LeftRoom{},
+      PlacementEvent{2, 2001, {1, 2, 3}, {0, 0, 0, 1}}, LeftRoom{}, RoomFlagsChanged{false, false},
   };
   ASSERT_EQ(all.size(), std::variant_size_v<Message>);
   for (const Message& m : all) {

@@ -192,3 +192,36 @@ TEST(ServerFlagsTest, ParsesTheFlagsAndNamesABadOne) {
 
 }  // namespace
 }  // namespace pc::rooms::test
+
+namespace pc::rooms::test {
+namespace {
+
+TEST_F(RoomsTest, JoinRandomRoomTakesTheFirstFittingRoomOrSaysNoneFits) {
+  TestClient& a = connect("A");
+  TestClient& b = connect("B");
+  TestClient& c = connect("C");
+  b.client->joinRandomRoom("myLobby", "C0 = 'betNumber0'");
+  pumpUntil([&] { return b.has("joinFailed:no matching room:"); });
+  createRoom(a, "4711_C0_Online", 2);
+  b.client->joinRandomRoom("myLobby", "C0 = 'betNumber0'");
+  pumpUntil([&] { return b.has("joined:4711_C0_Online"); });
+  c.client->joinRandomRoom("myLobby", "C0 = 'betNumber0'");  // the only room is full now
+  pumpUntil([&] { return c.has("joinFailed:no matching room:"); });
+}
+
+TEST_F(RoomsTest, MasterCanCloseTheRoomToLaterJoiners) {
+  TestClient& a = connect("A");
+  TestClient& b = connect("B");
+  TestClient& c = connect("C");
+  createRoom(a, "4711_C0_Online", 3);
+  join(b, "4711_C0_Online");
+  EXPECT_FALSE(b.client->setRoomOpen(false));  // not the master
+  ASSERT_TRUE(a.client->setRoomOpen(false));
+  pumpUntil([&] { return !b.client->room().isOpen; });
+  EXPECT_TRUE(roomList(c, "").empty());
+  c.client->joinRoom("4711_C0_Online");
+  pumpUntil([&] { return c.has("joinFailed:closed:4711_C0_Online"); });
+}
+
+}  // namespace
+}  // namespace pc::rooms::test
