@@ -70,6 +70,12 @@ Server::Started Server::start(const Config& config) {
     s.http = std::move(plain);
   }
   httplib::Server& http = *s.http;
+  // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second
+  // backend bind the same port and silently take half of its connections.
+  http.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   http.set_tcp_nodelay(true);
   http.set_keep_alive_max_count(kKeepAliveRequests);
   http.set_keep_alive_timeout(config.keepAliveSeconds);

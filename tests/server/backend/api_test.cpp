@@ -289,3 +289,30 @@ TEST(BackendApi, HealthMetricsAndThePage) {
 
 } // namespace
 } // namespace backend::test
+
+namespace backend::test {
+namespace {
+
+TEST(BackendServer, StartReportsABusyPortAndCanRestart) {
+  TestBackend b;
+  Server second;
+  Config c = b.config;
+  c.port = b.port;
+  c.database = "sqlite:" + (b.dir.path / "second.db").string();
+  auto busy = second.start(c);
+  EXPECT_EQ(busy.port, 0);
+  EXPECT_NE(busy.error.find("cannot listen"), std::string::npos) << busy.error;
+  EXPECT_NE(b.server.start(b.config).error, "") << "a running server refuses a second start";
+  // Stopped, the same object starts again on the same database and still has its players.
+  b.registerPlayer("kept");
+  b.server.stop();
+  auto again = b.server.start(b.config);
+  ASSERT_TRUE(again.error.empty()) << again.error;
+  httplib::Client client("127.0.0.1", again.port);
+  auto r = client.Post("/v1/auth/login", R"({"userName":"kept","password":"password1"})", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+} // namespace
+} // namespace backend::test
