@@ -181,7 +181,7 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   if (p && owner_->persistent_) owner_->persistent_ = false;
-  owner_->engine().physics().bodiesChanged();
+  owner_->engine().physics().bodiesChanged(owner_);
   bool nowActive = owner_->activeInHierarchy();
   if (wasActive != nowActive) owner_->engine().activationChanged(owner_, nowActive);
 }

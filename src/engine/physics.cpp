@@ -130,9 +130,20 @@ void Physics::remove(Collider* c) {
   invalidate(c);
 }
 
+void Physics::bodiesChanged(GameObject* root) {
+  if (!root) return;
+  const uint64_t stale = bodyEpoch_ + 1;
+  auto forget = [stale](auto& self, Transform& t) -> void {
+    for (auto& comp : t.gameObject()->components())
+      if (auto* col = dynamic_cast<Collider*>(comp.get())) col->bodyEpoch_ = stale;
+    for (Transform* ch : t.children()) self(self, *ch);
+  };
+  forget(forget, root->transform());
+}
+
 void Physics::addBody(Rigidbody* b) {
   bodies_.push_back(b);
-  ++bodyEpoch_;
+  bodiesChanged(b->gameObject());
 }
 
 void Physics::removeBody(Rigidbody* b) {
@@ -141,7 +152,8 @@ void Physics::removeBody(Rigidbody* b) {
     *it = bodies_.back();
     bodies_.pop_back();
   }
-  ++bodyEpoch_;
+  // A subtree on its way out takes its colliders with it.
+  if (b->gameObject() && !b->gameObject()->pendingDestroy()) bodiesChanged(b->gameObject());
 }
 
 Rigidbody* Physics::bodyOf(Collider* c) {

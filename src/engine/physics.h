@@ -99,8 +99,9 @@ class Physics {
   void remove(Collider* c);
   void addBody(Rigidbody* b);
   void removeBody(Rigidbody* b);
-  // Something changed which colliders move with which bodies (a body or a parent changed).
-  void bodiesChanged() { ++bodyEpoch_; }
+  // Something changed which colliders under `root` move with which bodies (a body was added
+  // or removed there, or `root` was reparented); only that subtree resolves its bodies again.
+  void bodiesChanged(GameObject* root);
   // The collider stops counting until the next rebuild (deactivated, disabled or removed).
   void invalidate(Collider* c) {
     if (c->entryIndex_ >= 0 && static_cast<size_t>(c->entryIndex_) < entries_.size() &&

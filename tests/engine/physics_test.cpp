@@ -79,6 +79,28 @@ TEST_F(PhysicsTest, RayReportsTheFirstColliderAndSkipsTheOneItStartsIn) {
   (void)self;
 }
 
+TEST_F(PhysicsTest, ContactsFollowBodiesAddedLaterAndReparenting) {
+  auto* trig = box("trigger", {0, 0, 0}, true, false);
+  auto* solid = box("solid", {0.3f, 0, 0}, false, false);
+  step(2);
+  EXPECT_TRUE(counter(trig)->hits.empty()) << "two static colliders";
+  // Unrelated bodies coming and going elsewhere do not hide this one's new body.
+  box("elsewhere", {50, 0, 0}, false, true);
+  solid->addComponent<pc::Rigidbody>();
+  step();
+  EXPECT_EQ(counter(trig)->hits, (std::vector<std::string>{"solid"}));
+
+  // A static collider moved under a body's object moves with that body from then on.
+  auto* carrier = box("carrier", {20, 0, 0}, false, true);
+  auto* rider = box("rider", {0, 0, 30}, false, false);
+  auto* gate = box("gate", {0, 0, 30.3f}, true, false);
+  step();
+  EXPECT_TRUE(counter(gate)->hits.empty());
+  rider->transform().setParent(&carrier->transform(), true);
+  step();
+  EXPECT_EQ(counter(gate)->hits, (std::vector<std::string>{"rider"}));
+}
+
 TEST_F(PhysicsTest, RayWhollyOutsideTheGridMisses) {
   box("inside", {0, 0, 0}, false, false);
   step();

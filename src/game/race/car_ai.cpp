@@ -69,6 +69,9 @@ void CarAI::lookAhead(pc::Vec3 origin, pc::Vec3 dir, pc::RaycastHit& hit) {
 void CarAI::fixedUpdate() {
   if (carSpeed <= 0) return;
   pc::Vec3 p = transform().position();
+  // No live AI chicken within reach of any of the three rays: they could only report objects
+  // the look-ahead ignores.
+  if (GamePlay::instance && !GamePlay::instance->liveAIWithin(p.z, kRayOffsetZ)) return;
   pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
   lookAhead(p, dir, hit1);
   lookAhead(p - pc::Vec3{0, 0, kRayOffsetZ}, dir, hit2);

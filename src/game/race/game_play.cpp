@@ -17,6 +17,7 @@ constexpr int kCoinMin = 1, kCoinMax = 49;
 constexpr int kMediumRoad = 5, kHardRoad = 10;
 constexpr float kShowDistanceDelay = 1.f, kShowDistanceRate = 0.1f;
 constexpr float kPositionPollDelay = 4.f, kPositionPollRate = 1.f;
+constexpr float kAIHalfDepth = 1.f;  // more than any AI chicken collider reaches along z
 
 void setText(pc::Label* l, const std::string& s) {
   if (l) l->text = s;
@@ -111,6 +112,7 @@ void GamePlay::spawnAICharacters() {
   auto& rnd = engine().random();
   charactersList.reserve(static_cast<size_t>(count > 0 ? count + 1 : 1));
   slotOfId_.clear();
+  aiOf_.clear();
   for (int i = 0; i < count; ++i) {
     randomName = rnd.range(0, static_cast<int>(characterAINames.size()) - 1);
     int model = rnd.range(0, static_cast<int>(charactersAIObjects.size()) - 1);
@@ -135,6 +137,7 @@ void GamePlay::spawnAICharacters() {
     tempCharacter = charactersSlots{characterAINames[static_cast<size_t>(randomName)], 0.f,
                                     rnd.range(0, static_cast<int>(playersImage.size()) - 1), tempAIObject};
     charactersList.push_back(tempCharacter);
+    aiOf_.push_back(ai);
     slotOfId_.push_back(static_cast<int>(charactersList.size()) - 1);
     ++characterNumber;
   }
@@ -238,6 +241,22 @@ void GamePlay::showDiedPlayerName(const std::string& playerName) {
   if (pc::Transform* label = entry->transform().getChild(1))
     if (auto* l = label->gameObject()->getComponent<pc::Label>()) l->text = playerName;
   if (diedPlayerListObject) entry->transform().setParent(&diedPlayerListObject->transform(), false);
+}
+
+void GamePlay::fixedUpdate() {
+  // The band of z the live AI chickens occupy, for the cars' look-ahead.
+  int alive = 0;
+  float lo = 0, hi = 0;
+  for (CharacterAI* ai : aiOf_) {
+    if (!ai || ai->isDead) continue;
+    float z = ai->transform().position().z;
+    if (alive == 0 || z < lo) lo = z;
+    if (alive == 0 || z > hi) hi = z;
+    ++alive;
+  }
+  liveAICount_ = alive;
+  liveAIMinZ_ = lo - kAIHalfDepth;
+  liveAIMaxZ_ = hi + kAIHalfDepth;
 }
 
 int GamePlay::aliveAI() const {

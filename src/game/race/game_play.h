@@ -135,6 +135,11 @@ class GamePlay final : public pc::Behaviour {
   int place() const { return place_; }
   // AI chickens still alive.
   int aliveAI() const;
+  // Whether a car's look-ahead rays at world z `z` (and z ± `reach`) can meet a live AI
+  // chicken; false lets a car far from every live chicken skip its rays. Updated every step.
+  bool liveAIWithin(float z, float reach) const {
+    return liveAICount_ > 0 && z + reach >= liveAIMinZ_ && z - reach <= liveAIMaxZ_;
+  }
   // True once the final results have been written for this race.
   bool resultsShown() const { return resultsShown_; }
   // True while a revive video asked for during the current offer has not answered.
@@ -145,10 +150,14 @@ class GamePlay final : public pc::Behaviour {
 
   void awake() override;
   void start() override;
+  void fixedUpdate() override;
   void onDestroy() override;
   std::string typeName() const override { return "GamePlay"; }
 
  private:
+  std::vector<class CharacterAI*> aiOf_;  // by spawn index
+  int liveAICount_ = 0;
+  float liveAIMinZ_ = 0, liveAIMaxZ_ = 0;
   void fillResultRows();
   int aiRecordCount() const;
   Player* selectedPlayer_ = nullptr;
