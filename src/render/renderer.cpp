@@ -175,9 +175,9 @@ void Renderer::Impl::setMeshUniforms(const CameraView& cam, float fogStart, floa
   glUseProgram(meshProgram);
   glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, cam.viewProj.m);
   glUniform3f(mu.lightDir, kLightDir.x, kLightDir.y, kLightDir.z);
-  glUniform3f(mu.lightColor, 0.62f, 0.6f, 0.54f);
-  glUniform3f(mu.sky, 0.62f, 0.66f, 0.74f);
-  glUniform3f(mu.ground, 0.46f, 0.44f, 0.42f);
+  glUniform3f(mu.lightColor, 0.5f, 0.48f, 0.44f);
+  glUniform3f(mu.sky, 0.6f, 0.62f, 0.68f);
+  glUniform3f(mu.ground, 0.42f, 0.4f, 0.4f);
   glUniform3f(mu.camPos, cam.eye.x, cam.eye.y, cam.eye.z);
   glUniform2f(mu.fog, fogStart, fogEnd);
   pc::Color fc = lerp(cam.background, pc::Color::white(), 0.25f);

@@ -18,10 +18,8 @@ uniform vec3 uLightDir;     // direction the light travels
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
-uniform vec3 uCamPos;
-uniform vec2 uFog;          // start, end
 out vec4 vColor;
-out float vFog;
+out vec3 vWorld;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 wp = m * vec4(aPos, 1.0);
@@ -30,7 +28,7 @@ void main() {
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
   vec4 base = aColor * iTint;
   vColor = vec4(base.rgb * (ambient + uLightColor * diffuse), base.a);
-  vFog = clamp((distance(wp.xyz, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  vWorld = wp.xyz;
   gl_Position = uViewProj * wp;
 }
 )";
@@ -38,11 +36,15 @@ void main() {
 inline const char* kMeshFS = R"(#version 300 es
 precision mediump float;
 in vec4 vColor;
-in float vFog;
+in vec3 vWorld;
 uniform vec3 uFogColor;
+uniform vec3 uCamPos;
+uniform vec2 uFog;          // start, end
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(mix(vColor.rgb, uFogColor, vFog * vFog), vColor.a);
+  // Per fragment: the strips are huge quads, so fog per vertex would fog them whole.
+  float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColor = vec4(mix(vColor.rgb, uFogColor, fog * fog), vColor.a);
 }
 )";
 

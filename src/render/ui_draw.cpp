@@ -34,7 +34,10 @@ void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, co
     reg.v0 = reg.v1 = wv;
   }
   UiBox b = box;
-  if (reg.valid && img.preserveAspect && reg.slice == 0 && reg.height > 0) {
+  // A stretched rect (full-screen overlays, bars) fills its box; a fixed-size one keeps the sprite's shape.
+  auto* rect = img.gameObject()->getComponent<pc::UiRect>();
+  bool stretched = rect && (rect->anchorMin.x != rect->anchorMax.x || rect->anchorMin.y != rect->anchorMax.y);
+  if (reg.valid && img.preserveAspect && !stretched && reg.slice == 0 && reg.height > 0) {
     float aspect = static_cast<float>(reg.width) / static_cast<float>(reg.height);
     float w = b.width(), h = b.height();
     if (w / h > aspect) {

@@ -29,7 +29,7 @@ struct Hash {
 
 void dashedLine(VoxelBuilder& b, float z, float width, uint32_t color, float dash, float gap) {
   for (float x = -kStripHalfWidth; x < kStripHalfWidth; x += dash + gap)
-    b.flat(x, z - width * 0.5f, x + dash, z + width * 0.5f, 0.012f, color);
+    b.flat(x, z - width * 0.5f, std::min(x + dash, kStripHalfWidth), z + width * 0.5f, 0.012f, color);
 }
 
 }  // namespace

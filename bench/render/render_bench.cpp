@@ -1,0 +1,66 @@
+// render_bench: the offline race with the whole field (98 chickens) and 30 roads of traffic,
+// drawn for a few hundred frames at 1280x720 under Xvfb (started when DISPLAY is unset).
+// Prints the median and worst frame time; ends with RESULT lines.
+// Usage: render_bench [frames] [width] [height]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "platform/sdl/xvfb.h"
+#include "race_driver.h"
+
+int main(int argc, char** argv) {
+  int frames = argc > 1 ? std::atoi(argv[1]) : 400;
+  int w = argc > 2 ? std::atoi(argv[2]) : 1280, h = argc > 3 ? std::atoi(argv[3]) : 720;
+  pc::sdl::VirtualDisplay display;
+  if (!display.ok()) {
+    std::fprintf(stderr, "render_bench: %s\n", display.error().c_str());
+    return 1;
+  }
+  pc::Engine engine;
+  rendertest::buildRace(engine, {98, 3, 29, 0});
+  // Let the traffic fill the roads before measuring: 25 s of game time without drawing.
+  for (int i = 0; i < 25 * 60; ++i) {
+    engine.input().setPointer(false, {});
+    engine.frame(1.f / 60.f);
+  }
+  auto platform = pc::makeSdlPlatform();
+  pc::PlatformOptions o;
+  o.width = w;
+  o.height = h;
+  o.vsync = false;
+  std::string error;
+  if (!platform->open(engine, o, error)) {
+    std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    return 1;
+  }
+  size_t cars = 0, chickens = 0;
+  for (auto* mr : engine.findObjectsOfType<pc::MeshRenderer>()) {
+    cars += mr->mesh.rfind("car_", 0) == 0;
+    chickens += mr->mesh.rfind("chicken_", 0) == 0;
+  }
+  std::vector<double> ms;
+  for (int i = 0; i < frames + 30; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (!platform->frame(engine)) break;
+    auto t1 = std::chrono::steady_clock::now();
+    if (i >= 30) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());  // after warm-up
+  }
+  platform->close(engine);
+  if (ms.empty()) return 1;
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  double median = sorted[sorted.size() / 2], worst = sorted.back(), p99 = sorted[sorted.size() * 99 / 100];
+  std::printf("render_bench: %dx%d, %zu frames, %zu chickens and %zu cars in the scene\n", w, h, ms.size(), chickens, cars);
+  std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms\n", median, p99, worst);
+  std::printf("RESULT render_frame_ms_median=%.3f\n", median);
+  std::printf("RESULT render_frame_ms_worst=%.3f\n", worst);
+  std::printf("RESULT render_fps=%.1f\n", 1000.0 / median);
+  return 0;
+}

@@ -1,0 +1,29 @@
+#include "race_driver.h"
+
+#include "art/art_library.h"
+#include "race/roads_manager.h"
+#include "scenes/scenes.h"
+#include "scenes/shell_objects.h"
+#include "shell/game_manager.h"
+#include "shell/player_pref_tag.h"
+
+namespace rendertest {
+
+void buildRace(pc::Engine& engine, const RaceSetup& setup) {
+  art::installArt(engine, false);
+  engine.random().setSeed(setup.seed);
+  engine.profile().setInt(game::PlayerPrefTag::currentPlayer, setup.character);
+  engine.registerScene(game::kRaceScene, "GamePlay", game::buildRaceScene);
+  engine.suspendAwake();
+  game::buildGameWideObjects(engine);
+  engine.resumeAwake();
+  if (game::GameManager::instance) game::GameManager::instance->totalPlayers = setup.players;
+  engine.loadSceneNow(game::kRaceScene);
+  if (setup.extraRoads > 0) {
+    engine.frame(1.f / 60.f);  // the generator lays its first pair when it starts
+    for (int i = 0; i < setup.extraRoads; ++i)
+      if (game::RoadsManager::instance) game::RoadsManager::instance->spawnRoadAndGreenBelt();
+  }
+}
+
+}  // namespace rendertest

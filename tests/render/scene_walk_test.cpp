@@ -1,0 +1,225 @@
+// What the renderer reads from the scene: camera choice, poses, particles, art.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "art/art_library.h"
+#include "art/mesh_names.h"
+#include "art/models.h"
+#include "art/poses.h"
+#include "art/synth_sounds.h"
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "render/particles.h"
+#include "render/scene_walk.h"
+
+namespace {
+
+class SceneWalkFixture : public ::testing::Test {
+ protected:
+  pc::Engine engine;
+  pc::ArtLibrary* art = nullptr;
+  void SetUp() override {
+    art::installArt(engine, false);
+    art = engine.service<pc::ArtLibrary>();
+  }
+};
+
+TEST_F(SceneWalkFixture, TheDeepestEnabledCameraOnAnActiveObjectIsUsed) {
+  auto* a = engine.createObject("A");
+  a->addComponent<pc::Camera>()->depth = 1;
+  a->transform().setPosition({1, 2, 3});
+  auto* b = engine.createObject("B");
+  b->addComponent<pc::Camera>()->depth = 5;
+  b->transform().setPosition({4, 5, 6});
+  render::SceneFrame f;
+  render::collectScene(engine, art, 16.f / 9.f, f);
+  ASSERT_TRUE(f.camera.found);
+  EXPECT_EQ(f.camera.eye, (pc::Vec3{4, 5, 6}));
+  b->setActive(false);
+  render::collectScene(engine, art, 16.f / 9.f, f);
+  EXPECT_EQ(f.camera.eye, (pc::Vec3{1, 2, 3}));
+  a->getComponent<pc::Camera>()->setEnabled(false);
+  render::collectScene(engine, art, 16.f / 9.f, f);
+  EXPECT_FALSE(f.camera.found);
+}
+
+TEST_F(SceneWalkFixture, AnObjectAheadOfTheCameraProjectsToTheScreenCentre) {
+  auto* cam = engine.createObject("Cam");
+  cam->addComponent<pc::Camera>();
+  cam->transform().setPosition({0, 9, 7});
+  cam->transform().lookAt({0, 0, -5});
+  render::SceneFrame f;
+  render::collectScene(engine, art, 1.f, f);
+  float clip[4];
+  f.camera.viewProj.project({0, 0, -5}, clip);
+  EXPECT_NEAR(clip[0] / clip[3], 0.f, 1e-4f);
+  EXPECT_NEAR(clip[1] / clip[3], 0.f, 1e-4f);
+  // +x of the world is on the right of a camera looking towards -z... seen from behind a chicken
+  // facing -z that is the chicken's left; the renderer keeps the scene's own handedness.
+  f.camera.viewProj.project({2, 0, -5}, clip);
+  EXPECT_LT(clip[0] / clip[3], 0.f);
+  f.camera.viewProj.project({0, 0, -40}, clip);
+  EXPECT_GT(clip[1] / clip[3], 0.f);  // farther along the ground is higher on screen
+}
+
+TEST_F(SceneWalkFixture, AChickensHopMovesItsMeshButNotTheCameraRidingOnIt) {
+  auto* chicken = engine.createObject("Chicken");
+  chicken->addComponent<pc::MeshRenderer>()->mesh = art::playerChicken(0);
+  auto* anim = chicken->addComponent<pc::Animator>();
+  auto* rig = engine.createObject("Rig", &chicken->transform());
+  rig->transform().setLocalPosition({0, 9, 7});
+  auto* rigAnim = rig->addComponent<pc::Animator>();
+  auto* camObj = engine.createObject("Cam", &rig->transform());
+  camObj->addComponent<pc::Camera>();
+
+  anim->play(art::anim::kWalk);
+  anim->advance(0.08f);  // mid-hop
+  render::SceneFrame f;
+  render::collectScene(engine, art, 1.f, f);
+  ASSERT_EQ(f.meshes.size(), 1u);
+  EXPECT_GT(f.meshes[0].world.translation().y, 0.05f);
+  EXPECT_NEAR(f.camera.eye.y, 9.f, 1e-4f);
+  EXPECT_NEAR(render::worldMatrixOf(*camObj, art).translation().y, 9.f, 1e-4f);
+
+  // The rig's own sway does carry the camera.
+  rigAnim->play(art::anim::kCameraAnimation);
+  rigAnim->advance(5.f);
+  render::collectScene(engine, art, 1.f, f);
+  EXPECT_NEAR(f.camera.eye.x, art::kCameraSwingX, 1e-3f);
+  rigAnim->play(art::anim::kCameraAnimationBack);
+  rigAnim->advance(5.f);
+  render::collectScene(engine, art, 1.f, f);
+  EXPECT_NEAR(f.camera.eye.x, 0.f, 1e-3f);
+}
+
+TEST_F(SceneWalkFixture, ParticlesArePureFunctionsOfAgeAndEndWithTheirLife) {
+  auto* obj = engine.createObject("Blast");
+  auto* ps = obj->addComponent<pc::ParticleSystem>();
+  ps->effect = art::fx::kBlast;
+  ps->play();
+  render::Emitter e{ps, render::Mat4::identity(), 0.3f};
+  std::vector<render::ParticleQuad> a, b;
+  std::vector<render::MeshInstance> meshes;
+  render::emitParticles(e, a, meshes);
+  render::emitParticles(e, b, meshes);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].x, b[i].x);
+  e.age = 5.f;
+  a.clear();
+  render::emitParticles(e, a, meshes);
+  EXPECT_TRUE(a.empty());
+  // The shield keeps its bubble (and sparkles) for as long as it plays.
+  ps->effect = art::fx::kShieldBubble;
+  ps->loop = true;
+  e.age = 30.f;
+  meshes.clear();
+  render::emitParticles(e, a, meshes);
+  EXPECT_FALSE(a.empty());
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(*meshes[0].mesh, art::kShieldBubble);
+}
+
+TEST(ArtTest, EveryCataloguedMeshBuildsDeterministicallyAndStandsOnTheGround) {
+  std::vector<std::string> names;
+  for (int i = 0; i < art::kPlayerCharacters; ++i) names.push_back(art::playerChicken(i));
+  for (int i = 0; i < art::kAiLooks; ++i) names.push_back(art::aiChicken(i));
+  for (int i = 0; i < art::kCarKinds; ++i) names.push_back(art::car(i));
+  for (int lanes : {1, 2, 3, 5, 6}) names.push_back(art::road(lanes));
+  for (int i = 0; i < art::kGreenBeltVariants; ++i) names.push_back(art::greenBelt(i));
+  for (int i = 0; i < 3; ++i) names.push_back(art::placeCrown(i));
+  for (int i = 0; i < 7; ++i) names.push_back(art::rankCrown(i));
+  for (const char* n : {art::kStartGround, art::kTree, art::kStone, art::kGrassTuft, art::kCoin, art::kSpeedPickup,
+                        art::kShieldPickup, art::kLandingMarker, art::kShieldBubble, art::kDecorativeCrown})
+    names.emplace_back(n);
+  art::VoxelArtLibrary lib;
+  for (const auto& n : names) {
+    pc::MeshData a, b;
+    ASSERT_TRUE(lib.mesh(n, a)) << n;
+    ASSERT_TRUE(lib.mesh(n, b)) << n;
+    ASSERT_FALSE(a.indices.empty()) << n;
+    EXPECT_EQ(a.vertices.size(), b.vertices.size()) << n;
+    EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(pc::MeshVertex))) << n;
+    for (uint32_t i : a.indices) ASSERT_LT(i, a.vertices.size()) << n;
+  }
+  pc::MeshData unknown;
+  EXPECT_FALSE(lib.mesh("chicken_player_10", unknown));
+  EXPECT_FALSE(lib.mesh("car_x", unknown));
+
+  // Chickens stand on y = 0 and face +z: the front-most part is the orange beak.
+  pc::MeshData hen;
+  lib.mesh(art::playerChicken(0), hen);
+  EXPECT_NEAR(hen.boundsMin.y, 0.f, 1e-4f);
+  auto front = std::max_element(hen.vertices.begin(), hen.vertices.end(),
+                                [](const pc::MeshVertex& a, const pc::MeshVertex& b) { return a.position[2] < b.position[2]; });
+  EXPECT_GT(front->color[0], 200);
+  EXPECT_LT(front->color[2], 80);
+  // Roads span the strip and are as deep as their lanes.
+  pc::MeshData road;
+  lib.mesh(art::road(3), road);
+  EXPECT_NEAR(road.boundsMax.x, art::kStripHalfWidth, 1e-3f);
+  EXPECT_NEAR(road.boundsMin.z, -art::roadDepth(3), 1e-3f);
+}
+
+TEST(ArtTest, TheTenCharactersLookDifferent) {
+  std::set<std::vector<uint32_t>> looks;
+  for (int i = 0; i < art::kPlayerCharacters; ++i) {
+    pc::MeshData m = art::buildPlayerChicken(i);
+    std::vector<uint32_t> colours;
+    for (auto& v : m.vertices) colours.push_back(uint32_t(v.color[0]) << 16 | uint32_t(v.color[1]) << 8 | v.color[2]);
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    looks.insert(colours);
+  }
+  EXPECT_EQ(looks.size(), static_cast<size_t>(art::kPlayerCharacters));
+}
+
+TEST(ArtTest, SpritesAndPortraitsResolve) {
+  art::VoxelArtLibrary lib;
+  for (const char* s : {art::sprite::kCrack, art::sprite::kCoin, art::sprite::kSpeed, art::sprite::kShield, art::sprite::kVideo,
+                        art::sprite::kPanel, art::sprite::kButton, art::sprite::kCircle, art::sprite::kVignette, art::sprite::kClose,
+                        art::sprite::kSettings, art::sprite::kLeaderboard, art::sprite::kTrophy, art::sprite::kRoad}) {
+    pc::ImageData img;
+    ASSERT_TRUE(lib.sprite(s, img)) << s;
+    ASSERT_EQ(img.rgba.size(), static_cast<size_t>(img.width * img.height * 4)) << s;
+    int opaque = 0;
+    for (size_t i = 3; i < img.rgba.size(); i += 4) opaque += img.rgba[i] > 128;
+    EXPECT_GT(opaque, 0) << s;
+  }
+  for (int i = 0; i < 3; ++i) {
+    pc::ImageData img;
+    EXPECT_TRUE(lib.sprite(art::sprite::placeCrown(i), img));
+  }
+  EXPECT_EQ(lib.portraitMesh(art::portrait(4)), art::playerChicken(4));
+  EXPECT_EQ(lib.portraitMesh(art::sprite::kCoin), "");
+}
+
+TEST(ArtTest, EverySoundIsSynthesizedAudibleAndLoopsCloseWithoutAClick) {
+  namespace k = game::clips;
+  std::vector<std::string> names = {k::bg, k::button, k::gameOver, k::unlock, k::chicken, k::heartbeat, k::blast, k::coin};
+  for (int i = 0; i < k::kAiDeathCount; ++i) names.push_back(k::aiDeath(i));
+  for (int i = 0; i < k::kCarEngineCount; ++i) names.push_back(k::carEngine(i));
+  for (const auto& n : names) {
+    auto c = art::synthesizeClip(n);
+    ASSERT_TRUE(c) << n;
+    ASSERT_GT(c->samples.size(), 1000u) << n;
+    float peak = 0;
+    for (float s : c->samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.1f) << n;
+    EXPECT_LE(peak, 1.f) << n;
+    EXPECT_NEAR(c->duration(), c->length, 1e-3f) << n;
+  }
+  // The loops the game starts and stops: the jump from the last sample to the first is small.
+  for (const std::string& n : {std::string(k::chicken), std::string(k::heartbeat), std::string(k::bg), k::carEngine(0)}) {
+    auto c = art::synthesizeClip(n);
+    EXPECT_LT(std::fabs(c->samples.back() - c->samples.front()), 0.1f) << n;
+  }
+  EXPECT_EQ(art::synthesizeClip("nope"), nullptr);
+  art::SynthSoundLibrary lib;
+  EXPECT_EQ(lib.clip(k::button), lib.clip(k::button));  // made once
+  EXPECT_TRUE(lib.clip("nope")->samples.empty());       // an unknown name is silent, never null
+}
+
+}  // namespace
