@@ -97,7 +97,8 @@ std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& 
   sqlite3_busy_timeout(db, 10000);
   auto connection = std::make_unique<SqliteConnection>(db);
   // FULL makes every acknowledged commit survive a power loss; group commit keeps it cheap.
-  if (!connection->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;", error)) {
+  // A 32 MiB page cache (lazily filled) keeps the score index of a million players warm.
+  if (!connection->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768;", error)) {
     error = "cannot configure SQLite database " + path + ": " + error;
     return nullptr;
   }
