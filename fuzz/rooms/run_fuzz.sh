@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the room service's decoder fuzz target with clang's libFuzzer (plus ASan and UBSan) and
-# runs it for a while. Usage: run_fuzz.sh OUT_DIR [SECONDS]. Fails when the fuzzer finds a fault.
+# runs it. Usage: run_fuzz.sh OUT_DIR [TOTAL_SECONDS]: building and fuzzing together take about
+# TOTAL_SECONDS (the fuzzing gets what the build leaves, at least 15 s). Fails when the fuzzer
+# finds a fault.
 set -euo pipefail
 out="$1"
-seconds="${2:-30}"
+total="${2:-40}"
+started=$SECONDS
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cxx="${CXX:-clang++-14}"
 mkdir -p "$out/corpus" "$out/obj"
@@ -33,6 +36,8 @@ for p in "${pids[@]}"; do wait "$p"; done
 "$cxx" -fsanitize=fuzzer,address,undefined "${objs[@]}" -o "$out/decoder_fuzz"
 
 cd "$out"
+seconds=$(( total - (SECONDS - started) ))
+(( seconds < 15 )) && seconds=15
 # -rss_limit_mb guards against unbounded growth; a crash, leak or UB report exits non-zero.
 ./decoder_fuzz -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 corpus 2>&1 | tail -n 25
 exit "${PIPESTATUS[0]}"

@@ -225,3 +225,22 @@ TEST_F(RoomsTest, MasterCanCloseTheRoomToLaterJoiners) {
 
 }  // namespace
 }  // namespace pc::rooms::test
+
+namespace pc::rooms::test {
+namespace {
+
+TEST_F(RoomsTest, ASecondServerOnATakenPortFailsToStartWithAClearError) {
+  startServer();
+  ServerConfig again = config;
+  again.port = port_;
+  RoomServer second(again);
+  std::string err;
+  EXPECT_FALSE(second.start(&err).has_value());
+  EXPECT_EQ(err, "cannot bind 127.0.0.1:" + std::to_string(port_));
+  // The first one keeps serving.
+  TestClient& a = connect("A");
+  createRoom(a, "still-here");
+}
+
+}  // namespace
+}  // namespace pc::rooms::test
