@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
   }
   pc::Engine engine;
   rendertest::buildRace(engine, {98, 3, 29, 0});
-  // Let the traffic fill the roads before measuring: 25 s of game time without drawing.
+  // Let the traffic fill the roads before measuring: 25 s of game time without drawing. A tap
+  // every 5 s keeps the idle countdown from ending the race (a tap walks back to the start point).
+  auto tap = [&](int frame) { engine.input().setPointer(frame % 300 == 299, {640, 360}); };
   for (int i = 0; i < 25 * 60; ++i) {
-    engine.input().setPointer(false, {});
+    tap(i);
     engine.frame(1.f / 60.f);
   }
   auto platform = pc::makeSdlPlatform();
@@ -45,22 +47,37 @@ int main(int argc, char** argv) {
     cars += mr->mesh.rfind("car_", 0) == 0;
     chickens += mr->mesh.rfind("chicken_", 0) == 0;
   }
-  std::vector<double> ms;
+  // The draw alone, inside the frame, is timed too: the rest is the game's own simulation.
+  std::vector<double> ms, drawMs;
+  auto draw = engine.renderHook;
+  double lastDraw = 0;
+  engine.renderHook = [&] {
+    auto a = std::chrono::steady_clock::now();
+    draw();
+    lastDraw = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+  };
   for (int i = 0; i < frames + 30; ++i) {
+    tap(i);
     auto t0 = std::chrono::steady_clock::now();
     if (!platform->frame(engine)) break;
     auto t1 = std::chrono::steady_clock::now();
-    if (i >= 30) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());  // after warm-up
+    if (i >= 30) {  // after warm-up
+      ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      drawMs.push_back(lastDraw);
+    }
   }
   platform->close(engine);
   if (ms.empty()) return 1;
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
   double median = sorted[sorted.size() / 2], worst = sorted.back(), p99 = sorted[sorted.size() * 99 / 100];
+  std::sort(drawMs.begin(), drawMs.end());
+  double drawMedian = drawMs[drawMs.size() / 2];
   std::printf("render_bench: %dx%d, %zu frames, %zu chickens and %zu cars in the scene\n", w, h, ms.size(), chickens, cars);
-  std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms\n", median, p99, worst);
+  std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms (drawing: median %.2f ms)\n", median, p99, worst, drawMedian);
   std::printf("RESULT render_frame_ms_median=%.3f\n", median);
   std::printf("RESULT render_frame_ms_worst=%.3f\n", worst);
+  std::printf("RESULT render_draw_ms_median=%.3f\n", drawMedian);
   std::printf("RESULT render_fps=%.1f\n", 1000.0 / median);
   return 0;
 }

@@ -321,7 +321,8 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
       screenUi.emplace_back();
       builder.buildScreen(*obj, *canvas, width, height, now, screenUi.back());
     } else if (cam.found) {
-      Mat4 world = worldMatrixOf(*obj, art);
+      // Labels above a chicken stay upright and readable whatever pose the chicken is in.
+      Mat4 world = worldMatrixOf(*obj, nullptr);
       pc::Vec3 p = world.translation();
       if (pc::distance(p, cam.eye) < 60.f && Frustum(cam.viewProj).sphereVisible(p, 2.f))
         builder.buildWorld(*obj, *canvas, world, cam, now, worldUi);

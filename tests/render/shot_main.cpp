@@ -1,6 +1,8 @@
 // render_shot: renders the offline race and saves a PNG, for looking at the game and for the
 // README's pictures. Usage: render_shot OUT.png [width height frames hold_from hold_to character]
-// The pointer is held from frame hold_from to hold_to (the chicken walks meanwhile).
+// The space bar is held from frame hold_from to hold_to (the chicken walks meanwhile).
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,17 +37,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render_shot: %s\n", error.c_str());
     return 1;
   }
-  // Held input goes in through the engine's input; the platform only adds the real devices.
-  int frame = 0;
-  engine.addSceneLoadListener([] {}, [] {});
-  auto hook = engine.renderHook;
-  engine.renderHook = [&] {
-    if (hook) hook();
+  // The space bar, pressed and released through SDL's own queue, as a player would.
+  auto space = [](bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDLK_SPACE;
+    e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    SDL_PushEvent(&e);
   };
+  int frame = 0;
   while (true) {
-    bool hold = frame >= holdFrom && frame < holdTo;
-    pc::Vec2 centre{static_cast<float>(w) / 2, static_cast<float>(h) / 2};
-    engine.input().setPointer(hold, centre);
+    if (frame == holdFrom) space(true);
+    if (frame == holdTo) space(false);
     if (!platform->frame(engine)) break;
     ++frame;
   }

@@ -7,7 +7,7 @@
 namespace art {
 
 // Camera rig: where CameraAnimation ends (local offset) and how long a swing takes.
-constexpr float kCameraSwingX = 2.5f;
+constexpr float kCameraSwingX = 1.2f;
 constexpr float kCameraSwingSeconds = 1.f;
 
 // The pose of `state` at `time` seconds; false when the state moves nothing.

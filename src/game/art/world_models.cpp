@@ -102,8 +102,9 @@ pc::MeshData buildGreenBelt(int variant, float depth) {
   Hash h(static_cast<uint32_t>(variant) * 977u + 3u);
   // Ground with a soil edge towards the roads, and lighter patches of grass.
   b.flat(-w, -depth, w, 0.f, 0.f, pal::kGrass);
-  b.box({-w, -0.4f, -0.06f}, {w, 0.f, 0.f}, pal::kDirt);
-  b.box({-w, -0.4f, -depth}, {w, 0.f, -depth + 0.06f}, pal::kDirt);
+  // Soil faces at the two edges, just below the grass so they never flicker through it.
+  b.box({-w, -0.4f, -0.06f}, {w, -0.01f, 0.f}, pal::kDirt);
+  b.box({-w, -0.4f, -depth}, {w, -0.01f, -depth + 0.06f}, pal::kDirt);
   for (float x = -w; x < w; x += 6.f) {
     float px = x + h.range(0.f, 3.f), pw = h.range(1.f, 2.6f);
     float pz = -h.range(0.3f, depth - 1.3f), pd = h.range(0.5f, 1.f);
