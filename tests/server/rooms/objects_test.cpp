@@ -118,10 +118,12 @@ TEST_F(ObjectsTest, RemoteObjectGlidesBetweenStreamedPlacements) {
 TEST_F(ObjectsTest, HeldMessagesWaitForTheReleaseAndKeepTheirOrder) {
   twoInRoom();
   b->client->setMessagesHeld(true);
+  uint64_t before = b->client->messagesReceived();
   a->client->rpc(1, "Initialize", {int32_t(1), int32_t(2), int32_t(3)}, Target::AllBuffered);
   a->client->instantiate("Chicken0", {0, 0, 0}, kTurned);
   a->client->rpc(1, "playerSpawned", {}, Target::AllBuffered);
-  settle(0.3);
+  pumpUntil([&] { return b->client->messagesReceived() == before + 3; });  // all three are in, and held
+  settle();
   EXPECT_TRUE(b->calls.empty());
   EXPECT_EQ(b->client->object(1001), nullptr);
   b->client->setMessagesHeld(false);
