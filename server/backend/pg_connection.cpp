@@ -35,6 +35,7 @@ public:
     bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (!ok) error = PQerrorMessage(conn_);
     PQclear(res);
+    if (!ok) reconnectIfLost();
     return ok;
   }
 
@@ -56,7 +57,10 @@ public:
       }
     }
     const std::string& name = statementName(sql, types, error);
-    if (name.empty()) return false;
+    if (name.empty()) {
+      reconnectIfLost();
+      return false;
+    }
     PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr,
                                    nullptr, 0);
     ExecStatusType status = PQresultStatus(res);
@@ -82,12 +86,21 @@ public:
       }
     }
     PQclear(res);
+    if (!ok) reconnectIfLost();
     return ok;
   }
 
   SqlDialect dialect() const override { return SqlDialect::Postgres; }
 
 private:
+  // A lost connection (server restart, network cut) fails the current call and is re-opened
+  // for the next one; prepared statements belong to the old session and are made again.
+  void reconnectIfLost() {
+    if (PQstatus(conn_) != CONNECTION_BAD) return;
+    PQreset(conn_);
+    names_.clear();
+  }
+
   const std::string& statementName(const std::string& sql, const std::vector<Oid>& types, std::string& error) {
     static const std::string none;
     // Parameter types are part of the key: NULL and text bind differently from integers.

@@ -1,5 +1,6 @@
 // Storage behaviour, run on SQLite and (through with_postgres.sh) on a real PostgreSQL server.
 
+#include "backend/sql_connection.h"
 #include "backend/store.h"
 #include "test_support.h"
 
@@ -192,6 +193,29 @@ TEST_F(StoreTest, ClosedStoreFailsCleanly) {
   EXPECT_FALSE(store->createUser("zed", "zed", "h").ok());
   EXPECT_FALSE(store->findUser("zed").ok());
   EXPECT_FALSE(store->healthy());
+}
+
+TEST_F(StoreTest, PostgresConnectionsLostByTheServerAreReopened) {
+  if (!usingPostgres()) GTEST_SKIP() << "PostgreSQL only";
+  addUser("before");
+  std::string error;
+  auto admin = openPostgres(url, error);
+  ASSERT_TRUE(admin) << error;
+  std::vector<SqlRow> rows;
+  ASSERT_TRUE(admin->query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE pid <> pg_backend_pid() AND datname = current_database()",
+                           {}, rows, error))
+      << error;
+  // The writer's batch fails on the dead connection and is redone on a new one.
+  auto created = store->createUser("after", "after", "hash");
+  EXPECT_TRUE(created.ok() && created.value) << created.error;
+  // A reader may fail once on its dead connection; the next call uses a new one.
+  bool found = false;
+  for (int i = 0; i < 4 && !found; ++i) {
+    auto user = store->findUser("before");
+    found = user.ok() && user.value;
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST(StoreUrl, UnknownSchemesAreRefused) {
