@@ -43,8 +43,11 @@ void CarAI::start() {
 
 pc::Routine CarAI::MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   pc::Transform& t = objectToMove->transform();
-  while (pc::distance(t.position(), end) > kArrival) {
-    t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
+  for (;;) {
+    pc::Vec3 at = t.position();
+    pc::Vec3 gap = end - at;
+    if (gap.sqrLength() <= kArrival * kArrival) break;
+    t.setPosition(pc::moveTowards(at, end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
   engine().destroy(objectToMove);

@@ -201,10 +201,15 @@ void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
   ui.image(ui.at(video, "videoIcon", {0.5f, 0.6f}, {0, 0}, {170, 170}), art::sprite::kVideo);
   ui.button(video, "reviveButton", {0.5f, 0}, {0, -60}, {420, 130}, "REVIVE", kBlue, [&gp] { gp.tryToReviveAD(); });
   buildResults(ui, gp.gameOverUIObject, gp, *go);
+  // Scripts can address the screen's labels before it first shows ("GameOverUI.positionText").
+  go->exposeField("roadsCrossed", go->roadsCrossed);
+  go->exposeField("positionText", go->positionText);
+  go->exposeField("videoImage", go->videoImage);
   go->sponserPanelObject = ui.fill(gp.gameOverUIObject, "sponserPanelObject");
   ui.image(go->sponserPanelObject, art::sprite::kPanel, pc::Color{0.05f, 0.05f, 0.1f, 0.97f});
   ui.text(go->sponserPanelObject, "sponserText", {0.5f, 0.5f}, {0, 0}, {900, 200}, "Brought to you by our sponsors", 56);
   go->sponserPanelObject->setActive(false);
+  go->exposeField("sponserPanelObject", go->sponserPanelObject);
   gp.gameOverUIObject->setActive(false);
 }
 

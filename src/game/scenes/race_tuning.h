@@ -36,8 +36,8 @@ inline constexpr float kLaneMarkerX = 110.f;  // cars appear at the strip's edge
 inline constexpr int kRoadLanes[5] = {1, 2, 3, 5, 6};
 
 // ---- cars ----
-// Look-ahead: long enough to warn a chicken a quarter second ahead at top speed.
-inline constexpr int kRayCastLength = 14;
+// Look-ahead: warns a chicken about 0.4 s before a car at top speed reaches it.
+inline constexpr int kRayCastLength = 20;
 inline constexpr float kCarHeight = 1.4f;
 inline constexpr float kCarDepth = 1.6f;  // along z; a lane is 2.5 deep
 inline constexpr float kCarSoundVolume = 0.35f;
