@@ -18,6 +18,8 @@ using namespace menu;
 
 constexpr float kMenuStateSeconds = 0.6f;
 constexpr float kMenuSlide = 1600.f;
+constexpr float kModelScale = 1.1f;
+constexpr float kModelYaw = 30.f;  // three-quarter view towards the camera
 
 // The 3D stage: a camera looking at the spot where the chosen character stands.
 pc::GameObject* buildCharacterStage(pc::Engine& e, std::vector<pc::GameObject*>& models) {
@@ -26,12 +28,14 @@ pc::GameObject* buildCharacterStage(pc::Engine& e, std::vector<pc::GameObject*>&
   auto* c = cam->addComponent<pc::Camera>();
   c->fieldOfView = 40;
   c->background = pc::Color::hex(0x8fd3ff);
-  cam->transform().setPosition({0, 2.2f, 7.5f});
-  cam->transform().lookAt(pc::Vec3{0, 0.9f, 0});
+  cam->transform().setPosition({0, 2.4f, 8.5f});
+  cam->transform().lookAt(pc::Vec3{0, 0.35f, 0});
 
-  auto* ground = e.createObject("MenuGround");
-  ground->addComponent<pc::MeshRenderer>()->mesh = art::kStartGround;
-  ground->transform().setPosition({0, 0, 4});
+  for (int i = 0; i < 4; ++i) {
+    auto* ground = e.createObject("MenuGround" + std::to_string(i));
+    ground->addComponent<pc::MeshRenderer>()->mesh = art::greenBelt(i);
+    ground->transform().setPosition({0, 0, 10.f - art::kGreenBeltDepth * static_cast<float>(i)});
+  }
 
   auto* root = e.createObject("Characters");
   const auto& specs = characters();
@@ -39,8 +43,8 @@ pc::GameObject* buildCharacterStage(pc::Engine& e, std::vector<pc::GameObject*>&
     auto* m = e.createObject("Character" + std::to_string(i), &root->transform());
     m->addComponent<pc::MeshRenderer>()->mesh = art::playerChicken(i);
     m->addComponent<pc::Animator>()->defaultState = art::anim::kIdle;
-    m->transform().setLocalScale({1.6f, 1.6f, 1.6f});
-    m->transform().setLocalEulerAngles({0, 200, 0});  // three-quarter view towards the camera
+    m->transform().setLocalScale({kModelScale, kModelScale, kModelScale});
+    m->transform().setLocalEulerAngles({0, kModelYaw, 0});  // three-quarter view towards the camera
     m->setActive(false);
     models.push_back(m);
   }
@@ -58,11 +62,11 @@ void buildCharacterRow(pc::Engine& e, pc::Transform& panel, MainMenu& mm, std::v
     sel->charactersSpeed.push_back(c.speed);
     sel->charactersPrice.push_back(c.price);
   }
-  sel->characterNameText = label(e, t, "CharacterNameText", "", 56, at(0.5f, 0), {0, 420}, {700, 70}, colors::dark());
-  sel->characterSpeedText = label(e, t, "CharacterSpeedText", "", 36, at(0.5f, 0), {0, 365}, {700, 50}, colors::dark());
-  sel->leftButton = button(e, t, "LeftArrowButton", "<", at(0.5f, 0.5f), {-330, 0}, {130, 130}, colors::accent(),
+  sel->characterNameText = label(e, t, "CharacterNameText", "", 56, at(0.5f, 0), {0, 350}, {700, 70}, colors::dark());
+  sel->characterSpeedText = label(e, t, "CharacterSpeedText", "", 36, at(0.5f, 0), {0, 300}, {700, 50}, colors::dark());
+  sel->leftButton = button(e, t, "LeftArrowButton", "<", at(0.5f, 0.5f), {-300, 0}, {130, 130}, colors::accent(),
                            [sel] { sel->onLeftButton(); });
-  sel->rightButton = button(e, t, "RightArrowButton", ">", at(0.5f, 0.5f), {330, 0}, {130, 130}, colors::accent(),
+  sel->rightButton = button(e, t, "RightArrowButton", ">", at(0.5f, 0.5f), {300, 0}, {130, 130}, colors::accent(),
                             [sel] { sel->onRightButton(); });
   auto* lock = node(e, t, "LockImage", at(0.5f, 0.5f), {0, 40}, {160, 160});
   sel->lockImage = image(lock, art::sprite::kLock);
@@ -113,14 +117,14 @@ void buildMenuScene(pc::Engine& engine) {
   auto& p = panel->transform();
 
   // Top bar: balance, name, settings and quit.
-  auto* coinBox = node(engine, p, "CoinsBox", at(0, 1), {210, -90}, {340, 110});
+  auto* coinBox = node(engine, p, "CoinsBox", at(0, 1), {170, -90}, {280, 110});
   image(coinBox, art::sprite::kPanel, colors::panel());
   image(node(engine, coinBox->transform(), "CoinIcon", at(0, 0.5f), {60, 0}, {80, 80}), art::sprite::kCoin);
-  mm->coinsText = label(engine, coinBox->transform(), "CoinsText", "0", 52, at(0.5f, 0.5f), {40, 0}, {220, 90});
-  auto* nameButton = button(engine, p, "PlayerNameButton", "", at(0.5f, 1), {0, -90}, {460, 110}, colors::panel(),
+  mm->coinsText = label(engine, coinBox->transform(), "CoinsText", "0", 52, at(0.5f, 0.5f), {40, 0}, {180, 90});
+  auto* nameButton = button(engine, p, "PlayerNameButton", "", at(0.5f, 1), {0, -90}, {400, 110}, colors::panel(),
                             [mm] { mm->onEnterNameButton(); });
   mm->playerNameText = label(engine, nameButton->gameObject()->transform(), "PlayerNameText", "", 46, at(0.5f, 0.5f),
-                             {0, 0}, {440, 100});
+                             {0, 0}, {380, 100});
   button(engine, p, "SettingsButton", "", at(1, 1), {-220, -90}, {120, 120}, colors::blue(), [mm] { mm->onSettingsButton(); },
          art::sprite::kSettings);
   button(engine, p, "QuitButton", "", at(1, 1), {-80, -90}, {120, 120}, colors::bad(), [mm] { mm->onQuitButton(); },

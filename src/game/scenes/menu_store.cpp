@@ -20,14 +20,14 @@ LoadingAdUI* advertNotice(pc::Engine& e, pc::Transform& canvas, const char* name
 
 void powerupCard(pc::Engine& e, pc::Transform& panel, const char* name, const char* icon, const char* title, float x,
                  pc::Label*& stock, std::function<void()> buy) {
-  auto* card = node(e, panel, name, at(0.5f, 0.5f), {x, 120}, {420, 420});
+  auto* card = node(e, panel, name, at(0.5f, 0.5f), {x, 80}, {420, 420});
   image(card, art::sprite::kPanel, pc::Color::hex(0x3d405b));
   auto& t = card->transform();
   image(node(e, t, "Icon", at(0.5f, 1), {0, -110}, {150, 150}), icon);
   label(e, t, "Name", title, 44, at(0.5f, 1), {0, -220}, {380, 60}, colors::accent());
   stock = label(e, t, "Stock", "0", 40, at(0.5f, 1), {0, -275}, {380, 50});
-  auto* b = button(e, t, std::string(name) + "BuyButton", "BUY", at(0.5f, 0), {0, 70}, {340, 100}, colors::good(), std::move(buy));
-  label(e, b->gameObject()->transform(), "Price", "1000", 28, at(0.5f, 0), {0, 4}, {300, 30}, colors::dark());
+  button(e, t, std::string(name) + "BuyButton", "BUY 1000", at(0.5f, 0), {0, 70}, {340, 100}, colors::good(), std::move(buy),
+         art::sprite::kCoin);
 }
 }  // namespace
 
@@ -43,7 +43,7 @@ void buildStore(MenuRefs& m) {
   powerupCard(m.e, t, "ShieldCard", art::sprite::kShield, "SHIELD", 230, store->shieldPowerupText[0],
               [store] { store->onShieldPowerupButton(); });
 
-  label(m.e, t, "FreeTitle", "WATCH A VIDEO", 40, at(0.5f, 0), {0, 330}, {900, 60}, colors::accent());
+  label(m.e, t, "FreeTitle", "WATCH A VIDEO", 40, at(0.5f, 0), {0, 320}, {900, 60}, colors::accent());
   button(m.e, t, "CoinsVideoButton", "+250", at(0.5f, 0), {-300, 230}, {280, 110}, colors::blue(),
          [store] { store->watchVideoCoins(); }, art::sprite::kCoin);
   button(m.e, t, "ShieldVideoButton", "+1", at(0.5f, 0), {0, 230}, {280, 110}, colors::blue(),
