@@ -138,6 +138,21 @@ const BoardConfig* Api::board(const std::string& shortCode) const {
 void Api::install(httplib::Server& server) {
   server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     tRequestStart = Clock::now();
+    // Browsers may call the API from the allowed origins (the web build of the game).
+    std::string origin = req.get_header_value("Origin");
+    bool corsAllowed = false;
+    for (const auto& allowed : config_.corsOrigins) corsAllowed = corsAllowed || allowed == "*" || allowed == origin;
+    if (!origin.empty() && corsAllowed) {
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Vary", "Origin");
+      if (req.method == "OPTIONS") {
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+        res.status = 204;
+        return httplib::Server::HandlerResponse::Handled;
+      }
+    }
     Route route = routeOf(req);
     bool auth = route == Route::Register || route == Route::Login || route == Route::Device;
     RateLimiter& limiter = auth ? authLimit_ : requestLimit_;

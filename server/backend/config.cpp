@@ -75,6 +75,13 @@ bool setBoard(Config& c, const std::string& v) {
   return true;
 }
 
+std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
 const std::vector<Setting>& settings() {
   static const std::vector<Setting> all = {
       {"bind", "127.0.0.1", "address to listen on (0.0.0.0 for every interface)", textSetting(&Config::bind)},
@@ -121,18 +128,21 @@ const std::vector<Setting>& settings() {
          c.accessLog = v == "true";
          return true;
        }},
+      {"cors-origins", "", "comma-separated browser origins (https://game.example) allowed to call the API; * for any",
+       [](Config& c, const std::string& v) {
+         c.corsOrigins.clear();
+         std::istringstream in(v);
+         std::string origin;
+         while (std::getline(in, origin, ','))
+           if (!(origin = trim(origin)).empty()) c.corsOrigins.push_back(origin);
+         return true;
+       }},
       {"board", "", "SHORT_CODE EVENT_KEY ATTRIBUTE best|latest: adds a board or redefines one (repeatable)",
        setBoard},
   };
   return all;
 }
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
 
 } // namespace
 

@@ -39,6 +39,7 @@ struct Config {
   double requestsPerSecond = 50; // every other request per client
   double requestsBurst = 200;
   bool accessLog = false;
+  std::vector<std::string> corsOrigins; // browser origins allowed to call the API ("*": any)
   std::vector<BoardConfig> boards = {
       {"LEVEL_PROGRESS", "LEVEL_PROGRESS_EVENT", "PROGRESS", ScoreMode::Best},
       {"LEVEL_PROGRESS_MULTIPLAYER", "LEVEL_PROGRESS_MULTIPLAYER_EVENT", "PROGRESS_MULTIPLAYER", ScoreMode::Best},

@@ -316,3 +316,25 @@ TEST(BackendServer, StartReportsABusyPortAndCanRestart) {
 
 } // namespace
 } // namespace backend::test
+
+namespace backend::test {
+namespace {
+
+TEST(BackendServer, BrowsersFromAllowedOriginsMayCallTheApi) {
+  TestBackend b([](Config& c) { c.corsOrigins = {"https://play.example"}; });
+  httplib::Headers allowed{{"Origin", "https://play.example"}, {"Access-Control-Request-Method", "POST"}};
+  auto preflight = b.client->Options("/v1/events", allowed);
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->status, 204);
+  EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
+  EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Headers").find("Authorization"), std::string::npos);
+  auto get = b.client->Get("/v1/leaderboards/LEVEL_PROGRESS", allowed);
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
+  auto other = b.client->Get("/v1/leaderboards/LEVEL_PROGRESS", {{"Origin", "https://evil.example"}});
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
+}
+
+} // namespace
+} // namespace backend::test
