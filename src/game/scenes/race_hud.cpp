@@ -9,6 +9,7 @@
 #include "race/game_over_ui.h"
 #include "race/game_play.h"
 #include "race/image_fill_animation.h"
+#include "race/stacked_list.h"
 #include "scenes/race_tuning.h"
 #include "shell/game_tags.h"
 
@@ -99,6 +100,9 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
 
   // Fallen chickens, newest last, down the left edge.
   gp.diedPlayerListObject = ui.rect(canvas, "diedPlayerListObject", {0, 0.5f}, {0, 0.5f}, {30, 200}, {440, 600}, {0, 0.5f});
+  auto* feed = gp.diedPlayerListObject->addComponent<StackedList>();
+  feed->spacing = T::kDiedEntrySpacing;
+  feed->maxRows = T::kDiedEntryRows;
 
   // Power-up buttons with their stock and their draining gauges.
   auto powerButton = [&](const char* name, const char* icon, const char* stockName, const char* gaugeName,

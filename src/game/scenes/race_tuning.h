@@ -48,6 +48,8 @@ inline constexpr float kEffectSeconds = 1.2f;
 inline constexpr float kBlastSeconds = 1.5f;
 inline constexpr float kCoinPopupSeconds = 1.f;
 inline constexpr float kDiedEntrySeconds = 3.f;
+inline constexpr float kDiedEntrySpacing = 60.f;
+inline constexpr int kDiedEntryRows = 8;
 inline constexpr float kShieldBubbleScale = 1.3f;
 
 // ---- screens ----

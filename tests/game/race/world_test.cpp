@@ -115,6 +115,33 @@ TEST_F(WorldTest, UniqueLaneNeverRepeatsAndNeverStartsAtLaneZero) {
   }
 }
 
+TEST_F(WorldTest, WideRoadsPutNoTwoConsecutiveCarsInOneLane) {
+  startRace(95, 15);
+  RoadController* started = roads()[0];  // its first car came before this test watched
+  for (int i = 0; i < 15; ++i) RoadsManager::instance->spawnRoadAndGreenBelt();
+  std::map<RoadController*, std::vector<int>> lanes;
+  std::map<RoadController*, pc::GameObject*> last;
+  for (int f = 0; f < 180; ++f) {
+    for (auto* r : roads()) {
+      if (r == started || (r->roadType != RoadType::FiveLane && r->roadType != RoadType::SixLane)) continue;
+      if (!r->tempCarObject || last[r] == r->tempCarObject) continue;
+      last[r] = r->tempCarObject;
+      // The lane whose marker the car was created on.
+      float z = r->tempCarObject->transform().position().z;
+      const auto& markers = r->roadSide == RoadSide::right ? r->rightCarPositionsObject : r->leftCarPositionsObject;
+      for (size_t k = 0; k < markers.size(); ++k)
+        if (std::abs(markers[k]->transform().position().z - z) < 1e-3f) lanes[r].push_back(static_cast<int>(k));
+    }
+    frame();
+  }
+  ASSERT_FALSE(lanes.empty());
+  for (auto& [road, seq] : lanes) {
+    ASSERT_GT(seq.size(), 5u);
+    EXPECT_NE(seq[0], 0);
+    for (size_t i = 1; i < seq.size(); ++i) EXPECT_NE(seq[i], seq[i - 1]);
+  }
+}
+
 TEST_F(WorldTest, SpawnIntervalTableByTypeAndMode) {
   pc::Random rnd(1);
   struct Case {
