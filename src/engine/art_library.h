@@ -38,6 +38,8 @@ struct Pose {
   Vec3 scale{1, 1, 1};
   // False: a camera riding below the posed object keeps still (a chicken's hop must not shake the view).
   bool carriesCameras = false;
+  // Interface poses also fade (pop-ups opening and closing).
+  float opacity = 1.f;
 };
 
 class ArtLibrary {

@@ -131,8 +131,20 @@ void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign 
   }
 }
 
-void UiBuilder::node(pc::GameObject& obj, const UiBox& box, pc::Color tint, const Place& place, double time,
+void UiBuilder::node(pc::GameObject& obj, const UiBox& box, pc::Color tint, const Place& outer, double time,
                      std::vector<UiVertex>& out) {
+  // An animated panel (a pop-up opening or closing) scales about its centre and fades.
+  Place place = outer;
+  if (auto* an = obj.getComponent<pc::Animator>(); art_ && an && an->enabled() && !an->currentState().empty()) {
+    pc::Pose pose;
+    if (art_->pose(an->currentState(), an->stateTime(), pose)) {
+      float cx = (box.x0 + box.x1) * 0.5f + pose.offset.x, cy = (box.y0 + box.y1) * 0.5f + pose.offset.y;
+      float sx = pose.scale.x, sy = pose.scale.y;
+      float bx = (box.x0 + box.x1) * 0.5f, by = (box.y0 + box.y1) * 0.5f;
+      place = [outer, cx, cy, bx, by, sx, sy](float x, float y) { return outer(cx + (x - bx) * sx, cy + (y - by) * sy); };
+      tint.a *= std::clamp(pose.opacity, 0.f, 1.f);
+    }
+  }
   if (auto* btn = obj.getComponent<pc::Button>(); btn && btn->enabled()) {
     if (!btn->interactable) tint = mul(tint, {0.6f, 0.6f, 0.62f, 0.8f});
     else if (btn->pressedLook) tint = mul(tint, {0.78f, 0.78f, 0.78f, 1.f});

@@ -93,7 +93,7 @@ template <class Pred>
 int hits(const Picture& pic, const render::CameraView& cam, const std::vector<pc::Vec3>& probes, Pred ok) {
   int n = 0;
   for (auto p : probes) {
-    int x, y;
+    int x = 0, y = 0;
     bool on = toScreen(cam, p, pic.w, pic.h, x, y);
     if (on && ok(pic.at(x, y))) ++n;
     else if (std::getenv("PC_RENDER_TEST_VERBOSE")) {

@@ -163,6 +163,21 @@ TEST(ArtTest, EveryCataloguedMeshBuildsDeterministicallyAndStandsOnTheGround) {
   EXPECT_NEAR(road.boundsMin.z, -art::roadDepth(3), 1e-3f);
 }
 
+TEST(ArtTest, PopupsGrowInAndFadeOutWhileGaugesAreLeftToTheGame) {
+  pc::Pose p;
+  ASSERT_TRUE(art::poseFor("StoreAnimation", 0.f, p));
+  EXPECT_LT(p.scale.x, 0.7f);
+  EXPECT_LT(p.opacity, 0.05f);
+  ASSERT_TRUE(art::poseFor("StoreAnimation", 2.f, p));
+  EXPECT_NEAR(p.scale.x, 1.f, 1e-4f);
+  EXPECT_NEAR(p.opacity, 1.f, 1e-4f);
+  ASSERT_TRUE(art::poseFor("SettingsAnimationBack", 0.4f, p));  // closed before disablePopup hides it
+  EXPECT_NEAR(p.opacity, 0.f, 1e-4f);
+  EXPECT_FALSE(art::poseFor("FilledAnimation", 1.f, p));
+  EXPECT_FALSE(art::poseFor("FilledAnimationShield", 1.f, p));
+  EXPECT_FALSE(art::poseFor("run", 1.f, p));
+}
+
 TEST(ArtTest, TheTenCharactersLookDifferent) {
   std::set<std::vector<uint32_t>> looks;
   for (int i = 0; i < art::kPlayerCharacters; ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "art/mesh_names.h"
 
@@ -47,6 +48,30 @@ bool poseFor(const std::string& state, float time, pc::Pose& out) {
     if (state == anim::kCameraAnimationBack) t = 1 - t;
     out.offset = {kCameraSwingX * t, 0, 0};
     out.carriesCameras = true;
+    return true;
+  }
+  // Pop-ups: "<Name>Animation" opens (grows in with a small overshoot), "<Name>AnimationBack"
+  // closes (shrinks and fades) within the 0.4 s before the pop-up is hidden. Gauges that drain
+  // ("Filled...") are the game's own business.
+  auto endsWith = [&](const char* suffix) {
+    std::string s(suffix);
+    return state.size() >= s.size() && state.compare(state.size() - s.size(), s.size(), s) == 0;
+  };
+  if (state.find("Filled") != std::string::npos) return false;
+  if (endsWith("AnimationBack")) {
+    float t = smooth(time / 0.3f);
+    float k = 1.f - 0.35f * t;
+    out.scale = {k, k, 1};
+    out.opacity = 1.f - t;
+    return true;
+  }
+  if (endsWith("Animation")) {
+    float t = std::clamp(time / 0.35f, 0.f, 1.f);
+    // Ease out with a little overshoot: 0.6 → 1.04 → 1.
+    float back = 1.f + 2.2f * std::pow(t - 1.f, 3.f) + 1.2f * std::pow(t - 1.f, 2.f);
+    float k = 0.6f + 0.4f * back;
+    out.scale = {k, k, 1};
+    out.opacity = std::min(1.f, time / 0.15f);
     return true;
   }
   return false;
