@@ -58,14 +58,10 @@ void buildName(MenuRefs& m) {
   auto* ui = popup<NameUI>(m.e, m.canvas, "NameUI", "YOUR NAME", {800, 560}, &f);
   auto* fieldObj = node(m.e, f.content(), "NameInput", at(0.5f, 0.5f), {0, 30}, {620, 110});
   image(fieldObj, art::sprite::kButton, pc::Color::hex(0xf4f6fb));
-  auto* text = label(m.e, fieldObj->transform(), "Text", "", 44, at(0.5f, 0.5f), {0, 0}, {580, 100}, colors::dark());
   auto* field = fieldObj->addComponent<pc::InputField>();
   field->placeholder = "Type a name";
   field->characterLimit = 16;
-  field->onValueChanged.push_back([ui, text](const std::string& s) {
-    text->text = s;
-    ui->onValueChange(s);
-  });
+  field->onValueChanged.push_back([ui](const std::string& s) { ui->onValueChange(s); });
   ui->playerNameText = field;
   ui->saveButton = button(m.e, f.content(), "NameSaveButton", "SAVE", at(0.5f, 0), {0, 90}, {300, 110}, colors::good(),
                           [ui] { ui->onSaveButton(); });

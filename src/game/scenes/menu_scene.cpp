@@ -120,7 +120,7 @@ void buildMenuScene(pc::Engine& engine) {
   auto* coinBox = node(engine, p, "CoinsBox", at(0, 1), {170, -90}, {280, 110});
   image(coinBox, art::sprite::kPanel, colors::panel());
   image(node(engine, coinBox->transform(), "CoinIcon", at(0, 0.5f), {60, 0}, {80, 80}), art::sprite::kCoin);
-  mm->coinsText = label(engine, coinBox->transform(), "CoinsText", "0", 52, at(0.5f, 0.5f), {40, 0}, {180, 90});
+  mm->coinsText = label(engine, coinBox->transform(), "MenuCoinsText", "0", 52, at(0.5f, 0.5f), {40, 0}, {180, 90});
   auto* nameButton = button(engine, p, "PlayerNameButton", "", at(0.5f, 1), {0, -90}, {400, 110}, colors::panel(),
                             [mm] { mm->onEnterNameButton(); });
   mm->playerNameText = label(engine, nameButton->gameObject()->transform(), "PlayerNameText", "", 46, at(0.5f, 0.5f),

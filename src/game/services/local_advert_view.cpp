@@ -40,14 +40,14 @@ LocalAdvertView* LocalAdvertView::build(pc::Engine& e, bool rewardedVideo, float
   shade->addComponent<pc::Image>()->color = pc::Color{0.05f, 0.07f, 0.12f, 0.96f};
 
   auto* card = e.createObject("AdvertCard", &root->transform());
-  rectOf(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1100});
+  rectOf(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {800, 1000});
   auto* cardImg = card->addComponent<pc::Image>();
   cardImg->sprite = art::sprite::kPanel;
   cardImg->color = rewardedVideo ? pc::Color::hex(0xffb84d) : pc::Color::hex(0x7ed957);
 
   auto& ct = card->transform();
   label(e, ct, "AdvertSponsor", rewardedVideo ? "REWARDED VIDEO" : "SPONSORED", 40, {0.5f, 1}, {0, -70}, {800, 60});
-  label(e, ct, "AdvertTitle", "PLUMECROSS", 96, {0.5f, 1}, {0, -200}, {800, 120});
+  label(e, ct, "AdvertTitle", "PLUMECROSS", 96, {0.5f, 1}, {0, -180}, {760, 120});
   auto* pic = e.createObject("AdvertPicture", &ct);
   rectOf(pic, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {360, 360});
   pic->addComponent<pc::Image>()->sprite = art::portrait(rewardedVideo ? 3 : 1);

@@ -52,6 +52,12 @@ void MainMenu::start() {
   if (p.getInt(PlayerPrefTag::gameSparkActivated) == 1 && LeaderBoard::instance) LeaderBoard::instance->AuthorizePlayerBttn();
 }
 
+void MainMenu::lateUpdate() {
+  if (!coinsText) return;
+  std::string stored = std::to_string(engine().profile().getInt(PlayerPrefTag::totalCoins));
+  if (coinsText->text != stored) coinsText->text = stored;
+}
+
 void MainMenu::enableCharacter() { show(charactersObject); }
 
 void MainMenu::onPlayButton() {

@@ -65,6 +65,9 @@ class MainMenu final : public pc::Behaviour {
   void awake() override;
   void onEnable() override;
   void start() override;
+  // Keeps the top bar's balance equal to the stored one (the store and the achievements pay
+  // into the profile while their own labels show it).
+  void lateUpdate() override;
   std::string typeName() const override { return "MainMenu"; }
 
  private:

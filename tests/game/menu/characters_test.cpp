@@ -63,7 +63,7 @@ TEST_F(CharactersTest, UnlockingNeedsTheExactPrice) {
   EXPECT_EQ(pref("isPlayerLocked1"), 1);
   EXPECT_EQ(pref("totalCoins"), 0);
   EXPECT_EQ(pref("currentPlayer"), 1);
-  EXPECT_EQ(text("CoinsText"), "0");
+  EXPECT_EQ(text("MenuCoinsText"), "0");
   EXPECT_EQ(sounds("unlockSound") - unlocks, 1u);
   EXPECT_TRUE(shown("PlayButton"));
   EXPECT_FALSE(shown("UnlockButton"));

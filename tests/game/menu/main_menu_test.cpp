@@ -12,7 +12,7 @@ using MainMenuTest = MenuFixture;
 
 TEST_F(MainMenuTest, FreshProfileShowsBalanceAndOpensTheNamePopup) {
   openMenu();
-  EXPECT_EQ(text("CoinsText"), "100");
+  EXPECT_EQ(text("MenuCoinsText"), "100");
   EXPECT_TRUE(shown("NameUI"));
   EXPECT_FALSE(shown("RateUs"));
   EXPECT_EQ(pref("gamesCount"), 1);

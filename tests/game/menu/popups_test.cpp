@@ -145,7 +145,7 @@ TEST_F(PopupsTest, RatingOpensTheListingAndPays1500EveryTime) {
     run(1);
     EXPECT_TRUE(click("RateUsButton"));
     EXPECT_EQ(pref("totalCoins"), 100 + 1500 * round);
-    EXPECT_EQ(text("CoinsText"), std::to_string(100 + 1500 * round));
+    EXPECT_EQ(text("MenuCoinsText"), std::to_string(100 + 1500 * round));
     EXPECT_FALSE(shown("RateUs")) << "hidden at once";
     EXPECT_TRUE(shown("RateUsReward"));
     EXPECT_EQ(text("RewardCoinsText"), "1500 COINS");

@@ -48,7 +48,7 @@ TEST_F(SocialTest, TwoSharesPay2000AndCopyTheStoreLink) {
     EXPECT_TRUE(social->pressAccept());
   }
   EXPECT_EQ(pref("totalCoins"), 100 + 2000);
-  EXPECT_EQ(text("CoinsText"), "2100");
+  EXPECT_EQ(text("MenuCoinsText"), "2100");
   EXPECT_EQ(e.clipboard(), "https://play.google.com/store/apps/details?id=com.plumecross.game");
   EXPECT_EQ(social->lastShare().title, "check it out!");
   EXPECT_EQ(social->lastShare().description, "tutorials");

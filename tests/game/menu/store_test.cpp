@@ -59,6 +59,8 @@ TEST_F(StoreTest, EveryPurchaseSetsAchievementTenAgain) {
   click("ShieldCardBuyButton");
   EXPECT_EQ(pref("achievementNumberUnlocked10"), 1);
   EXPECT_EQ(pref("totalCoins"), 500);
+  run(1);
+  EXPECT_EQ(text("MenuCoinsText"), "500") << "the top bar follows the stored balance";
 }
 
 TEST_F(StoreTest, CoinVideoWatchedToTheEndRefreshesTheStore) {
