@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "menu_fixture.h"
+#include "services/ad_manager.h"
+#include "services/leaderboard_manager.h"
 #include "shell/main_menu.h"
 #include "shell/scene_fader.h"
 
@@ -48,6 +50,20 @@ TEST_F(MainMenuTest, RateUsOpensOnTheSecondOpeningOnlyAndLaterStartsTheCountAgai
   reopenMenu();
   reopenMenu();
   EXPECT_TRUE(shown("RateUs")) << "second opening after a later answer";
+}
+
+TEST_F(MainMenuTest, GameWideServicesSurviveAReopenedMenuOnce) {
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  auto* ads = AdManager::instance;
+  auto* boards = LeaderboardManager::instance;
+  ASSERT_NE(ads, nullptr);
+  ASSERT_NE(boards, nullptr);
+  reopenMenu();
+  EXPECT_EQ(AdManager::instance, ads);
+  EXPECT_EQ(LeaderboardManager::instance, boards);
+  EXPECT_EQ(e.findObjectsOfType<AdManager>().size(), 1u);
+  EXPECT_EQ(e.findObjectsOfType<LeaderboardManager>().size(), 1u);
 }
 
 TEST_F(MainMenuTest, WithoutANameTheNamePopupOpensEveryTime) {

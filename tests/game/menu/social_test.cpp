@@ -70,5 +70,43 @@ TEST_F(SocialTest, LaterResetsTheOpeningCount) {
   EXPECT_EQ(pref("gamesCount"), 0);
 }
 
+// A social network whose initialisation never completes successfully.
+class FailingSocialNetwork final : public SocialNetwork {
+ public:
+  bool isInitialized() const override { return false; }
+  void init(std::function<void()> done, std::function<void(bool)>) override {
+    if (done) done();
+  }
+  void activateApp() override { ++activations; }
+  bool isLoggedIn() const override { return false; }
+  void logInWithReadPermissions(const std::vector<std::string>&, std::function<void(const SocialLoginResult&)> done) override {
+    if (done) done(SocialLoginResult{});
+  }
+  void logOut() override {}
+  void shareLink(const SocialShareContent&, std::function<void(const SocialShareResult&)>) override { ++shares; }
+  void appRequest(const std::string&, const std::string&, const std::string&) override {}
+  int activations = 0, shares = 0;
+};
+
+TEST(SocialInit, AFailedInitialisationIsLoggedAndSharingStaysOff) {
+  pc::Engine e;
+  e.log().setLevel(pc::LogLevel::Off);
+  e.log().setCapture(true);
+  auto failing = std::make_shared<FailingSocialNetwork>();
+  e.setService<SocialNetwork>(failing);
+  registerScenes(e);
+  e.profile().setString("PlayerName", "Henny");
+  e.loadSceneNow(0);
+  e.frame(1 / 60.f);
+  findObject(e, "FBShareButton", true)->getComponent<pc::Button>()->click();
+  e.frame(1 / 60.f);
+  EXPECT_TRUE(e.log().contains("coludn't initialized"));
+  EXPECT_EQ(failing->activations, 0);
+  findObject(e, "FBLoginButton", true)->getComponent<pc::Button>()->click();
+  EXPECT_TRUE(e.log().contains("User cancelled login"));
+  EXPECT_FALSE(findObject(e, "FBShareLinkButton", true)->getComponent<pc::Button>()->interactable);
+  EXPECT_EQ(failing->shares, 0);
+}
+
 }  // namespace
 }  // namespace game::testing

@@ -198,6 +198,27 @@ TEST_F(AdManagerTest, AdvertSurvivesASceneLoad) {
   EXPECT_TRUE(provider->closeShowingAdvert());
 }
 
+TEST_F(AdManagerTest, BannerIsRequestedWithItsUnitAndOnlyHiddenByDestroy) {
+  ads->bannerKey_Android = "unit-banner";
+  ads->RequestBanner();
+  EXPECT_EQ(provider->requests().back().kind, "banner");
+  EXPECT_EQ(provider->requests().back().unitId, "unit-banner");
+  ads->ShowBannerViewNow();
+  EXPECT_TRUE(ads->bannerView->isShown());
+  auto kept = ads->bannerView;
+  ads->destroyBanner();
+  EXPECT_FALSE(kept->isShown());
+  EXPECT_EQ(ads->bannerView, kept) << "hidden, not released";
+}
+
+TEST_F(AdManagerTest, ASecondManagerRemovesItselfAndTheFirstKeepsItsAdverts) {
+  auto* second = e.createObject("AdManager")->addComponent<AdManager>();
+  run(2);
+  EXPECT_EQ(AdManager::instance, ads);
+  EXPECT_FALSE(second->alive());
+  EXPECT_TRUE(ads->rewardedAd->isLoaded());
+}
+
 TEST(AdProviderFillRate, ZeroFillFailsEveryLoad) {
   pc::Engine e;
   LocalAdProvider& p = localAdProvider(e);
