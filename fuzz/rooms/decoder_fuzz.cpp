@@ -31,6 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The decoder alone, with both senders' limits.
   forEachFrame(data, size, kMaxServerMessageBytes, [](const uint8_t* m, size_t n) {
     decode(m, n, kMaxServerMessageBytes);
+    // The relay's in-place check must agree with the decoder, byte for byte.
+    Decoded d = decode(m, n);
+    RpcView view;
+    bool viewed = viewRpc(m, n, view);
+    bool isRpc = d.message && std::holds_alternative<Rpc>(*d.message);
+    if (viewed != isRpc) __builtin_trap();
+    if (viewed) {
+      const Rpc& rpc = std::get<Rpc>(*d.message);
+      ByteWriter fast, slow;
+      encodeRpcEvent(7, view, fast);
+      encode(RpcEvent{7, rpc.viewId, rpc.method, rpc.args}, slow);
+      if (fast.buffer() != slow.buffer() || view.target != rpc.target || view.viewId != rpc.viewId) __builtin_trap();
+    }
     return true;
   });
 

@@ -173,8 +173,10 @@ void RoomServer::loop() {
   ServerStats last;
   double lastAt = monotonicSeconds();
   while (!stopping_) {
+    // Wait up to 1 ms for traffic, then drain all that has arrived (each further service call
+    // reads what came meanwhile) before the answers leave packed: under load a round grows and
+    // packs more. (Draining with enet_host_check_events instead measured slower at saturation.)
     ENetEvent e;
-    // Wait briefly for traffic, then drain all that has arrived before packing the answers.
     int r = enet_host_service(s.host, &e, 1);
     while (r > 0) {
       s.onEvent(e);

@@ -102,6 +102,9 @@ void RoomService::received(PeerId id, uint8_t channel, const uint8_t* data, size
       return false;
     }
     p.tokens -= 1;
+    // Remote calls, nearly all of the traffic, are checked and relayed without being built.
+    RpcView call;
+    if (channel == kChannelReliable && p.welcomed && viewRpc(msg, len, call)) return onRpc(p, call) && !p.dropped;
     Decoded d = decode(msg, len);
     if (!d.message) {
       drop(p, d.reason, d.error);
@@ -168,8 +171,11 @@ bool RoomService::handle(Peer& p, Message&& m) {
   } else if (std::holds_alternative<LeaveRoom>(m)) {
     leaveRoom(p);
     sendTo(p.id, LeftRoom{});
-  } else if (auto* rpc = std::get_if<Rpc>(&m)) {
-    return onRpc(p, std::move(*rpc));
+  } else if (std::holds_alternative<Rpc>(m)) {
+    // Only a call that the in-place check refused gets here, and decode() accepted it: the two
+    // checks disagree, which the fuzz target guards against.
+    drop(p, DropReason::Malformed, "remote call refused by the relay check");
+    return false;
   } else if (auto* in = std::get_if<Instantiate>(&m)) {
     return onInstantiate(p, std::move(*in));
   } else if (auto* pl = std::get_if<Placement>(&m)) {
@@ -349,15 +355,15 @@ void RoomService::leaveRoom(Peer& p) {
   }
 }
 
-bool RoomService::onRpc(Peer& p, Rpc&& m) {
+bool RoomService::onRpc(Peer& p, const RpcView& m) {
   if (!p.room) {
-    drop(p, DropReason::NotInRoom, "remote call '" + m.method + "' outside a room");
+    drop(p, DropReason::NotInRoom, "remote call '" + std::string(m.method) + "' outside a room");
     return false;
   }
   Room& r = *p.room;
   bool buffered = isBuffered(m.target);
   scratch_.clear();
-  encode(RpcEvent{p.actor, m.viewId, std::move(m.method), std::move(m.args)}, scratch_);
+  encodeRpcEvent(p.actor, m, scratch_);
   if (buffered && (r.bufferedCalls >= limits_.maxBufferedCallsPerRoom ||
                    r.bufferedBytes + scratch_.size() > limits_.maxBufferedBytesPerRoom)) {
     drop(p, DropReason::BufferFull, "more than " + std::to_string(limits_.maxBufferedCallsPerRoom) +

@@ -78,7 +78,7 @@ class RoomService {
   void enterRoom(Peer& p, Room& r, bool created);
   void leaveRoom(Peer& p);
   void onRoomList(Peer& p, const net::GetRoomList& m);
-  bool onRpc(Peer& p, net::Rpc&& m);
+  bool onRpc(Peer& p, const net::RpcView& m);
   bool onInstantiate(Peer& p, net::Instantiate&& m);
   void onPlacement(Peer& p, const net::Placement& m);
 

@@ -401,6 +401,71 @@ Message read(In& in, uint8_t kind) {
 
 bool isClientMessage(const Message& m) { return m.index() < kClientKinds; }
 
+namespace {
+template <class T, class V>
+struct IndexOf;
+template <class T, class... Ts>
+struct IndexOf<T, std::variant<Ts...>> {
+  static constexpr size_t value() {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    for (size_t i = 0; i < sizeof...(Ts); ++i)
+      if (same[i]) return i;
+    return sizeof...(Ts);
+  }
+};
+template <class T>
+constexpr uint8_t kindByte() {
+  return kindOf(IndexOf<T, Message>::value());
+}
+}  // namespace
+
+bool viewRpc(const uint8_t* d, size_t size, RpcView& out) {
+  if (size < 1 || size > kMaxMessageBytes || d[0] != kindByte<Rpc>()) return false;
+  size_t pos = 1;
+  auto need = [&](size_t k) { return size - pos >= k; };
+  auto u16at = [&](size_t at) { return size_t(d[at]) | (size_t(d[at + 1]) << 8); };
+  if (!need(6)) return false;
+  out.viewId = int32_t(uint32_t(d[1]) | uint32_t(d[2]) << 8 | uint32_t(d[3]) << 16 | uint32_t(d[4]) << 24);
+  size_t mlen = u16at(5);
+  pos = 7;
+  if (mlen > kMaxMethodNameBytes || !need(mlen)) return false;
+  out.method = std::string_view(reinterpret_cast<const char*>(d + pos), mlen);
+  pos += mlen;
+  out.head = d + 1;
+  out.headSize = pos - 1;
+  if (!need(2) || d[pos] >= kTargetCount) return false;
+  out.target = Target(d[pos++]);
+  out.args = d + pos;
+  size_t argc = d[pos++];
+  if (argc > kMaxArgs) return false;
+  for (size_t i = 0; i < argc; ++i) {
+    if (!need(1)) return false;
+    uint8_t t = d[pos++];
+    if (t == 0 || t == 1) {
+      if (!need(4)) return false;
+      pos += 4;
+    } else if (t == 2) {
+      if (!need(2)) return false;
+      size_t n = u16at(pos);
+      pos += 2;
+      if (n > kMaxStringArgBytes || !need(n)) return false;
+      pos += n;
+    } else {
+      return false;
+    }
+  }
+  if (pos != size) return false;
+  out.argsSize = size_t(d + pos - out.args);
+  return true;
+}
+
+void encodeRpcEvent(int32_t sender, const RpcView& call, ByteWriter& w) {
+  w.u8(kindByte<RpcEvent>());
+  w.i32(sender);
+  w.bytes(call.head, call.headSize);
+  w.bytes(call.args, call.argsSize);
+}
+
 void encode(const Message& m, ByteWriter& w) {
   w.u8(kindOf(m.index()));
   std::visit([&](const auto& v) { body(w, v); }, m);

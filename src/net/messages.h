@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -171,5 +172,22 @@ struct Decoded {
 // against the limits; trailing bytes are an error.
 // `maxSize` is the sender's limit: kMaxMessageBytes from clients, kMaxServerMessageBytes from the server.
 Decoded decode(const uint8_t* data, size_t size, size_t maxSize = kMaxMessageBytes);
+
+// A remote call checked in place, without building it: the server's relay path, which copies
+// the call's bytes into the RpcEvent it sends on.
+struct RpcView {
+  int32_t viewId = 0;
+  Target target = Target::All;
+  std::string_view method;
+  const uint8_t* head = nullptr;  // view id and method, as encoded
+  size_t headSize = 0;
+  const uint8_t* args = nullptr;  // the argument list, as encoded
+  size_t argsSize = 0;
+};
+// True when `data` is an Rpc message that decode() would accept (then `out` points into it);
+// false for anything else, for which decode() gives the error.
+bool viewRpc(const uint8_t* data, size_t size, RpcView& out);
+// Appends the RpcEvent the server relays for `call`, stamped with `sender`.
+void encodeRpcEvent(int32_t sender, const RpcView& call, ByteWriter& w);
 
 }  // namespace pc::net

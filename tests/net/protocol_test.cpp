@@ -113,3 +113,27 @@ TEST(ProtocolTest, FramingRefusesBrokenPackets) {
 
 }  // namespace
 }  // namespace pc::net
+
+namespace pc::net {
+namespace {
+
+TEST(ProtocolTest, RelayCheckAgreesWithTheDecoderAndStampsTheSender) {
+  Rpc call{1, "sendPlayerStats", Target::AllBuffered, {int32_t(2), std::string("Ann"), 3.5f}};
+  std::vector<uint8_t> b = bytesOf(call);
+  RpcView v;
+  ASSERT_TRUE(viewRpc(b.data(), b.size(), v));
+  EXPECT_EQ(v.method, "sendPlayerStats");
+  EXPECT_EQ(v.target, Target::AllBuffered);
+  ByteWriter relayed;
+  encodeRpcEvent(5, v, relayed);
+  EXPECT_EQ(relayed.buffer(), bytesOf(RpcEvent{5, 1, "sendPlayerStats", call.args}));
+  // What the decoder refuses, the relay check refuses too.
+  std::vector<uint8_t> tooMany = bytesOf(Rpc{1, "m", Target::All, Args(kMaxArgs + 1, int32_t(0))});
+  std::vector<uint8_t> longString = bytesOf(Rpc{1, "m", Target::All, {std::string(kMaxStringArgBytes + 1, 'x')}});
+  std::vector<uint8_t> trailing = b;
+  trailing.push_back(0);
+  for (auto* bad : {&tooMany, &longString, &trailing}) EXPECT_FALSE(viewRpc(bad->data(), bad->size(), v));
+}
+
+}  // namespace
+}  // namespace pc::net
