@@ -238,3 +238,29 @@ TEST(ArtTest, EverySoundIsSynthesizedAudibleAndLoopsCloseWithoutAClick) {
 }
 
 }  // namespace
+
+#include "race_driver.h"
+
+namespace {
+
+// Every mesh the race scene names is one the art builds (no pink boxes in the picture).
+TEST(ArtTest, EveryMeshTheRaceNamesIsBuilt) {
+  pc::Engine engine;
+  rendertest::buildRace(engine, {98, 5, 3, 0});
+  std::set<std::string> names;
+  for (int i = 0; i < 1200; ++i) {  // twenty seconds: traffic, deaths, the game-over screen
+    engine.input().setPointer(i > 200 && i < 260, {});
+    engine.frame(1.f / 60.f);
+    if (i % 30 == 0)
+      for (auto* mr : engine.findObjectsOfType<pc::MeshRenderer>(true)) names.insert(mr->mesh);
+  }
+  auto* lib = engine.service<pc::ArtLibrary>();
+  ASSERT_NE(lib, nullptr);
+  ASSERT_GT(names.size(), 10u);
+  for (const auto& n : names) {
+    pc::MeshData m;
+    EXPECT_TRUE(n.empty() || lib->mesh(n, m)) << n;
+  }
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "art/mesh_names.h"
+#include "engine/components.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "platform/sdl/xvfb.h"
@@ -26,6 +28,18 @@ int main(int argc, char** argv) {
   }
   pc::Engine engine;
   rendertest::buildRace(engine, {98, 11, 0, character});
+  // PC_SHOT_EFFECTS=1 puts every particle effect in front of the start point, to look at them.
+  if (const char* fx = std::getenv("PC_SHOT_EFFECTS"); fx && *fx == '1') {
+    const char* effects[] = {art::fx::kSpeedBurst, art::fx::kBlast, art::fx::kShieldBubble, art::fx::kPickupSparkle};
+    for (int i = 0; i < 4; ++i) {
+      auto* obj = engine.createObject(std::string("fx_") + effects[i]);
+      obj->transform().setPosition({-4.5f + 3.f * static_cast<float>(i), 0.f, -9.f});
+      auto* ps = obj->addComponent<pc::ParticleSystem>();
+      ps->effect = effects[i];
+      ps->loop = true;
+      ps->duration = 1000.f;
+    }
+  }
   auto platform = pc::makeSdlPlatform();
   pc::PlatformOptions o;
   o.width = w;
