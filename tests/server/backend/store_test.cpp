@@ -218,6 +218,27 @@ TEST_F(StoreTest, PostgresConnectionsLostByTheServerAreReopened) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(StoreTest, TheServerRunsOnThisDatabase) {
+  store->close();
+  store.reset();
+  TestBackend b([&](Config& c) { c.database = url; });
+  ASSERT_GT(b.port, 0);
+  const std::pair<const char*, const char*> players[] = {{"zoe", "7"}, {"Yan", "9"}, {"xia", "9"}};
+  for (const auto& [name, score] : players)
+    ASSERT_EQ(b.postScore(b.registerPlayer(name), "LEVEL_PROGRESS_EVENT", "PROGRESS", score), 200);
+  EXPECT_EQ(b.postJson("/v1/auth/register", {{"displayName", "x"}, {"userName", "zoe"}, {"password", "password1"}})
+                .status,
+            409);
+  auto entries = b.get("/v1/leaderboards/LEVEL_PROGRESS?entryCount=700").body["entries"];
+  ASSERT_EQ(entries.size(), 3u);
+  // Byte order among ties on both databases: upper case first.
+  EXPECT_EQ(entries[0]["userName"], "Yan");
+  EXPECT_EQ(entries[1]["userName"], "xia");
+  EXPECT_EQ(entries[1]["rank"], 1);
+  EXPECT_EQ(entries[2]["rank"], 3);
+  EXPECT_EQ(b.get("/v1/leaderboards/LEVEL_PROGRESS/rank?userName=zoe").body["rank"], 3);
+}
+
 TEST(StoreUrl, UnknownSchemesAreRefused) {
   std::string error;
   EXPECT_FALSE(openStore("mysql://x", 1, RankSource::Memory, error));
