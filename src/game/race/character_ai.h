@@ -71,7 +71,6 @@ class CharacterAI final : public pc::Behaviour {
   void startForwardStep();
   pc::Vec3 destination_;
   bool multiplayer_ = false;
-  bool forwardPrepared_ = false;
 };
 
 }  // namespace game

@@ -327,9 +327,8 @@ void Player::enableRankCrowns() {
 }
 
 void Player::enableCrown(int positionNumber) {
-  for (auto* c : crownsObject) c->setActive(false);
-  if (positionNumber >= 1 && positionNumber <= static_cast<int>(crownsObject.size()))
-    crownsObject[static_cast<size_t>(positionNumber - 1)]->setActive(true);
+  // Only the crown for this place shows; crowns already right are left alone.
+  for (size_t i = 0; i < crownsObject.size(); ++i) crownsObject[i]->setActive(static_cast<int>(i) == positionNumber - 1);
 }
 
 void Player::disableCrown() {
