@@ -175,7 +175,8 @@ void RoomServer::loop() {
   while (!stopping_) {
     // Wait up to 1 ms for traffic, then drain all that has arrived (each further service call
     // reads what came meanwhile) before the answers leave packed: under load a round grows and
-    // packs more. (Draining with enet_host_check_events instead measured slower at saturation.)
+    // packs more. (A socket wait of our own and draining with enet_host_check_events measured
+    // 10-15% slower at saturation.)
     ENetEvent e;
     int r = enet_host_service(s.host, &e, 1);
     while (r > 0) {
