@@ -10,7 +10,9 @@ Popup::Popup(std::string openingState, std::string closingState)
 }
 
 void Popup::onEnable() {
+  // The controller sits on the pop-up's object or on the panel inside it.
   anim = gameObject()->getComponent<pc::Animator>();
+  if (!anim) anim = gameObject()->getComponentInChildren<pc::Animator>(true);
   if (anim) anim->play(opening_);
   onShown();
 }

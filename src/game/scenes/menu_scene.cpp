@@ -3,7 +3,6 @@
 #include "art/mesh_names.h"
 #include "engine/components.h"
 #include "progression/selection_menu.h"
-#include "progression/ui_state_animation.h"
 #include "scenes/menu_parts.h"
 #include "scenes/menu_services.h"
 #include "scenes/menu_tuning.h"
@@ -17,7 +16,6 @@ namespace {
 using namespace menu;
 
 constexpr float kMenuStateSeconds = 0.6f;
-constexpr float kMenuSlide = 1600.f;
 constexpr float kModelScale = 1.1f;
 constexpr float kModelYaw = 30.f;  // three-quarter view towards the camera
 
@@ -101,18 +99,13 @@ void buildMenuScene(pc::Engine& engine) {
   canvasRect->sizeDelta = {0, 0};
   auto& canvas = canvasObj->transform();
 
-  // The main menu's own panel slides with its opening and leaving states.
+  // The main menu's own panel, posed by its opening and leaving states.
   auto* panel = node(engine, canvas, "MainMenu", fill(), {0, 0}, {0, 0});
   auto* anim = panel->addComponent<pc::Animator>();
   anim->stateLengths["MainMenuAnimation"] = kMenuStateSeconds;
   anim->stateLengths["MainMenuAnimationBack"] = kMenuStateSeconds;
   auto* mm = panel->addComponent<MainMenu>();
   mm->anim = anim;
-  auto* slide = panel->addComponent<UiStateAnimation>();
-  slide->animator = anim;
-  slide->target = panel->getComponent<pc::UiRect>();
-  slide->clips["MainMenuAnimation"] = {{0, -kMenuSlide}, {0, 0}, kMenuStateSeconds};
-  slide->clips["MainMenuAnimationBack"] = {{0, 0}, {0, -kMenuSlide}, kMenuStateSeconds};
   mm->charactersObject = charactersRoot;
   auto& p = panel->transform();
 

@@ -5,7 +5,6 @@
 namespace game::menu {
 
 namespace {
-constexpr float kSlide = 1400.f;   // the panel slides in from below the screen
 constexpr float kStateSeconds = 0.35f;  // shorter than the 0.4 s before a closing pop-up hides
 }  // namespace
 
@@ -61,17 +60,13 @@ PopupFrame popupFrame(pc::Engine& e, pc::Transform& parent, const std::string& n
   PopupFrame f;
   f.root = node(e, parent, name, fill(), {0, 0}, {0, 0});
   image(f.root, "", pc::Color{0, 0, 0, 0.55f});  // dims the menu and catches stray presses
-  auto* anim = f.root->addComponent<pc::Animator>();
+  f.panel = node(e, f.root->transform(), "Panel", at(0.5f, 0.5f), {0, 0}, panelSize);
+  // On the panel, so the backdrop stays put while the panel grows in and fades out.
+  auto* anim = f.panel->addComponent<pc::Animator>();
   anim->stateLengths[openingState] = kStateSeconds;
   anim->stateLengths[closingState] = kStateSeconds;
-  f.panel = node(e, f.root->transform(), "Panel", at(0.5f, 0.5f), {0, 0}, panelSize);
   image(f.panel, art::sprite::kPanel, colors::panel());
   label(e, f.panel->transform(), "Title", title, 64, at(0.5f, 1), {0, -70}, {panelSize.x - 160, 90}, colors::accent());
-  auto* slide = f.root->addComponent<UiStateAnimation>();
-  slide->animator = anim;
-  slide->target = f.panel->getComponent<pc::UiRect>();
-  slide->clips[openingState] = {{0, -kSlide}, {0, 0}, kStateSeconds};
-  slide->clips[closingState] = {{0, 0}, {0, -kSlide}, kStateSeconds};
   f.root->setActive(false);
   return f;
 }

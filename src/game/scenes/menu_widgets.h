@@ -1,14 +1,13 @@
 #pragma once
 // Small builders for the menu's widgets: anchored rects, images, labels, buttons and the
 // pop-up frame every pop-up shares (a dimmed full-screen root carrying the pop-up behaviour
-// and its animator, and a panel as child 0 that slides with the opening and closing states).
+// and a panel as child 0 with the animator whose opening and closing states the renderer poses).
 #include <functional>
 #include <string>
 
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "progression/ui_state_animation.h"
 
 namespace game::menu {
 
@@ -27,8 +26,8 @@ pc::Label* label(pc::Engine& e, pc::Transform& parent, const std::string& name, 
 pc::Button* button(pc::Engine& e, pc::Transform& parent, const std::string& name, const std::string& caption, Anchors a,
                    pc::Vec2 pos, pc::Vec2 size, pc::Color face, std::function<void()> onClick, const std::string& icon = "");
 
-// The pop-up frame: root `name` (hidden), a dimmed backdrop, the animator with the pop-up's
-// two states, and the panel (child 0) with a title label as its own child 0.
+// The pop-up frame: root `name` (hidden) with a dimmed backdrop, and the panel (child 0) with
+// the animator of the pop-up's two states and a title label as its own child 0.
 struct PopupFrame {
   pc::GameObject* root = nullptr;
   pc::GameObject* panel = nullptr;

@@ -15,7 +15,7 @@ class PopupsTest : public MenuFixture {
     e.profile().setString("PlayerName", "Henny");
     openMenu();
   }
-  pc::Animator* animOf(const std::string& popup) { return obj(popup)->getComponent<pc::Animator>(); }
+  pc::Animator* animOf(const std::string& popup) { return obj(popup)->getComponentInChildren<pc::Animator>(true); }
 };
 
 struct PatternCase {
@@ -59,18 +59,6 @@ TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
     runSeconds(0.15f);
     EXPECT_FALSE(shown(c.popup));
   }
-}
-
-TEST_F(PopupsTest, ThePanelSlidesInAndOutWithTheStates) {
-  click("SettingsButton");
-  auto* panel = obj("SettingsUI")->transform().getChild(0)->gameObject()->getComponent<pc::UiRect>();
-  run(1);
-  EXPECT_LT(panel->anchoredPosition.y, -100) << "starts below";
-  runSeconds(0.4f);
-  EXPECT_NEAR(panel->anchoredPosition.y, 0, 1);
-  click("SettingsHomeButton");
-  runSeconds(0.3f);
-  EXPECT_LT(panel->anchoredPosition.y, -500);
 }
 
 TEST_F(PopupsTest, SoundSwitchSilencesEffectsAndASecondPressRestoresThem) {
