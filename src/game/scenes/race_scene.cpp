@@ -30,7 +30,7 @@ const pc::Color kNameColours[] = {pc::Color::hex(0xffffff), pc::Color::hex(0xffe
                                   pc::Color::hex(0xffc078)};
 
 pc::GameObject* buildPlayerChicken(pc::Engine& e, int character, const RaceTemplates& t, pc::Animator* cameraAnimator) {
-  auto* root = e.createObject("Player" + std::to_string(character));
+  auto* root = e.createObject("playersObject" + std::to_string(character));
   root->setTag(GameTags::player);
   root->transform().setPosition(T::kPlayerStart);
   root->transform().setRotation(pc::Quat::euler(0, 180, 0));
@@ -61,7 +61,7 @@ pc::GameObject* buildPlayerChicken(pc::Engine& e, int character, const RaceTempl
   auto* places = e.createObject("crownsObject", &root->transform());
   places->transform().setLocalPosition({0, T::kCrownHeight + 0.6f, 0});
   for (int i = 0; i < 3; ++i) {
-    auto* c = e.createObject("placeCrown" + std::to_string(i + 1), &places->transform());
+    auto* c = e.createObject("crownsObject" + std::to_string(i), &places->transform());
     c->addComponent<pc::MeshRenderer>()->mesh = art::placeCrown(i);
     c->addComponent<RotateCrown>();
     c->setActive(false);
@@ -90,7 +90,7 @@ void buildRaceScene(pc::Engine& engine) {
   RaceTemplates t = registerRaceTemplates(engine);
 
   // Camera rig: the director parents it to the chosen chicken; it sways at every new belt.
-  auto* rig = engine.createObject("CameraRig");
+  auto* rig = engine.createObject("cameraObject");
   rig->setTag(GameTags::camera);
   rig->transform().setPosition(T::kPlayerStart + T::kCameraOffset);
   auto* rigAnim = rig->addComponent<pc::Animator>();
@@ -103,7 +103,7 @@ void buildRaceScene(pc::Engine& engine) {
   camObj->transform().lookAt(T::kPlayerStart + T::kCameraAimAhead);
 
   // The strip: the start ground first; the generator lays everything after it.
-  auto* strip = engine.createObject("RoadAndGreenBeltParent");
+  auto* strip = engine.createObject("roadAndGreenBeltParentObject");
   auto* ground = engine.createObject("StartGround", &strip->transform());
   ground->transform().setPosition({0, 0, 0});
   ground->addComponent<pc::MeshRenderer>()->mesh = art::kStartGround;

@@ -60,17 +60,17 @@ TEST_F(DirectorTest, PlaceReadsTotalBeforeTheFirstPollThenRanksWithTiesAhead) {
   gp().showPlayerPosition();
   EXPECT_EQ(gp().place(), 1);
   EXPECT_EQ(label("positionText"), "PLACE: 1");
-  EXPECT_TRUE(engine.find("placeCrown1"));
+  EXPECT_TRUE(engine.find("crownsObject0"));
   gp().updateCharacterDistance(5, 11.f);
   gp().updateCharacterDistance(6, 12.f);
   gp().showPlayerPosition();
   EXPECT_EQ(gp().place(), 3);
-  EXPECT_TRUE(engine.find("placeCrown3"));
-  EXPECT_FALSE(engine.find("placeCrown1"));
+  EXPECT_TRUE(engine.find("crownsObject2"));
+  EXPECT_FALSE(engine.find("crownsObject0"));
   gp().updateCharacterDistance(7, 12.f);
   gp().showPlayerPosition();
   EXPECT_EQ(gp().place(), 4);
-  EXPECT_FALSE(engine.find("placeCrown3"));
+  EXPECT_FALSE(engine.find("crownsObject2"));
 }
 
 TEST_F(DirectorTest, MultiplierLiftsThePlayersPlace) {
