@@ -169,6 +169,41 @@ TEST_F(MainMenuTest, EverySecondFriendsPressShowsTheSponsorPanelAndThenAnInterst
   }
 }
 
+// Steps until `done` holds (or the limit passes); true when it held.
+template <class F>
+bool runUntil(pc::Engine& e, F done, float limitSeconds) {
+  for (int i = 0; i < static_cast<int>(limitSeconds * 60); ++i) {
+    if (done()) return true;
+    e.frame(1 / 60.f);
+  }
+  return done();
+}
+
+TEST_F(MainMenuTest, RacesStartedFromTheMenuAlternateAdCountAndCountOpenings) {
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  for (int race = 1; race <= 3; ++race) {
+    SCOPED_TRACE(race);
+    ASSERT_TRUE(click("PlayButton"));
+    ASSERT_TRUE(runUntil(e, [&] { return e.activeSceneIndex() == 1; }, 10));
+    // Nobody touches the screen: the idle chicken dies and the revive offer runs out.
+    ASSERT_TRUE(runUntil(e, [&] { return shown("homeButton"); }, 40));
+    EXPECT_EQ(pref("adCount"), race % 2);
+    EXPECT_EQ(pref("revivalAdCount"), 0);
+    ASSERT_TRUE(click("homeButton"));
+    ASSERT_TRUE(runUntil(e, [&] { return e.activeSceneIndex() == 0 && shown("PlayButton"); }, 10));
+    ads->closeShowingAdvert();
+    // Openings 2, 3, 4; the later answer at the second restarts the count, so the fourth is
+    // a second opening again.
+    const int expected = race == 2 ? 1 : 2;
+    EXPECT_EQ(pref("gamesCount"), expected);
+    EXPECT_EQ(shown("RateUs"), expected == 2);
+    if (shown("RateUs")) {
+      EXPECT_TRUE(click("RateUsLaterButton"));
+    }
+  }
+}
+
 TEST_F(MainMenuTest, StartSignsInToTheBackendUnderTheStoredName) {
   e.log().setLevel(pc::LogLevel::Debug);
   e.log().setSink([](const pc::LogLine&) {});
