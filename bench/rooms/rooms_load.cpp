@@ -71,7 +71,7 @@ struct PhaseResult {
 class Group {
  public:
   Group(const Options& o, int first, int count) : o_(o) {
-    hub_ = EnetHub::create(size_t(count) + 4);
+    hub_ = EnetHub::create(size_t(count) + 4, o.host == "127.0.0.1" ? "127.0.0.1" : "");
     sims_.resize(size_t(count));
     for (int i = 0; i < count; ++i) {
       Sim& s = sims_[size_t(i)];

@@ -29,6 +29,14 @@ class EnetTransport : public Transport {
       error = "already connected";
       return false;
     }
+    if (!hub_) {
+      bool loopback = host == "127.0.0.1" || host == "localhost";
+      hub_ = EnetHub::create(1, loopback ? "127.0.0.1" : "");
+      if (!hub_) {
+        error = "cannot open a socket";
+        return false;
+      }
+    }
     ENetAddress addr;
     if (enet_address_set_host(&addr, host.c_str()) != 0) {
       error = "unknown host " + host;
@@ -47,14 +55,14 @@ class EnetTransport : public Transport {
   }
 
   void send(uint8_t channel, const std::vector<uint8_t>& packet) override {
-    if (!peer_ || !connected_) return;
+    if (!hub_ || !peer_ || !connected_) return;
     uint32_t flags = channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* p = enet_packet_create(packet.data(), packet.size(), flags);
     if (enet_peer_send(peer_, channel, p) != 0) enet_packet_destroy(p);
   }
 
   void poll(std::vector<TransportEvent>& out) override {
-    if (ownsHub_) hub_->service();
+    if (ownsHub_ && hub_) hub_->service();
     for (auto& e : events_) out.push_back(std::move(e));
     events_.clear();
   }
@@ -104,10 +112,13 @@ class EnetTransport : public Transport {
 };
 }  // namespace
 
-std::shared_ptr<EnetHub> EnetHub::create(size_t maxConnections) {
+std::shared_ptr<EnetHub> EnetHub::create(size_t maxConnections, const std::string& bindAddress) {
   initEnetOnce();
   std::shared_ptr<EnetHub> hub(new EnetHub());
-  hub->host_ = enet_host_create(nullptr, maxConnections, kChannelCount, 0, 0);
+  ENetAddress local;
+  local.port = 0;
+  bool bind = !bindAddress.empty() && enet_address_set_host_ip(&local, bindAddress.c_str()) == 0;
+  hub->host_ = enet_host_create(bind ? &local : nullptr, maxConnections, kChannelCount, 0, 0);
   if (!hub->host_) return nullptr;
   hub->host_->maximumPacketSize = kMaxPacketBytes;
   if (maxConnections > 1) {  // a hub for many clients gets the server's socket buffers
@@ -139,11 +150,7 @@ void EnetHub::service(uint32_t waitMs) {
   enet_host_flush(host_);
 }
 
-std::unique_ptr<Transport> makeEnetTransport() {
-  auto hub = EnetHub::create(1);
-  if (!hub) return nullptr;
-  return std::make_unique<EnetTransport>(hub, true);
-}
+std::unique_ptr<Transport> makeEnetTransport() { return std::make_unique<EnetTransport>(nullptr, true); }
 
 std::unique_ptr<Transport> makeDefaultTransport() { return makeEnetTransport(); }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "net/transport.h"
 
@@ -13,8 +14,9 @@ namespace pc::net {
 
 class EnetHub : public std::enable_shared_from_this<EnetHub> {
  public:
-  // A hub for up to `maxConnections` transports.
-  static std::shared_ptr<EnetHub> create(size_t maxConnections);
+  // A hub for up to `maxConnections` transports; its socket binds `bindAddress` (an IP; empty:
+  // every interface) on an ephemeral port.
+  static std::shared_ptr<EnetHub> create(size_t maxConnections, const std::string& bindAddress = "");
   ~EnetHub();
   // A transport whose events this hub routes; call service() before polling it.
   std::unique_ptr<Transport> makeTransport();
@@ -28,7 +30,8 @@ class EnetHub : public std::enable_shared_from_this<EnetHub> {
   ENetHost* host_ = nullptr;
 };
 
-// A transport with a hub of its own, serviced by its own poll().
+// A transport with a hub of its own, serviced by its own poll(). Its socket is made when it
+// connects, bound to the loopback address when the server is on this machine's loopback.
 std::unique_ptr<Transport> makeEnetTransport();
 
 }  // namespace pc::net
