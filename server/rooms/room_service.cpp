@@ -57,6 +57,15 @@ struct RoomService::Room {
   size_t bufferedBytes = 0;
 };
 
+namespace {
+// Names in log lines come from clients: control characters would forge lines of their own.
+std::string printable(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return s;
+}
+}  // namespace
+
 RoomService::RoomService(ServiceLimits limits, Outbox& out, LogFn log)
     : limits_(limits), out_(out), log_(std::move(log)) {}
 
@@ -81,8 +90,8 @@ void RoomService::drop(Peer& p, DropReason why, const std::string& detail) {
   p.dropped = true;
   ++counters_.drops;
   if (log_)
-    log_("dropping peer " + std::to_string(p.id) + (p.nick.empty() ? "" : " (" + p.nick + ")") + ": " +
-         dropReasonName(why) + (detail.empty() ? "" : ": " + detail));
+    log_("dropping peer " + std::to_string(p.id) + (p.nick.empty() ? "" : " (" + printable(p.nick) + ")") + ": " +
+         dropReasonName(why) + (detail.empty() ? "" : ": " + printable(detail)));
   leaveRoom(p);
   out_.drop(p.id, why);
 }

@@ -141,6 +141,17 @@ TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
   EXPECT_TRUE(server_->running());
 }
 
+TEST_F(SecurityTest, NamesFromClientsCannotForgeLogLines) {
+  auto p = std::make_unique<RawPeer>();
+  std::string err;
+  ASSERT_TRUE(p->t->connect("127.0.0.1", port_, err)) << err;
+  pumpUntil([&] { p->poll(); return p->connected; });
+  p->send({Hello{kProtocolVersion, "x\nstats: rooms=0"}, call("m")});
+  pumpUntil([&] { p->poll(); return p->disconnected; });
+  EXPECT_TRUE(logged("dropping peer"));
+  EXPECT_TRUE(logged("(x?stats: rooms=0): not in a room"));
+}
+
 TEST_F(SecurityTest, DroppedPeerLeavesItsRoomAndTheClientHearsWhy) {
   TestClient& a = connect("A");
   TestClient& b = connect("B");
