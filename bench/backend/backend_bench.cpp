@@ -1,4 +1,5 @@
 // backend_bench [--players N] [--seconds S] [--connections C] [--fetch-connections C] [--server-cores K]
+//               [--sqlite-sync full|normal]
 // Seeds a backend (SQLite) with N players on both leaderboards, serves it from K cores and
 // drives it with wrk from the other cores: posting events with valid tokens, and fetching 700
 // entries (alone, then while posts change the board). Prints requests per second and latency percentiles, then RESULT lines.
@@ -31,6 +32,7 @@ struct Options {
   int fetchConnections = 4;
   int serverCores = 1;
   int tokens = 2000;
+  bool fullSync = true;
 };
 
 struct WrkResult {
@@ -75,13 +77,14 @@ WrkResult runWrk(const std::string& pinning, int threads, int connections, int s
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    int v = std::atoi(argv[i + 1]);
+    int v = a == "--sqlite-sync" ? 1 : std::atoi(argv[i + 1]);
     if (v <= 0) return false;
     if (a == "--players") o.players = v;
     else if (a == "--seconds") o.seconds = v;
     else if (a == "--connections") o.connections = v;
     else if (a == "--fetch-connections") o.fetchConnections = v;
     else if (a == "--server-cores") o.serverCores = v;
+    else if (a == "--sqlite-sync") o.fullSync = std::string(argv[i + 1]) != "normal";
     else return false;
   }
   return argc % 2 == 1;
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr, "usage: backend_bench [--players N] [--seconds S] [--connections C] "
-                         "[--fetch-connections C] [--server-cores K]\n");
+                         "[--fetch-connections C] [--server-cores K] [--sqlite-sync full|normal]\n");
     return 2;
   }
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
@@ -159,6 +162,7 @@ int main(int argc, char** argv) {
   config.threads = std::max(o.connections, o.fetchConnections) + 8;
   config.authPerSecond = 0;
   config.requestsPerSecond = 0;
+  config.sqliteFullSync = o.fullSync;
   backend::Server server;
   auto t1 = Clock::now();
   auto started = server.start(config);
@@ -166,6 +170,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "backend_bench: %s\n", started.error.c_str());
     return 1;
   }
+  std::printf("sqlite-sync %s; ", o.fullSync ? "full" : "normal");
   std::printf("server on %d core(s), started (rank index loaded) in %.2f s; wrk: %s%d threads\n", serverCores,
               std::chrono::duration<double>(Clock::now() - t1).count(), pinning.c_str(), wrkThreads);
   std::string base = "http://127.0.0.1:" + std::to_string(started.port);

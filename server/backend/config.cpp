@@ -97,6 +97,14 @@ const std::vector<Setting>& settings() {
          else return false;
          return true;
        }},
+      {"sqlite-sync", "full",
+       "full: every commit is synced to disk before it is acknowledged (survives power loss); normal: "
+       "commits survive crashes and stops but not power loss, with a shorter write latency tail",
+       [](Config& c, const std::string& v) {
+         if (v != "full" && v != "normal") return false;
+         c.sqliteFullSync = v == "full";
+         return true;
+       }},
       {"tls-cert", "", "PEM certificate chain; with tls-key, serves HTTPS", textSetting(&Config::tlsCert)},
       {"tls-key", "", "PEM private key for tls-cert", textSetting(&Config::tlsKey)},
       {"threads", "64", "HTTP worker threads (one per open connection)", intSetting(&Config::threads, 1, 4096)},

@@ -24,6 +24,7 @@ struct Config {
   std::string database = "sqlite:plumecross-backend.db";
   int readConnections = 4;
   RankSource rankSource = RankSource::Memory;
+  bool sqliteFullSync = true;
   std::string tlsCert;
   std::string tlsKey;
   int threads = 64;

@@ -46,7 +46,7 @@ Server::Started Server::start(const Config& config) {
   Impl& s = *impl_;
   s.config = config;
   std::string error;
-  s.store = openStore(config.database, config.readConnections, config.rankSource, error);
+  s.store = openStore(config.database, config.readConnections, config.rankSource, error, config.sqliteFullSync);
   if (!s.store) return {0, error};
 
   if (config.tlsCert.empty() != config.tlsKey.empty()) {

@@ -28,8 +28,9 @@ public:
   virtual SqlDialect dialect() const = 0;
 };
 
-// Opens an SQLite file (created if missing) in WAL mode.
-std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& error);
+// Opens an SQLite file (created if missing) in WAL mode. `fullSync` syncs every commit to disk
+// (survives power loss); without it a commit survives crashes and stops, not power loss.
+std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& error, bool fullSync = true);
 // Opens a PostgreSQL connection from a libpq URL (postgresql://user@host:port/db).
 std::unique_ptr<SqlConnection> openPostgres(const std::string& url, std::string& error);
 

@@ -473,7 +473,7 @@ StoreResult<bool> SqlStore::importPlayers(const std::vector<PlayerSeed>& players
 }
 
 std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource,
-                                 std::string& error) {
+                                 std::string& error, bool sqliteFullSync) {
   SqlStore::Opener open;
   if (url.rfind("sqlite:", 0) == 0) {
     std::string path = url.substr(7);
@@ -481,7 +481,7 @@ std::unique_ptr<Store> openStore(const std::string& url, int readConnections, Ra
       error = "the sqlite: URL names no file";
       return nullptr;
     }
-    open = [path](std::string& e) { return openSqlite(path, e); };
+    open = [path, sqliteFullSync](std::string& e) { return openSqlite(path, e, sqliteFullSync); };
   } else if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
     open = [url](std::string& e) { return openPostgres(url, e); };
   } else {

@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& error) {
+std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& error, bool fullSync) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -98,7 +98,9 @@ std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& 
   auto connection = std::make_unique<SqliteConnection>(db);
   // FULL makes every acknowledged commit survive a power loss; group commit keeps it cheap.
   // A 32 MiB page cache (lazily filled) keeps the score index of a million players warm.
-  if (!connection->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768;", error)) {
+  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768; ") +
+                        (fullSync ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;");
+  if (!connection->exec(pragmas, error)) {
     error = "cannot configure SQLite database " + path + ": " + error;
     return nullptr;
   }

@@ -87,7 +87,8 @@ public:
 enum class RankSource { Memory, Database };
 
 // Opens the store named by a URL: `sqlite:PATH` or `postgresql://…`.
+// `sqliteFullSync`: see openSqlite (ignored for PostgreSQL, whose own settings decide).
 std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource,
-                                 std::string& error);
+                                 std::string& error, bool sqliteFullSync = true);
 
 } // namespace backend
