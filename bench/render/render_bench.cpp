@@ -28,10 +28,14 @@ int main(int argc, char** argv) {
   // Let the traffic fill the roads before measuring: 25 s of game time without drawing. A tap
   // every 5 s keeps the idle countdown from ending the race (a tap walks back to the start point).
   auto tap = [&](int frame) { engine.input().setPointer(frame % 300 == 299, {640, 360}); };
+  std::vector<double> simMs;
   for (int i = 0; i < 25 * 60; ++i) {
     tap(i);
+    auto a = std::chrono::steady_clock::now();
     engine.frame(1.f / 60.f);
+    if (i >= 20 * 60) simMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
   }
+  std::sort(simMs.begin(), simMs.end());
   auto platform = pc::makeSdlPlatform();
   pc::PlatformOptions o;
   o.width = w;
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
   double drawMedian = drawMs[drawMs.size() / 2];
   std::printf("render_bench: %dx%d, %zu frames, %zu chickens and %zu cars in the scene\n", w, h, ms.size(), chickens, cars);
   std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms (drawing: median %.2f ms)\n", median, p99, worst, drawMedian);
+  std::printf("the game's own frame without drawing (last 5 s of the warm-up): median %.2f ms\n", simMs[simMs.size() / 2]);
   std::printf("RESULT render_frame_ms_median=%.3f\n", median);
   std::printf("RESULT render_frame_ms_worst=%.3f\n", worst);
   std::printf("RESULT render_draw_ms_median=%.3f\n", drawMedian);

@@ -29,6 +29,9 @@ struct ImageData {
   std::vector<uint8_t> rgba;
   // Nine-slice border in pixels: corners keep their size when the image is stretched (0 = stretch all).
   int slice = 0;
+  // A frame: everything further than this fraction of the size from every edge is clear, so
+  // drawing may skip the middle (0 = not a frame).
+  float hollow = 0.f;
 };
 
 // A visual offset an animator state puts on its object (applied after the object's own transform).

@@ -106,6 +106,7 @@ const AtlasRegion& Atlas::sprite(const std::string& name, pc::ArtLibrary* art) {
   if (!allocate(img.width, img.height, x, y)) return r;
   upload(x, y, img.width, img.height, img.rgba.data());
   r = regionOf(x, y, img.width, img.height, img.slice);
+  r.hollow = img.hollow;
   return r;
 }
 

@@ -15,6 +15,7 @@ struct AtlasRegion {
   float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // texture coordinates (v down)
   int width = 0, height = 0;             // pixels
   int slice = 0;                         // nine-slice border in pixels
+  float hollow = 0;                      // clear beyond this fraction from every edge
   bool valid = false;
 };
 

@@ -275,6 +275,9 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
     data.clear();
   }
   if (draws.empty()) return;
+  // Small things first, the ground strips last: what stands on the ground hides its pixels
+  // from the depth test before the strips would shade them (the software rasterizer is fill bound).
+  std::stable_sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return !a.first->ground && b.first->ground; });
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
   for (auto& [mesh, range] : draws) {

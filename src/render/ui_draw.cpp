@@ -110,6 +110,17 @@ void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, co
       for (int j = 0; j < 3; ++j) quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
     return;
   }
+  if (reg.valid && reg.hollow > 0 && reg.hollow < 0.5f) {
+    // A frame: the eight pieces around a clear middle, which is not drawn at all.
+    float f = reg.hollow;
+    float xs[4] = {b.x0, b.x0 + b.width() * f, b.x1 - b.width() * f, b.x1}, ys[4] = {b.y0, b.y0 + b.height() * f, b.y1 - b.height() * f, b.y1};
+    float du = (reg.u1 - reg.u0) * f, dv = (reg.v1 - reg.v0) * f;
+    float us[4] = {reg.u0, reg.u0 + du, reg.u1 - du, reg.u1}, vs[4] = {reg.v1, reg.v1 - dv, reg.v0 + dv, reg.v0};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        if (i != 1 || j != 1) quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
+    return;
+  }
   quad(place, b.x0, b.y0, b.x1, b.y1, reg.u0, reg.v0, reg.u1, reg.v1, c, out);
 }
 

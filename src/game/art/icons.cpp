@@ -223,15 +223,18 @@ pc::ImageData crack() {
 }
 
 pc::ImageData vignette() {
-  // Opaque at the edges, clear in the middle: a warning glow once tinted.
+  // Opaque at the edges, clear in the middle: a warning glow once tinted. The clear middle is
+  // declared, so the full-screen overlay costs only its frame.
   pc::ImageData img;
   img.width = img.height = 128;
+  img.hollow = 0.22f;
   img.rgba.resize(128 * 128 * 4);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
       float dx = (static_cast<float>(x) + 0.5f) / 64.f - 1.f, dy = (static_cast<float>(y) + 0.5f) / 64.f - 1.f;
-      float d = std::max(std::fabs(dx), std::fabs(dy)) * 0.6f + std::sqrt(dx * dx + dy * dy) * 0.4f;
-      float a = std::clamp((d - 0.55f) / 0.45f, 0.f, 1.f);
+      float m = std::max(std::fabs(dx), std::fabs(dy)), e = std::sqrt(dx * dx + dy * dy) / std::sqrt(2.f);
+      float d = m * 0.8f + e * 0.2f;  // rounded towards the corners
+      float a = std::clamp((d - 0.56f) / 0.44f, 0.f, 1.f);
       uint8_t* p = &img.rgba[(static_cast<size_t>(y) * 128 + x) * 4];
       p[0] = p[1] = p[2] = 255;
       p[3] = static_cast<uint8_t>(std::lround(a * a * 255));

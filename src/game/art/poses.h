@@ -8,7 +8,7 @@ namespace art {
 
 // Camera rig: where CameraAnimation ends (local offset) and how long a swing takes.
 constexpr float kCameraSwingX = 1.2f;
-constexpr float kCameraSwingSeconds = 1.f;
+constexpr float kCameraSwingSeconds = 0.6f;
 
 // The pose of `state` at `time` seconds; false when the state moves nothing.
 bool poseFor(const std::string& state, float time, pc::Pose& out);
