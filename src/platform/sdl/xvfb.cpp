@@ -25,37 +25,48 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     ok_ = true;
     return;
   }
-  // A display number with neither a lock file nor a socket is free.
+  // A display number with neither a lock file nor a socket is free; another process may take
+  // the same one at the same moment, so a server that exits at once means: try the next.
   int n = 90 + static_cast<int>(::getpid() % 97);
-  for (int tries = 0; tries < 200 && (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists("/tmp/.X11-unix/X" + std::to_string(n)));
-       ++tries)
-    n = 90 + (n - 90 + 1) % 400;
-  std::string display = ":" + std::to_string(n), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  if (pid_ < 0) {
-    error_ = "cannot start Xvfb";
-    return;
-  }
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-  for (int i = 0; i < 100; ++i) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  for (int attempt = 0; attempt < 8 && !ok_; ++attempt, n = 90 + (n - 90 + 1) % 400) {
+    for (int tries = 0; tries < 400 && (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists("/tmp/.X11-unix/X" + std::to_string(n)));
+         ++tries)
+      n = 90 + (n - 90 + 1) % 400;
+    std::string display = ":" + std::to_string(n);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid_ < 0) {
+      error_ = "cannot start Xvfb";
+      return;
+    }
+    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    for (int i = 0; i < 100; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        error_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed" : "Xvfb exited at once on " + display;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return;
+        break;
+      }
+      if (exists(socket)) {
+        ::setenv("DISPLAY", display.c_str(), 1);
+        ok_ = true;
+        error_.clear();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ok_ && pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
       pid_ = -1;
-      error_ = "Xvfb exited at once (is it installed?)";
-      return;
+      error_ = "Xvfb did not come up on " + display;
     }
-    if (exists(socket)) {
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ok_ = true;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  error_ = "Xvfb did not come up on " + display;
 }
 
 VirtualDisplay::~VirtualDisplay() {
