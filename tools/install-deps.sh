@@ -14,6 +14,11 @@ while read -r pkg; do
   fi
 done < "$list"
 
+# npm ships inside some Node.js builds and as its own package in Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=("npm")
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
   exit 0
