@@ -13,7 +13,9 @@
 #include "engine/engine.h"
 #include "platform/platform.h"
 #include "platform/sdl/xvfb.h"
+#include "engine/art_library.h"
 #include "race_driver.h"
+#include "render/scene_walk.h"
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? std::atoi(argv[1]) : 400;
@@ -76,9 +78,20 @@ int main(int argc, char** argv) {
   std::sort(sorted.begin(), sorted.end());
   double median = sorted[sorted.size() / 2], worst = sorted.back(), p99 = sorted[sorted.size() * 99 / 100];
   std::sort(drawMs.begin(), drawMs.end());
+  // How much of the drawing is reading the scene tree (CPU only).
+  render::SceneFrame sceneFrame;
+  std::vector<double> walkMs;
+  for (int i = 0; i < 50; ++i) {
+    auto a = std::chrono::steady_clock::now();
+    render::collectScene(engine, engine.service<pc::ArtLibrary>(), static_cast<float>(w) / static_cast<float>(h), sceneFrame);
+    walkMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::sort(walkMs.begin(), walkMs.end());
   double drawMedian = drawMs[drawMs.size() / 2];
   std::printf("render_bench: %dx%d, %zu frames, %zu chickens and %zu cars in the scene\n", w, h, ms.size(), chickens, cars);
   std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms (drawing: median %.2f ms)\n", median, p99, worst, drawMedian);
+  std::printf("reading the scene tree: median %.2f ms for %zu objects, %zu mesh instances\n", walkMs[walkMs.size() / 2],
+              engine.objectCount(), sceneFrame.meshes.size());
   std::printf("the game's own frame without drawing (last 5 s of the warm-up): median %.2f ms\n", simMs[simMs.size() / 2]);
   std::printf("RESULT render_frame_ms_median=%.3f\n", median);
   std::printf("RESULT render_frame_ms_worst=%.3f\n", worst);
