@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/physics.h"
 #include "race/character_ai.h"
 #include "race/player.h"
 #include "shell/game_manager.h"
@@ -257,6 +258,14 @@ void GamePlay::fixedUpdate() {
   liveAICount_ = alive;
   liveAIMinZ_ = lo - kAIHalfDepth;
   liveAIMaxZ_ = hi + kAIHalfDepth;
+  if (alive == 0 && !aiOf_.empty() && !fieldCollidersOff_) {
+    // With the whole field fallen nothing reacts to their bodies any more (a warning or a car
+    // on a dead chicken does nothing), so they stop costing the physics world anything.
+    fieldCollidersOff_ = true;
+    for (CharacterAI* ai : aiOf_)
+      if (ai)
+        for (auto* c : ai->gameObject()->getComponentsInChildren<pc::Collider>(true)) c->setEnabled(false);
+  }
 }
 
 int GamePlay::aliveAI() const {

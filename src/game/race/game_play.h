@@ -158,6 +158,7 @@ class GamePlay final : public pc::Behaviour {
   std::vector<class CharacterAI*> aiOf_;  // by spawn index
   int liveAICount_ = 0;
   float liveAIMinZ_ = 0, liveAIMaxZ_ = 0;
+  bool fieldCollidersOff_ = false;
   void fillResultRows();
   int aiRecordCount() const;
   Player* selectedPlayer_ = nullptr;

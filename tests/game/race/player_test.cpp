@@ -162,6 +162,22 @@ INSTANTIATE_TEST_SUITE_P(Player, ShieldKillTest,
                          ::testing::Values(ShieldCase{4, 22}, ShieldCase{19, 23}, ShieldCase{49, 24}, ShieldCase{5, -1},
                                            ShieldCase{0, -1}));
 
+TEST_F(PlayerTest, PickupsStartTheirPowerupsAndAShieldDropsThePendingShieldPickup) {
+  startRace(95, 37);
+  gp().isPowerupAvailable = true;
+  engine.instantiate("ShieldPickup", player().transform().position(), {});
+  run(0.1f);
+  EXPECT_TRUE(gp().isUsingShieldPowerup);
+  EXPECT_FALSE(gp().isPowerupAvailable);
+  float base = player().movementSpeed;
+  engine.instantiate("SpeedPickup", player().transform().position(), {});
+  run(0.1f);
+  EXPECT_TRUE(gp().isUsingSpeedPowerup);
+  EXPECT_FLOAT_EQ(player().movementSpeed, base * 1.25f);
+  EXPECT_TRUE(obj("speedPowerupObject"));
+  EXPECT_EQ(prefs().getInt(PlayerPrefTag::powerupsUsedCount), 0);  // pickups are not stock
+}
+
 TEST_F(PlayerTest, ShieldLastsTenSeconds) {
   prefs().setInt(PlayerPrefTag::shieldPowerup, 2);
   startRace(95, 13);
