@@ -16,6 +16,7 @@ Client::~Client() {
 void Client::connect(const std::string& host, uint16_t port, const std::string& nickName) {
   nick_ = nickName;
   if (state_ != ClientState::Disconnected) return;
+  ++generation_;
   std::string error;
   if (!transport_) error = "no transport on this platform";
   else if (nick_.size() > kMaxNickNameBytes) error = "nick name longer than " + std::to_string(kMaxNickNameBytes) + " bytes";
@@ -36,6 +37,7 @@ void Client::disconnect() {
   if (state_ == ClientState::Disconnected) return;
   flush();
   transport_->disconnect();
+  ++generation_;
   state_ = ClientState::Disconnected;
   resetRoom();
   lobby_.clear();
@@ -76,6 +78,7 @@ void Client::service(double now) {
   if (transport_) transport_->poll(events_);
   std::vector<TransportEvent> events;
   events.swap(events_);
+  const uint64_t generation = generation_;
   for (auto& e : events) {
     switch (e.kind) {
       case TransportEvent::Connected:
@@ -98,9 +101,7 @@ void Client::service(double now) {
         handlePacket(e.data, now);
         break;
     }
-    if (state_ == ClientState::Disconnected && e.kind != TransportEvent::ConnectFailed &&
-        e.kind != TransportEvent::Disconnected)
-      break;  // a callback disconnected: the rest belongs to the old connection
+    if (generation_ != generation) break;  // a callback disconnected (or reconnected): the rest is the old connection's
   }
   if (!held_ && !heldMessages_.empty()) {
     std::vector<std::pair<Message, double>> queued;
@@ -111,7 +112,9 @@ void Client::service(double now) {
                              std::make_move_iterator(queued.end()));
         break;
       }
+      uint64_t generation = generation_;
       apply(std::move(queued[i].first), now);
+      if (generation_ != generation) break;  // a handler disconnected: the rest is gone with the room
     }
   }
   flush();
@@ -335,9 +338,10 @@ void Client::handlePacket(const std::vector<uint8_t>& packet, double now) {
     Decoded d = decode(data, len, kMaxServerMessageBytes);
     if (!d.message) return false;  // the server sent something we cannot read: skip the rest
     ++received_;
+    uint64_t generation = generation_;
     if (held_) heldMessages_.emplace_back(std::move(*d.message), now);
     else apply(std::move(*d.message), now);
-    return state_ != ClientState::Disconnected;
+    return generation_ == generation;
   });
 }
 

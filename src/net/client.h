@@ -196,7 +196,8 @@ class Client {
   int32_t actor_ = 0;
   int32_t master_ = 0;
   int32_t nextView_ = 1;
-  bool creating_ = false;  // the pending room request is a create (its failure goes to createRoomFailed)
+  bool creating_ = false;
+  uint64_t generation_ = 0;  // bumped by every connect and disconnect: older traffic is dropped  // the pending room request is a create (its failure goes to createRoomFailed)
   std::map<int32_t, NetObject> objects_;
   std::unordered_map<int32_t, PlacementSmoother> smoothers_;
   std::unordered_map<int32_t, ViewHandler> viewHandlers_;

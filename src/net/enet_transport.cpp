@@ -75,6 +75,9 @@ class EnetTransport : public Transport {
     peer_ = nullptr;
     connected_ = false;
     events_.clear();
+    // A hub of our own goes with its connection: the old peer would hold the only slot until
+    // the server acknowledged, and a connect right after a disconnect must not wait for that.
+    if (ownsHub_) hub_.reset();
   }
 
   // Called by the hub.

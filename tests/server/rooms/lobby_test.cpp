@@ -244,3 +244,30 @@ TEST_F(RoomsTest, ASecondServerOnATakenPortFailsToStartWithAClearError) {
 
 }  // namespace
 }  // namespace pc::rooms::test
+
+namespace pc::rooms::test {
+namespace {
+
+TEST_F(RoomsTest, DisconnectAndConnectAgainAtOnceComesBackToTheLobby) {
+  TestClient& a = connect("A");
+  TestClient& b = connect("B");
+  createRoom(a, "r", 2);
+  join(b, "r");
+  // A lobby back button: disconnect, connect again at once, from inside a callback.
+  b.client->callbacks.playerLeft = [&](const Player&) {};
+  a.client->callbacks.rpc = [&](const RpcCall&) {
+    a.client->disconnect();
+    a.client->connect("127.0.0.1", port_, "A");
+  };
+  b.client->rpc(1, "back", {}, Target::Others);
+  a.events.clear();
+  pumpUntil([&] { return a.has("connected"); });
+  EXPECT_FALSE(a.client->inRoom());
+  pumpUntil([&] { return b.client->players().size() == 1; });
+  a.client->joinRoom("r");
+  pumpUntil([&] { return a.has("joined:r"); });
+  EXPECT_EQ(a.client->localActor(), 3);  // actor numbers are never reused in a room
+}
+
+}  // namespace
+}  // namespace pc::rooms::test
