@@ -23,6 +23,9 @@ int rowCount(const AchievementUI& ui) {
 }  // namespace
 
 AchievementUI::AchievementUI() : Popup("AchievementAnimation", "AchievementAnimationBack") {
+  exposeField("coinsText", coinsText);
+  exposeField("achievementParentObject", achievementParentObject);
+  exposeField("achievementShowObject", achievementShowObject);
   registerMethod("onBackButton", [this] { onBackButton(); });
 }
 

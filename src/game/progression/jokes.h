@@ -20,6 +20,10 @@ class Jokes final : public pc::Behaviour {
   pc::Label* questionsText = nullptr;
   pc::Label* answersText = nullptr;
 
+  Jokes() {
+    exposeField("questionsText", questionsText);
+    exposeField("answersText", answersText);
+  }
   void onEnable() override;
   std::string typeName() const override { return "Jokes"; }
 };

@@ -9,6 +9,9 @@
 namespace game {
 
 NameUI::NameUI() : Popup("NameAnimation", "NameAnimationBack") {
+  exposeField("playerNameText", playerNameText);
+  exposeField("saveButton", saveButton);
+  exposeField("playerName", playerName);
   registerMethod("onCloseButton", [this] { onCloseButton(); });
 }
 

@@ -8,6 +8,9 @@
 namespace game {
 
 RateUs::RateUs() : Popup("RateUsAnimation", "RateUsAnimationBack") {
+  exposeField("coinsText", coinsText);
+  exposeField("rewardCoinsText", rewardCoinsText);
+  exposeField("achievementObject", achievementObject);
   registerMethod("onLaterButton", [this] { onLaterButton(); });
 }
 

@@ -18,6 +18,18 @@ void playButton() {
 }
 }  // namespace
 
+SelectionMenu::SelectionMenu() {
+  exposeField("playButtonObject", playButtonObject);
+  exposeField("unlockButtonObject", unlockButtonObject);
+  exposeField("lockImage", lockImage);
+  exposeField("leftButton", leftButton);
+  exposeField("rightButton", rightButton);
+  exposeField("coinsText", coinsText);
+  exposeField("coinsDeductText", coinsDeductText);
+  exposeField("characterNameText", characterNameText);
+  exposeField("characterSpeedText", characterSpeedText);
+}
+
 bool SelectionMenu::owned(int i) const {
   return engine().profile().getInt(prefKey(PlayerPrefTag::isPlayerLocked, i)) == 1;
 }

@@ -27,6 +27,7 @@ class SelectionMenu final : public pc::Behaviour {
   pc::Label* characterNameText = nullptr;
   pc::Label* characterSpeedText = nullptr;
 
+  SelectionMenu();
   void onLeftButton();
   void onRightButton();
   void onUnlockButton();

@@ -14,6 +14,8 @@ void show(pc::Image* img, const std::string& sprite) {
 }  // namespace
 
 SettingsUI::SettingsUI() : Popup("SettingsAnimation", "SettingsAnimationBack") {
+  exposeField("soundImage", soundImage);
+  exposeField("musicImage", musicImage);
   registerMethod("onHomeButton", [this] { onHomeButton(); });
 }
 

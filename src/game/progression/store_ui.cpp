@@ -20,6 +20,9 @@ void setActive(pc::GameObject* o, bool on) {
 }  // namespace
 
 StoreUI::StoreUI() : Popup("StoreAnimation", "StoreAnimationBack") {
+  exposeField("coinsText", coinsText);
+  exposeField("adLoadingWaitingObject", adLoadingWaitingObject);
+  exposeField("adLoadingFailedObject", adLoadingFailedObject);
   registerMethod("onHomeButton", [this] { onHomeButton(); });
   registerMethod("setValues", [this] { setValues(); });
 }

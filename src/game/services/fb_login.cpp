@@ -13,6 +13,9 @@ constexpr const char* kTag = "FBLogin";
 }
 
 FBLogin::FBLogin() : Popup("FBAnimation", "FBAnimationBack") {
+  exposeField("coinsText", coinsText);
+  exposeField("shareButtonObject", shareButtonObject);
+  exposeField("coinsAchievementUI", coinsAchievementUI);
   registerMethod("onLaterButton", [this] { onLaterButton(); });
 }
 

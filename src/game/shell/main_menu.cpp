@@ -20,6 +20,27 @@ void show(pc::GameObject* o, bool on = true) {
 }  // namespace
 
 MainMenu::MainMenu() {
+  exposeField("coinsText", coinsText);
+  exposeField("playerNameText", playerNameText);
+  exposeField("playersJoinText", playersJoinText);
+  exposeField("loadingPanelObject", loadingPanelObject);
+  exposeField("charactersObject", charactersObject);
+  exposeField("nameUIObject", nameUIObject);
+  exposeField("settingsUIObject", settingsUIObject);
+  exposeField("storeUIObject", storeUIObject);
+  exposeField("quitUIObject", quitUIObject);
+  exposeField("rateusUIObject", rateusUIObject);
+  exposeField("badgesUIObject", badgesUIObject);
+  exposeField("achievementUIObject", achievementUIObject);
+  exposeField("leaderboardOptionUIObject", leaderboardOptionUIObject);
+  exposeField("leaderboardUIObject", leaderboardUIObject);
+  exposeField("leaderboardMultiplayerUIObject", leaderboardMultiplayerUIObject);
+  exposeField("fbUIGameObject", fbUIGameObject);
+  exposeField("lobbyUIObject", lobbyUIObject);
+  exposeField("sponserPanelObject", sponserPanelObject);
+  exposeField("offlineButton", offlineButton);
+  exposeField("friendsPlayButton", friendsPlayButton);
+  exposeField("onlinePlayButton", onlinePlayButton);
   registerMethod("enableCharacter", [this] { enableCharacter(); });
   registerMethod("changeScene", [this] { changeScene(); });
   registerMethod("sponserPanel", [this] { sponserPanel(); });
