@@ -188,6 +188,13 @@ class Group {
     return r;
   }
 
+  // Players the server dropped (a server with its default --rate refuses saturation).
+  int dropped() const {
+    int n = 0;
+    for (auto& s : sims_) n += !s.client->inRoom();
+    return n;
+  }
+
   void close() {
     for (auto& s : sims_) s.client->disconnect();
     hub_->service(0);
@@ -298,6 +305,8 @@ Summary runPhase(std::vector<std::unique_ptr<Group>>& groups, double multiplier,
   for (auto& t : threads) t.join();
   double elapsed = clockSeconds() - t0;
   pc::rooms::ServerStats after = server ? server->stats() : pc::rooms::ServerStats{};
+  int dropped = 0;
+  for (auto& g : groups) dropped += g->dropped();
 
   uint64_t delivered = 0;
   std::vector<float> lat;
@@ -320,6 +329,9 @@ Summary runPhase(std::vector<std::unique_ptr<Group>>& groups, double multiplier,
     std::printf("  server (1 thread): %.0f messages in/s, %.0f messages out/s (calls and placements) in %.0f packets/s\n",
                 in, out, packets);
   }
+  if (dropped > 0)
+    std::printf("  warning: the server dropped %d players (flood limit? start it with a higher --rate and --burst)\n",
+                dropped);
   return s;
 }
 
