@@ -9,12 +9,22 @@ class Lookat final : public pc::Behaviour {
  public:
   void start() override { camereObject = engine().findWithTag(GameTags::camera); }
   void update() override {
-    if (camereObject && camereObject->alive()) transform().lookAt(camereObject->transform().position());
+    if (!camereObject || !camereObject->alive()) return;
+    pc::Vec3 target = camereObject->transform().position();
+    pc::Vec3 self = transform().position();
+    // Facing is a function of the two positions: when neither moved there is nothing to turn.
+    if (turned_ && target == lastTarget_ && self == lastSelf_) return;
+    transform().lookAt(target);
+    lastTarget_ = target;
+    lastSelf_ = self;
+    turned_ = true;
   }
   std::string typeName() const override { return "Lookat"; }
 
  private:
   pc::GameObject* camereObject = nullptr;
+  pc::Vec3 lastTarget_, lastSelf_;
+  bool turned_ = false;
 };
 
 }  // namespace game

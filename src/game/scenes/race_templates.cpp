@@ -15,6 +15,7 @@
 #include "race/character_ai.h"
 #include "race/coins.h"
 #include "race/destroy_object.h"
+#include "race/get_camera.h"
 #include "race/lookat.h"
 #include "race/player_position.h"
 #include "race/road_controller.h"
@@ -153,6 +154,7 @@ void registerAiChicken(pc::Engine& engine, const std::string& name, int look) {
     auto* canvasObj = child(e, nameHolder, "NameCanvas");
     auto* canvas = canvasObj->addComponent<pc::Canvas>();
     canvas->mode = pc::Canvas::Mode::World;
+    canvasObj->addComponent<GetCamera>();
     canvasObj->addComponent<pc::UiRect>()->sizeDelta = {300, 60};
     auto* labelObj = child(e, canvasObj, "NameText");
     labelObj->addComponent<pc::UiRect>()->sizeDelta = {300, 60};
