@@ -26,7 +26,7 @@ struct Effect {
 
 const Effect& effectFor(const std::string& name) {
   static const Effect speed{36, 70, 0.6f, 1.5f, 4.f, {0, 0.8f, 3.f}, 0.7f, -2.f, 0.36f, 0.04f, pc::Color::hex(0xfff3a0), pc::Color::hex(0xff7b00, 0.f), 0.4f};
-  static const Effect blast{70, 0, 1.1f, 3.f, 9.f, {0, 2.f, 0}, 1.f, -7.f, 0.55f, 0.9f, pc::Color::hex(0xfff1b8), pc::Color::hex(0x3a3a44, 0.f), 0.f};
+  static const Effect blast{80, 0, 1.1f, 3.f, 9.f, {0, 2.f, 0}, 1.f, -7.f, 0.6f, 0.9f, pc::Color::hex(0xff9f1c), pc::Color::hex(0x3a3a44, 0.f), 0.f};
   static const Effect shield{0, 14, 0.9f, 0.2f, 0.6f, {0, 0.6f, 0}, 1.f, 0.f, 0.16f, 0.0f, pc::Color::hex(0xe8f6ff), pc::Color::hex(0x3fa9f5, 0.f), 0.7f};
   static const Effect sparkle{26, 0, 0.8f, 1.f, 3.f, {0, 2.5f, 0}, 1.f, -3.f, 0.2f, 0.02f, pc::Color::hex(0xfff7c2), pc::Color::hex(0xffc83d, 0.f), 0.5f};
   static const Effect puff{20, 0, 0.7f, 0.5f, 2.f, {0, 1.f, 0}, 1.f, 0.f, 0.3f, 0.5f, pc::Color::hex(0xffffff, 0.8f), pc::Color::hex(0xffffff, 0.f), 0.3f};

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -61,7 +62,11 @@ int main(int argc, char** argv) {
     SDL_PushEvent(&e);
   };
   int frame = 0;
+  int replayFx = std::getenv("PC_SHOT_EFFECTS") ? std::max(0, frames - 12) : -1;  // bursts caught mid-flight
   while (true) {
+    if (frame == replayFx)
+      for (auto* ps : engine.findObjectsOfType<pc::ParticleSystem>())
+        if (ps->gameObject()->name().rfind("fx_", 0) == 0) ps->play();
     if (frame == holdFrom) space(true);
     if (frame == holdTo) space(false);
     if (!platform->frame(engine)) break;
