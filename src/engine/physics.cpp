@@ -141,6 +141,22 @@ void Physics::bodiesChanged(GameObject* root) {
   forget(forget, root->transform());
 }
 
+void Physics::invalidate(Collider* c) {
+  int32_t i = c->entryIndex_;
+  c->entryIndex_ = -1;
+  if (i < 0 || static_cast<size_t>(i) >= entries_.size() || entries_[static_cast<size_t>(i)].c != c) return;
+  Entry& e = entries_[static_cast<size_t>(i)];
+  e.c = nullptr;
+  // The cells keep their own copy of the pointer.
+  if (gw_ > 0)
+    for (int z = std::max(e.z0, gz0_); z <= std::min(e.z1, gz0_ + gh_ - 1); ++z)
+      for (int x = std::max(e.x0, gx0_); x <= std::min(e.x1, gx0_ + gw_ - 1); ++x) {
+        size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
+        for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n)
+          if (cellItems_[n].idx == static_cast<uint32_t>(i)) cellItems_[n].c = nullptr;
+      }
+}
+
 void Physics::addBody(Rigidbody* b) {
   bodies_.push_back(b);
   bodiesChanged(b->gameObject());
@@ -262,7 +278,9 @@ void Physics::rebuild() {
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     for (int z = e.z0; z <= e.z1; ++z)
-      for (int x = e.x0; x <= e.x1; ++x) cellItems_[cursor[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_))]++] = {e.b, i};
+      for (int x = e.x0; x <= e.x1; ++x)
+        cellItems_[cursor[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_))]++] = {
+            e.b, i, static_cast<uint8_t>(!e.sphere && e.axisAligned), static_cast<uint8_t>(e.trigger), e.c};
   }
 }
 
@@ -402,8 +420,9 @@ float Physics::rayEntry(const Entry& e, Vec3 origin, Vec3 dir, Vec3 invDir, floa
 }
 
 bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
-  Vec3 dir = direction.normalized();
-  if (dir.sqrLength() == 0) return false;
+  float len2 = direction.sqrLength();
+  if (len2 == 0) return false;
+  Vec3 dir = std::fabs(len2 - 1.f) < 1e-6f ? direction : direction / std::sqrt(len2);
   Vec3 end = origin + dir * maxDistance;
   // Infinite components are fine: the slab test then keeps or rejects that axis whole.
   Vec3 invDir{1.f / dir.x, 1.f / dir.y, 1.f / dir.z};
@@ -449,13 +468,22 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
         size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
         ++stats.cellsVisited;
         stats.itemsScanned += cellStart_[k + 1] - cellStart_[k];
+        // No de-duplication: an entry met again in a neighbouring cell is simply tested
+        // again, which costs less than remembering it.
         for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n) {
           const CellItem& item = cellItems_[n];
           if (!overlaps(seg, item.b)) continue;
-          uint32_t j = item.idx;
-          if (stamp_[j] == stampGen_) continue;
-          stamp_[j] = stampGen_;
-          consider(entries_[j]);
+          if (item.simpleBox) {
+            if (!item.c || item.c == ignore || (!queriesHitTriggers && item.trigger)) continue;
+            ++stats.narrowTests;
+            float t = raySlab(item.b, origin, invDir, maxDistance);
+            if (t >= 0 && t < best) {
+              best = t;
+              bestC = item.c;
+            }
+          } else {
+            consider(entries_[item.idx]);
+          }
         }
       }
       if (a == last) break;

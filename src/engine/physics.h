@@ -103,12 +103,7 @@ class Physics {
   // or removed there, or `root` was reparented); only that subtree resolves its bodies again.
   void bodiesChanged(GameObject* root);
   // The collider stops counting until the next rebuild (deactivated, disabled or removed).
-  void invalidate(Collider* c) {
-    if (c->entryIndex_ >= 0 && static_cast<size_t>(c->entryIndex_) < entries_.size() &&
-        entries_[static_cast<size_t>(c->entryIndex_)].c == c)
-      entries_[static_cast<size_t>(c->entryIndex_)].c = nullptr;
-    c->entryIndex_ = -1;
-  }
+  void invalidate(Collider* c);
   void step(float dt);
   void rebuild();
   size_t colliderCount() const { return colliders_.size(); }
@@ -151,9 +146,14 @@ class Physics {
   float cell_ = kCellSize;
   float invCell_ = 1.f / kCellSize;
   int gx0_ = 0, gz0_ = 0, gw_ = 0, gh_ = 0;
+  // What a cell holds of an entry, so a ray scans linear memory and touches the entry itself
+  // only for the rare rotated box or sphere.
   struct CellItem {
-    Collider::Bounds b;  // a copy, so a cell scans linear memory
+    Collider::Bounds b;
     uint32_t idx;
+    uint8_t simpleBox;  // an axis-aligned box: its bounds are its shape
+    uint8_t trigger;
+    Collider* c;
   };
   std::vector<uint32_t> cellStart_;
   std::vector<CellItem> cellItems_;
