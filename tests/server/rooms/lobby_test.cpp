@@ -1,4 +1,5 @@
 // Connection, rooms, room lists and their filters, joins and their failures.
+#include "server/rooms/embedded.h"
 #include "tests/server/rooms/rooms_fixture.h"
 
 namespace pc::rooms::test {
@@ -267,6 +268,30 @@ TEST_F(RoomsTest, DisconnectAndConnectAgainAtOnceComesBackToTheLobby) {
   a.client->joinRoom("r");
   pumpUntil([&] { return a.has("joined:r"); });
   EXPECT_EQ(a.client->localActor(), 3);  // actor numbers are never reused in a room
+}
+
+}  // namespace
+}  // namespace pc::rooms::test
+
+namespace pc::rooms::test {
+namespace {
+
+TEST(EmbeddedRoomsTest, SecondInstanceOnTheSamePortJoinsTheFirstOnesServer) {
+  ServerConfig quiet;
+  quiet.log = [](const std::string&) {};
+  EmbeddedRooms first = startEmbeddedRooms(0, quiet);
+  ASSERT_TRUE(first.ownServer());
+  EmbeddedRooms second = startEmbeddedRooms(first.port, quiet);
+  EXPECT_FALSE(second.ownServer());
+  EXPECT_EQ(second.port, first.port);
+  TestClient c;
+  c.client->connect("127.0.0.1", second.port, "Local");
+  double until = clockSeconds() + 20;
+  while (!c.has("connected") && clockSeconds() < until) {
+    c.client->service(clockSeconds());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(c.has("connected"));
 }
 
 }  // namespace
