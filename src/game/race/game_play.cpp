@@ -94,7 +94,9 @@ void GamePlay::initializeValues() {
   gameMode = GameMode::easy;
 
   int current = prof.getInt(PlayerPrefTag::currentPlayer);
-  if (current >= 0 && current < static_cast<int>(playersObject.size())) {
+  // A stored character outside the roster races with the first one rather than with none.
+  if (current < 0 || current >= static_cast<int>(playersObject.size())) current = 0;
+  if (!playersObject.empty()) {
     pc::GameObject* chicken = playersObject[static_cast<size_t>(current)];
     chicken->setActive(true);
     selectedPlayer_ = chicken->getComponent<Player>();

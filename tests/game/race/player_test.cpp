@@ -252,6 +252,20 @@ TEST_F(PlayerTest, RankCrownFollowsTheTier) {
   for (auto& c : cases) EXPECT_EQ(Player::rankTier(c.rank), c.crown) << c.rank;
 }
 
+TEST_F(PlayerTest, TheStoredCharacterRacesAndABrokenOneFallsBackToTheFirst) {
+  for (int stored : {7, 42, -3}) {
+    SCOPED_TRACE(stored);
+    struct Race : RaceFixture {
+      void TestBody() override {}
+    } run;
+    run.prefs().setInt(PlayerPrefTag::currentPlayer, stored);
+    run.startRace(95, 3);
+    int want = stored == 7 ? 7 : 0;
+    EXPECT_EQ(run.player().gameObject()->name(), "playersObject" + std::to_string(want));
+    EXPECT_EQ(run.engine.findGameObjectsWithTag(GameTags::player).size(), 1u);
+  }
+}
+
 TEST_F(PlayerTest, PressOnAButtonAlsoWalks) {
   startRace(95, 31);
   float z = playerZ();
