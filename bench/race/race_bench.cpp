@@ -1,4 +1,4 @@
-// A full offline race, headless: 97 AI chickens, the player holding the screen across 40
+// Full offline races, headless (three by default, the median reported): 97 AI chickens, the player holding the screen across 40
 // roads, every road spawning cars until the race ends. Prints game seconds simulated per wall
 // second, the mean and worst cost of a physics step (the fixed-step work: the cars' look-ahead
 // rays and the physics world step), and the cost of one ranking poll over 98 entries.
@@ -6,6 +6,7 @@
 // The player's chicken keeps a shield up the whole way (re-armed after each car it destroys),
 // so the run always reaches its 40th road; every other part of the race runs as in play.
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -42,13 +43,19 @@ class StepTimer final : public pc::Behaviour {
   Clock::time_point begin_;
 };
 
-}  // namespace
+struct RaceRun {
+  double game = 0, wall = 0;
+  std::vector<double> stepCosts;
+  size_t maxCars = 0;
+  uint64_t frames = 0;
+  int roads = 0, laid = 0, entries = 0, place = 0;
+  double pollUs = 0;
+};
 
-int main(int argc, char** argv) {
-  int roadsToCross = 40;
-  if (argc > 1) roadsToCross = std::max(1, std::atoi(argv[1]));
+RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
+  RaceRun out;
   pc::Engine engine;
-  engine.random().setSeed(20261223);
+  engine.random().setSeed(seed);
   auto* timerObj = engine.createObject("StepTimer");
   timerObj->dontDestroyOnLoad();
   auto* timer = timerObj->addComponent<StepTimer>();
@@ -62,58 +69,80 @@ int main(int argc, char** argv) {
 
   const float dt = 1.0f / 60.0f;
   auto& gp = *game::GamePlay::instance;
-  size_t maxCars = 0;
-  uint64_t frames = 0;
-  bool released = false;
   auto t0 = Clock::now();
+  Clock::duration sampling{};
   double endAt = -1;
   for (;;) {
-    auto* p = gp.selectedPlayer();
     if (!gp.issGameOver) gp.isUsingShieldPowerup = true;
-    bool hold = gp.roadCrossed < roadsToCross;
-    if (!hold && !released) released = true;
-    engine.input().setPointer(hold && !gp.issGameOver, {540, 1400});
+    bool hold = gp.roadCrossed < roadsToCross && !gp.issGameOver;
+    engine.input().setPointer(hold, {540, 1400});
     engine.frame(dt);
-    ++frames;
-    if (frames % 60 == 0) maxCars = std::max(maxCars, engine.findObjectsOfType<game::CarAI>().size());
+    ++out.frames;
+    if (out.frames % 60 == 0) {  // a scene-wide search: kept out of the measured time
+      auto s0 = Clock::now();
+      out.maxCars = std::max(out.maxCars, engine.findObjectsOfType<game::CarAI>().size());
+      sampling += Clock::now() - s0;
+    }
     // Once the results are up no road spawns any more; let the last cars finish their way.
     if (gp.isGameEndCompletely && endAt < 0) endAt = engine.time().time() + 5.0;
     if (endAt >= 0 && engine.time().time() >= endAt) break;
     if (engine.time().time() > 600) {
       std::fprintf(stderr, "race did not end\n");
-      return 1;
+      std::exit(1);
     }
-    (void)p;
   }
-  double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-  double game = engine.time().time();
+  out.wall = std::chrono::duration<double>(Clock::now() - t0 - sampling).count();
+  out.game = engine.time().time();
+  out.stepCosts = timer->costs;
+  out.roads = gp.roadCrossed;
+  out.laid = game::RoadsManager::instance->roadsLaid();
+  out.entries = static_cast<int>(gp.charactersList.size());
+  out.place = gp.place();
+  if (measurePoll) {
+    // One ranking poll over the field with the player's record added (98 entries).
+    const int polls = 200000;
+    auto r0 = Clock::now();
+    for (int i = 0; i < polls; ++i) gp.showPlayerPosition();
+    out.pollUs = std::chrono::duration<double, std::micro>(Clock::now() - r0).count() / polls;
+  }
+  return out;
+}
 
-  std::vector<double> costs = timer->costs;
-  double sum = 0, worst = 0;
-  for (double c : costs) {
-    sum += c;
-    worst = std::max(worst, c);
+}  // namespace
+
+int main(int argc, char** argv) {
+  int roadsToCross = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::vector<RaceRun> all;
+  for (int i = 0; i < runs; ++i) all.push_back(runRace(roadsToCross, 20261223u + static_cast<uint32_t>(i), i == 0));
+
+  std::vector<double> speedups, costs;
+  double worst = 0;
+  for (auto& r : all) {
+    speedups.push_back(r.game / r.wall);
+    for (double c : r.stepCosts) {
+      costs.push_back(c);
+      worst = std::max(worst, c);
+    }
+    std::printf("race: %d roads crossed, %d laid, %d entries ranked, place %d; %.1f game s in %.3f wall s "
+                "(%llu frames of 1/60 s, %zu physics steps, at most %zu cars alive)\n",
+                r.roads, r.laid, r.entries, r.place, r.game, r.wall, static_cast<unsigned long long>(r.frames),
+                r.stepCosts.size(), r.maxCars);
   }
+  std::sort(speedups.begin(), speedups.end());
   std::sort(costs.begin(), costs.end());
+  double sum = 0;
+  for (double c : costs) sum += c;
   double mean = costs.empty() ? 0 : sum / static_cast<double>(costs.size());
   double p99 = costs.empty() ? 0 : costs[costs.size() * 99 / 100];
-
-  // One ranking poll over the field with the player's record added (98 entries).
-  const int polls = 200000;
-  auto r0 = Clock::now();
-  for (int i = 0; i < polls; ++i) gp.showPlayerPosition();
-  double pollUs = std::chrono::duration<double, std::micro>(Clock::now() - r0).count() / polls;
-
-  std::printf("race: %d roads crossed, %d laid, %zu entries ranked, place %d\n", gp.roadCrossed,
-              game::RoadsManager::instance->roadsLaid(), gp.charactersList.size(), gp.place());
-  std::printf("simulated %.1f game s in %.3f wall s (%llu frames of %.4f s, %zu physics steps)\n", game, wall,
-              static_cast<unsigned long long>(frames), dt, costs.size());
-  std::printf("cars alive at most (sampled each second): %zu\n", maxCars);
+  double median = speedups[speedups.size() / 2];
+  std::printf("game s per wall s: median %.1f of %d races (min %.1f, max %.1f)\n", median, runs, speedups.front(),
+              speedups.back());
   std::printf("physics step: mean %.2f us, p99 %.2f us, worst %.2f us\n", mean, p99, worst);
-  std::printf("ranking poll: %.3f us\n", pollUs);
-  std::printf("RESULT race_speedup=%.1f\n", game / wall);
+  std::printf("ranking poll: %.3f us\n", all[0].pollUs);
+  std::printf("RESULT race_speedup=%.1f\n", median);
   std::printf("RESULT physics_step_mean_us=%.2f\n", mean);
   std::printf("RESULT physics_step_worst_us=%.2f\n", worst);
-  std::printf("RESULT ranking_us=%.3f\n", pollUs);
+  std::printf("RESULT ranking_us=%.3f\n", all[0].pollUs);
   return 0;
 }

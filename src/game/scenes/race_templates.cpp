@@ -97,7 +97,10 @@ void registerRoad(pc::Engine& engine, const std::string& name, int lanes, RoadCo
 }
 
 void registerCar(pc::Engine& engine, const std::string& name, int kind) {
-  engine.registerTemplate(name, [kind](pc::Engine& e) {
+  // Resolved once: a car is built several times a second.
+  pc::ClipPtr engineSound = soundLibrary(engine).clip(clips::carEngine(kind % clips::kCarEngineCount));
+  std::string model = art::car(kind);
+  engine.registerTemplate(name, [kind, engineSound, model](pc::Engine& e) {
     auto* root = e.createObject("Car");
     root->setTag(GameTags::car);
     root->addComponent<pc::Rigidbody>();
@@ -105,9 +108,9 @@ void registerCar(pc::Engine& engine, const std::string& name, int kind) {
     // The model faces +x; the car drives along its own -x, so the model is turned round.
     auto* body = child(e, root, "Body");
     body->transform().setLocalRotation(pc::Quat::euler(0, 180, 0));
-    mesh(body, art::car(kind));
+    mesh(body, model);
     auto* src = root->addComponent<pc::AudioSource>();
-    src->clip = soundLibrary(e).clip(clips::carEngine(kind % clips::kCarEngineCount));
+    src->clip = engineSound;
     src->loop = true;
     src->setVolume(T::kCarSoundVolume);
     auto* ai = root->addComponent<CarAI>();
