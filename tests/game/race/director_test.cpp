@@ -143,6 +143,49 @@ TEST_F(DirectorTest, CarAheadOfAStepWarnsTheChickenBack) {
   EXPECT_TRUE(ai->isWandering || ai->isDead);
 }
 
+TEST_F(DirectorTest, ACarKillsTheAiChickenItTouchesAndItsNameJoinsTheFallen) {
+  startRace(95, 12);
+  auto* ai = gp().charactersList[20].characterObject->getComponent<CharacterAI>();
+  run(0.05f);
+  auto* list = engine.find("diedPlayerListObject");
+  int before = list->transform().childCount();
+  engine.instantiate("Car2", ai->transform().position(), {});
+  run(0.05f);
+  EXPECT_TRUE(ai->isDead);
+  EXPECT_EQ(ai->anim->currentState(), "Die");
+  ASSERT_GE(list->transform().childCount(), before + 1);
+  pc::Transform* entry = list->transform().getChild(list->transform().childCount() - 1);
+  EXPECT_EQ(entry->getChild(1)->gameObject()->getComponent<pc::Label>()->text, ai->nameText());
+  pc::Vec3 at = ai->transform().position();
+  run(1.f);
+  EXPECT_EQ(ai->transform().position(), at);  // the fallen stay where they fell
+}
+
+TEST_F(DirectorTest, OneAiChickenInTenWearsACrownFromTheFourthChildOn) {
+  int crowned = 0, total = 0;
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    struct Race : RaceFixture {
+      void TestBody() override {}
+    } race;
+    race.startRace(98, seed);
+    race.frame();
+    for (auto& r : race.gp().charactersList) {
+      auto* holder = r.characterObject->getComponent<CharacterAI>()->crownsListObject;
+      int shown = 0;
+      for (int i = 0; i < holder->transform().childCount(); ++i)
+        if (holder->transform().getChild(i)->gameObject()->activeSelf()) {
+          EXPECT_GE(i, 3);
+          ++shown;
+        }
+      EXPECT_LE(shown, 1);
+      crowned += shown;
+      ++total;
+    }
+  }
+  EXPECT_GT(crowned, total / 20);
+  EXPECT_LT(crowned, total / 5);
+}
+
 TEST_F(DirectorTest, ProbesReadTheRace) {
   startRace(96, 7);
   auto& probes = valueProbes(engine);
