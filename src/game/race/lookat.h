@@ -14,7 +14,8 @@ class Lookat final : public pc::Behaviour {
     pc::Vec3 self = transform().position();
     // Facing is a function of the two positions: when neither moved there is nothing to turn.
     if (turned_ && target == lastTarget_ && self == lastSelf_) return;
-    transform().lookAt(target);
+    pc::Vec3 d = target - self;
+    if (d.sqrLength() > 1e-12f) transform().setRotation(pc::Quat::lookRotation(d));
     lastTarget_ = target;
     lastSelf_ = self;
     turned_ = true;
