@@ -7,7 +7,7 @@
 // Boxes are treated as their world-aligned bounds (exact for the quarter-turn rotations the
 // game uses); rays test boxes exactly.
 //
-// Broad phase: a uniform hash grid over x/z, rebuilt at the start of every physics step. Ray
+// Broad phase: a dense grid over x/z (counting sort), rebuilt at the start of every physics step. Ray
 // queries between steps see colliders where they stood when the step began.
 #include <cmath>
 #include <cstdint>
@@ -37,10 +37,6 @@ class Collider : public Component {
     Vec3 min, max;
   };
   Shape shape() const { return shape_; }
-  virtual Bounds worldBounds() const = 0;
-  // Distance along the unit ray to the first surface, or a negative value for a miss. A ray
-  // starting inside the collider misses it.
-  virtual float raycast(Vec3 origin, Vec3 dir, float maxDistance) const = 0;
 
  protected:
   explicit Collider(Shape s) : shape_(s) {}
@@ -62,8 +58,6 @@ class BoxCollider final : public Collider {
  public:
   BoxCollider() : Collider(Shape::Box) {}
   Vec3 size{1, 1, 1};
-  Bounds worldBounds() const override;
-  float raycast(Vec3 origin, Vec3 dir, float maxDistance) const override;
   std::string typeName() const override { return "BoxCollider"; }
 };
 
@@ -71,11 +65,7 @@ class SphereCollider final : public Collider {
  public:
   SphereCollider() : Collider(Shape::Sphere) {}
   float radius = 0.5f;
-  Bounds worldBounds() const override;
-  float raycast(Vec3 origin, Vec3 dir, float maxDistance) const override;
   std::string typeName() const override { return "SphereCollider"; }
-  float worldRadius() const;
-  Vec3 worldCenter() const;
 };
 
 struct RaycastHit {
