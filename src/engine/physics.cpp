@@ -301,10 +301,12 @@ void Physics::step(float dt) {
     Collider* a = ra.get();
     Collider* b = rb.get();
     if (!a || !b || a->gameObject()->pendingDestroy() || b->gameObject()->pendingDestroy()) continue;
+    // Both sides hear of a contact once it is dispatched, even when the first side's handler
+    // removes the other object (removal waits for the end of the frame anyway).
     sendTrigger(a, b);
     a = ra.get();
     b = rb.get();
-    if (!a || !b || a->gameObject()->pendingDestroy() || b->gameObject()->pendingDestroy()) continue;
+    if (!a || !b) continue;
     sendTrigger(b, a);
   }
 }

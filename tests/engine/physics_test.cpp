@@ -59,6 +59,23 @@ TEST_F(PhysicsTest, RemovedObjectStopsReporting) {
   EXPECT_TRUE(counter(car)->hits.empty());
 }
 
+TEST_F(PhysicsTest, BothSidesHearOfAContactWhenTheFirstRemovesTheOther) {
+  struct Remover : pc::Behaviour {
+    int heard = 0;
+    void onTriggerEnter(pc::Collider& other) override {
+      ++heard;
+      engine().destroy(other.gameObject());
+    }
+  };
+  auto* a = box("a", {0, 0, 0}, true, true);
+  auto* b = box("b", {0.3f, 0, 0}, true, true);
+  auto* ra = a->addComponent<Remover>();
+  auto* rb = b->addComponent<Remover>();
+  e.physics().step(0.02f);
+  EXPECT_EQ(ra->heard, 1);
+  EXPECT_EQ(rb->heard, 1);
+}
+
 TEST_F(PhysicsTest, RayReportsTheFirstColliderAndSkipsTheOneItStartsIn) {
   auto* self = box("self", {0, 0, 0}, false, false);
   box("near", {0, 0, -4}, false, false);
