@@ -5,6 +5,7 @@
 #include "race/player_position.h"
 #include "race/roads_manager.h"
 #include "shell/game_manager.h"
+#include "shell/rank_tier.h"
 #include "shell/game_tags.h"
 #include "shell/player_pref_tag.h"
 #include "shell/sound_manager.h"
@@ -24,17 +25,6 @@ constexpr int kLastVoicedCharacter = 8;  // character 9 walks silently
 SoundManager* sound() { return SoundManager::instance; }
 GamePlay* director() { return GamePlay::instance; }
 }  // namespace
-
-int Player::rankTier(int rank) {
-  if (rank == 1) return 0;
-  if (rank == 2) return 1;
-  if (rank == 3) return 2;
-  if (rank >= 4 && rank <= 10) return 3;
-  if (rank >= 11 && rank <= 25) return 4;
-  if (rank >= 26 && rank <= 100) return 5;
-  if (rank >= 101 && rank <= 1000) return 6;
-  return -1;
-}
 
 void Player::awake() {
   registerMethod("resetSpeed", [this] { resetSpeed(); });
@@ -321,7 +311,7 @@ float Player::distanceFromSpawnPoint() const {
 
 void Player::enableRankCrowns() {
   if (!crownsListObject || !GameManager::instance) return;
-  int tier = rankTier(GameManager::instance->playerRank);
+  int tier = rankCrownIndex(GameManager::instance->playerRank);
   if (tier >= 0 && tier < crownsListObject->transform().childCount())
     crownsListObject->transform().getChild(tier)->gameObject()->setActive(true);
 }

@@ -57,9 +57,6 @@ class Player final : public pc::Behaviour {
   void disableCrown();
   void resetPlayerAfterRevive();
 
-  // The crown child (0..6) for a leaderboard rank, or -1 for none.
-  static int rankTier(int rank);
-
   void awake() override;
   void start() override;
   void update() override;

@@ -7,6 +7,7 @@
 #include "shell/game_manager.h"
 #include "shell/game_tags.h"
 #include "shell/player_pref_tag.h"
+#include "shell/rank_tier.h"
 
 namespace game::test {
 namespace {
@@ -249,7 +250,7 @@ TEST_F(PlayerTest, RankCrownFollowsTheTier) {
   struct Case {
     int rank, crown;
   } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 3}, {11, 4}, {25, 4}, {26, 5}, {100, 5}, {101, 6}, {1000, 6}, {1001, -1}, {0, -1}, {-1, -1}};
-  for (auto& c : cases) EXPECT_EQ(Player::rankTier(c.rank), c.crown) << c.rank;
+  for (auto& c : cases) EXPECT_EQ(rankCrownIndex(c.rank), c.crown) << c.rank;
 }
 
 TEST_F(PlayerTest, TheStoredCharacterRacesAndABrokenOneFallsBackToTheFirst) {
