@@ -2,9 +2,10 @@
 
 #include "app/http_backend.h"
 #include "art/art_library.h"
-#include "app/embedded_backend.h"
+#include "app/embedded_servers.h"
 #include "net/http/installation_secret.h"
 #include "services/profile_folder.h"
+#include "services/rooms_endpoint.h"
 #include "shell/settings.h"
 
 namespace app {
@@ -43,8 +44,25 @@ bool Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
   return true;
 }
 
+void Services::startRooms(pc::Engine& engine, bool headless) {
+  game::Settings& s = game::settings(engine);
+  game::RoomsEndpoint where{s.get("roomsHost"), static_cast<uint16_t>(s.getInt("roomsPort"))};
+  if (where.host.empty()) {
+    where.host = "127.0.0.1";
+    if (!headless) {
+      std::string error;
+      rooms_ = app::startEmbeddedRooms(where.port, error);
+      engine.log().info("App", rooms_ ? "room service started on 127.0.0.1:" + std::to_string(where.port)
+                                      : "using the room service on 127.0.0.1:" + std::to_string(where.port) + " (" +
+                                            error + ")");
+    }
+  }
+  engine.setService(std::make_shared<game::RoomsEndpoint>(where));
+}
+
 void Services::install(pc::Engine& engine, bool headless) {
   art::installArt(engine, !headless);
+  startRooms(engine, headless);
   std::string url = game::settings(engine).get("backendUrl");
   if (url.empty() && !headless && !profileDir_.empty()) startEmbeddedBackend(engine, url);
   if (!url.empty()) engine.setService<game::BackendService>(std::make_shared<HttpBackend>(engine, url, deviceId(engine)));
@@ -54,6 +72,8 @@ void Services::shutdown(pc::Engine& engine) {
   engine.setService<game::BackendService>(nullptr);
   if (backend_) backend_->stop();
   backend_.reset();
+  if (rooms_) rooms_->stop();
+  rooms_.reset();
 }
 
 }  // namespace app

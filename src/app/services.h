@@ -1,7 +1,7 @@
 #pragma once
 // The services the game calls, chosen and installed by the app: the art and sound library,
-// the profile folder, and the game backend (a configured one, or one embedded in this
-// process on 127.0.0.1, or the one another local instance already runs).
+// the profile folder, the room service and the game backend (configured ones, or ones
+// embedded in this process on 127.0.0.1, or those another local instance already runs).
 #include <memory>
 #include <string>
 
@@ -9,7 +9,7 @@
 
 namespace app {
 
-class EmbeddedBackend;
+class EmbeddedServer;
 
 class Services {
  public:
@@ -18,16 +18,17 @@ class Services {
 
   // Records where the profile lives so local providers can keep files beside it.
   void setProfileFolder(pc::Engine& engine, const std::string& dir);
-  // Installs everything. Headless runs skip the sound synthesis and, unless a backend URL is
-  // configured, the backend (the game then logs its offline messages).
+  // Installs everything. Headless runs skip the sound synthesis and start no server of their
+  // own: they use only configured ones (the game then logs its offline messages).
   void install(pc::Engine& engine, bool headless);
   // Stops what install started; the engine must still be alive.
   void shutdown(pc::Engine& engine);
 
  private:
   bool startEmbeddedBackend(pc::Engine& engine, std::string& url);
+  void startRooms(pc::Engine& engine, bool headless);
   std::string profileDir_;
-  std::unique_ptr<EmbeddedBackend> backend_;
+  std::unique_ptr<EmbeddedServer> backend_, rooms_;
 };
 
 }  // namespace app
