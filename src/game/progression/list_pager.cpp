@@ -24,8 +24,13 @@ void ListPager::onNext() {
   layout();
 }
 
+void ListPager::lateUpdate() {
+  if (container && container->childCount() != laidOutRows_) layout();
+}
+
 void ListPager::layout() {
   if (!container) return;
+  laidOutRows_ = container->childCount();
   page = std::clamp(page, 0, pageCount() - 1);
   int i = 0;
   for (pc::Transform* row : container->children()) {

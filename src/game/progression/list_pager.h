@@ -24,8 +24,12 @@ class ListPager final : public pc::Behaviour {
   void layout();
 
   void onEnable() override;
-  void lateUpdate() override { layout(); }
+  // Lays out again only when rows came or went since the last layout.
+  void lateUpdate() override;
   std::string typeName() const override { return "ListPager"; }
+
+ private:
+  int laidOutRows_ = -1;  // the container's child count at the last layout
 };
 
 }  // namespace game

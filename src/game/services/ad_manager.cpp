@@ -131,9 +131,10 @@ void AdManager::RequestRewardedVideo() {
 }
 
 void AdManager::ShowRewardedVideo() {
-  if (rewardedAd && rewardedAd->isLoaded())
+  if (rewardedAd && rewardedAd->isLoaded()) {
+    showingRewarded_ = rewardedAd.get();
     rewardedAd->show();
-  else
+  } else
     engine().log().info(kTag, "requesting ad");
   RequestRewardedVideo();
 }
@@ -168,7 +169,8 @@ void AdManager::HandleUserEarnedReward(RewardedAd&, const AdReward&) {
   }
 }
 
-void AdManager::HandleRewardedAdClosed(RewardedAd&) {
+void AdManager::HandleRewardedAdClosed(RewardedAd& sender) {
+  if (showingRewarded_ == &sender) showingRewarded_ = nullptr;
   if (GameManager* gm = GameManager::instance) {
     if (gm->isCoinReward) {
       gm->isCoinReward = false;
@@ -191,8 +193,10 @@ void AdManager::HandleRewardedAdClosed(RewardedAd&) {
   engine().log().info(kTag, "HandleRewardedAdClosed 1 event received");
 }
 
-void AdManager::HandleRewardBasedVideoFailedToLoad(RewardedAd&, const std::string&) {
-  if (GameManager* gm = GameManager::instance) {
+void AdManager::HandleRewardBasedVideoFailedToLoad(RewardedAd& sender, const std::string&) {
+  // While a video plays, the flags belong to it: its reward or its close settles them.
+  GameManager* gm = showingRewarded_ && showingRewarded_ != &sender ? nullptr : GameManager::instance;
+  if (gm) {
     if (gm->isCoinReward) {
       gm->isCoinReward = false;
       if (store()) store()->showAdLoadingFailed();

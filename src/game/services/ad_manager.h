@@ -57,6 +57,9 @@ class AdManager final : public pc::Behaviour {
   AdProvider* provider_ = nullptr;
   pc::LifeToken reviveOwner_;
   std::function<void()> resetPlayerAfterRevive_, showAllPlayerStatsAtGameOver_;
+  // The rewarded video on screen until its close arrives: the pending flags wait for its
+  // outcome, so a failed load of the next video meanwhile leaves them alone.
+  const RewardedAd* showingRewarded_ = nullptr;
 };
 
 // The advertising provider the engine carries: one set by the app, or the local one.

@@ -66,15 +66,21 @@ void LeaderboardManager::showLeaderboard_Multiplayer() {
   if (service_ && !service_->isAuthenticated()) service_->authenticate({});
 }
 
-void LeaderboardManager::report(int score, const std::string& board, const char* postedMessage) {
+void LeaderboardManager::report(int score, const std::string& board, const char* postedMessage,
+                                const char* failedMessage) {
   if (!service_) return;
   pc::Ref<LeaderboardManager> self(this);
-  auto send = [self, score, board, postedMessage] {
+  auto send = [self, score, board, postedMessage, failedMessage] {
     auto* m = self.get();
     if (!m) return;
-    m->service_->reportScore(score, board, [self, postedMessage](bool) {
-      // Logged whatever the platform answered.
-      if (auto* mm = self.get()) mm->engine().log().info(kTag, postedMessage);
+    m->service_->reportScore(score, board, [self, postedMessage, failedMessage](bool ok) {
+      auto* mm = self.get();
+      if (!mm) return;
+      // A refused report is never logged as posted.
+      if (ok)
+        mm->engine().log().info(kTag, postedMessage);
+      else
+        mm->engine().log().warn(kTag, failedMessage);
     });
   };
   if (service_->isAuthenticated()) {
@@ -87,11 +93,11 @@ void LeaderboardManager::report(int score, const std::string& board, const char*
 }
 
 void LeaderboardManager::ReportScoreToLeaderboard_Endless(int score) {
-  report(score, leaderboardID_Endless, "Score Posted!");
+  report(score, leaderboardID_Endless, "Score Posted!", "Score not posted");
 }
 
 void LeaderboardManager::ReportScoreToLeaderboard_Multiplayer(int gamesWinCount) {
-  report(gamesWinCount, leaderboardID_Multiplayer, "Games Win Count Posted!");
+  report(gamesWinCount, leaderboardID_Multiplayer, "Games Win Count Posted!", "Games Win Count not posted");
 }
 
 void LeaderboardManager::GetUserRank(const std::string& user, std::function<void(int)> rankCallback) {

@@ -44,7 +44,8 @@ class LeaderboardManager final : public pc::Behaviour {
   std::string typeName() const override { return "LeaderboardManager"; }
 
  private:
-  void report(int score, const std::string& board, const char* postedMessage);
+  // Logs `postedMessage` when the platform took the score, `failedMessage` when it refused it.
+  void report(int score, const std::string& board, const char* postedMessage, const char* failedMessage);
   PlatformLeaderboards* service_ = nullptr;
 };
 

@@ -96,7 +96,12 @@ void LocalAdvertView::update() {
     if (autoCloseAfterReward) close();
     return;
   }
-  if (countdownText) countdownText->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(remaining))) + " s";
+  // The text changes once a second; the bar moves every frame.
+  const int secondsLeft = static_cast<int>(std::ceil(remaining));
+  if (countdownText && secondsLeft != shownSeconds_) {
+    shownSeconds_ = secondsLeft;
+    countdownText->text = "Reward in " + std::to_string(secondsLeft) + " s";
+  }
   if (progressImage && seconds > 0) progressImage->fillAmount = 1 - remaining / seconds;
 }
 

@@ -33,6 +33,7 @@ class LocalAdvertView final : public pc::Behaviour {
 
  private:
   bool closed_ = false;
+  int shownSeconds_ = -1;  // the whole seconds the countdown text shows
 };
 
 }  // namespace game

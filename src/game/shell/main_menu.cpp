@@ -75,8 +75,11 @@ void MainMenu::start() {
 
 void MainMenu::lateUpdate() {
   if (!coinsText) return;
-  std::string stored = std::to_string(engine().profile().getInt(PlayerPrefTag::totalCoins));
-  if (coinsText->text != stored) coinsText->text = stored;
+  // Written only when the balance changed, so an idle menu builds no text.
+  const int stored = engine().profile().getInt(PlayerPrefTag::totalCoins);
+  if (stored == shownCoins_) return;
+  shownCoins_ = stored;
+  coinsText->text = std::to_string(stored);
 }
 
 void MainMenu::enableCharacter() { show(charactersObject); }
@@ -86,6 +89,7 @@ void MainMenu::onPlayButton() {
     if (b) b->interactable = false;
   buttonSound();
   if (GameManager::instance) GameManager::instance->isOnlineMode = false;
+  if (auto* net = engine().service<MenuMultiplayer>()) net->disconnect();
   if (anim) anim->play("MainMenuAnimationBack");
   invoke("changeScene", 1.f);
 }
@@ -97,6 +101,7 @@ void MainMenu::onPlayWithFriendsButton() {
     gm->isOnlineMode = false;
   }
   pc::ProfileStore& p = engine().profile();
+  if (auto* net = engine().service<MenuMultiplayer>()) net->setNickName(p.getString(PlayerPrefTag::playerName));
   const int count = p.getInt(PlayerPrefTag::adsCountFriends);
   if (count == 1) {
     invoke("sponserPanel", 0.5f);

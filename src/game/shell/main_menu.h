@@ -10,6 +10,15 @@
 
 namespace game {
 
+// The multiplayer service as the menu uses it: online play registers one as an engine service
+// (engine.setService<MenuMultiplayer>); without one the menu has nothing to disconnect.
+class MenuMultiplayer {
+ public:
+  virtual ~MenuMultiplayer() = default;
+  virtual void disconnect() = 0;
+  virtual void setNickName(const std::string& nickName) = 0;
+};
+
 class MainMenu final : public pc::Behaviour {
  public:
   static constexpr float kCountStep = 0.4f;   // the count's stage step and the wait after each stage
@@ -72,6 +81,7 @@ class MainMenu final : public pc::Behaviour {
 
  private:
   void showCount(int n);
+  int shownCoins_ = -1;  // the balance coinsText was last given by lateUpdate
 };
 
 }  // namespace game

@@ -204,6 +204,27 @@ TEST_F(MainMenuTest, RacesStartedFromTheMenuAlternateAdCountAndCountOpenings) {
   }
 }
 
+// Records what the menu asks of the multiplayer service.
+struct RecordingMultiplayer final : MenuMultiplayer {
+  std::vector<std::string> calls;
+  void disconnect() override { calls.push_back("disconnect"); }
+  void setNickName(const std::string& nickName) override { calls.push_back("nick " + nickName); }
+};
+
+TEST_F(MainMenuTest, PlayDisconnectsFromTheMultiplayerServiceAndFriendsSetTheStoredNick) {
+  auto net = std::make_shared<RecordingMultiplayer>();
+  e.setService<MenuMultiplayer>(net);
+  e.profile().setString("PlayerName", "Henny");
+  openMenu();
+  auto* mm = component<MainMenu>();
+  mm->onPlayWithFriendsButton();
+  mm->onBackButton();
+  EXPECT_EQ(net->calls, (std::vector<std::string>{"nick Henny"}));
+  ASSERT_TRUE(click("PlayButton"));
+  EXPECT_EQ(net->calls.back(), "disconnect");
+  EXPECT_EQ(net->calls.size(), 2u);
+}
+
 TEST_F(MainMenuTest, StartSignsInToTheBackendUnderTheStoredName) {
   e.log().setLevel(pc::LogLevel::Debug);
   e.log().setSink([](const pc::LogLine&) {});

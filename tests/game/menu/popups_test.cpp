@@ -38,7 +38,9 @@ TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
       {"FBShareButton", "FBLogin", "FBLaterButton", "FBAnimation", "FBAnimationBack", true},
       {"", "RateUs", "RateUsLaterButton", "RateUsAnimation", "RateUsAnimationBack", true},
       {"", "RateUsReward", "RateUsRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
+      {"", "ShareReward", "ShareRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
       {"", "AdLoadingWaiting", "AdLoadingWaitingOkButton", "RewardAnimation", "RewardAnimationBack", true},
+      {"", "AdLoadingFailed", "AdLoadingFailedOkButton", "RewardAnimation", "RewardAnimationBack", true},
       {"", "AchievementShowUI", "AchievementShowOkButton", "AchievementShowAnimation", "AchievementShowAnimationBack", true},
   };
   for (const PatternCase& c : cases) {
@@ -165,12 +167,15 @@ TEST_F(PopupsTest, LeaderboardButtonsOpenTheListsAndFetchThem) {
   EXPECT_TRUE(click("LeaderboardEndlessButton"));
   EXPECT_TRUE(shown("LeaderboardEndless"));
   EXPECT_TRUE(e.log().contains("Fetching Leaderboard Data..."));
-  click("LeaderboardEndlessBackButton");
+  EXPECT_TRUE(click("LeaderboardEndlessBackButton"));
   EXPECT_FALSE(shown("LeaderboardEndless"));
   EXPECT_TRUE(click("LeaderboardMultiplayerButton"));
   EXPECT_TRUE(shown("LeaderboardMultiplayer"));
   EXPECT_TRUE(e.log().contains("Fetching Multiplayer Leaderboard Data..."));
-  click("LeaderboardOptionBackButton");
+  EXPECT_TRUE(click("LeaderboardMultiplayerBackButton"));
+  EXPECT_FALSE(shown("LeaderboardMultiplayer"));
+  EXPECT_TRUE(shown("LeaderboardOption")) << "the choice stays open under the lists";
+  EXPECT_TRUE(click("LeaderboardOptionBackButton"));
   EXPECT_FALSE(shown("LeaderboardOption"));
 }
 

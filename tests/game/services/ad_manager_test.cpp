@@ -141,13 +141,55 @@ TEST_F(AdManagerTest, TwoStoreFlagsSetBeforeOneVideoPaysBoth) {
   EXPECT_FALSE(gm().isCoinReward);
 }
 
-TEST_F(AdManagerTest, FollowUpLoadFailingDuringTheVideoClearsFlagsFirst) {
-  provider->failNextLoads(1);  // the request made right after showing fails
-  store->onShieldVideoButton();
+// The request made right after showing fails while the video still plays: the flags belong to
+// the video on screen, so its reward still pays and nothing reports a failure meanwhile.
+TEST_F(AdManagerTest, FollowUpLoadFailingDuringTheVideoKeepsTheShownVideosReward) {
+  struct Case {
+    const char* name;
+    bool GameManager::*flag;
+    const char* stock;  // the stored count the reward adds to, or null for the revive
+  };
+  for (Case c : {Case{"shield", &GameManager::isShieldReward, "shieldPowerup"},
+                 Case{"coins", &GameManager::isCoinReward, "totalCoins"},
+                 Case{"revive", &GameManager::isTryingToRevive, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    revived = results = 0;
+    ads->RequestRewardedVideo();  // the last follow-up load failed: a loaded video is current again
+    run(2);
+    ASSERT_TRUE(ads->rewardedAd->isLoaded());
+    const int before = c.stock ? pref(c.stock) : 0;
+    provider->setNextOutcome(AdOutcome::Rewarded);
+    provider->failNextLoads(1);
+    gm().*c.flag = true;
+    if (c.stock) store->adLoadingWaitingObject->setActive(true);
+    ads->ShowRewardedVideo();
+    run(3);  // the follow-up load has failed
+    EXPECT_TRUE(gm().*c.flag) << "still waiting for the video on screen";
+    EXPECT_FALSE(store->adLoadingFailedObject->activeSelf());
+    EXPECT_EQ(results, 0) << "the race does not end while its revive video plays";
+    runSeconds(5.2f);
+    EXPECT_FALSE(gm().*c.flag);
+    if (c.stock) {
+      EXPECT_GT(pref(c.stock), before);
+      EXPECT_FALSE(store->adLoadingWaitingObject->activeSelf()) << "refreshed";
+    } else {
+      EXPECT_EQ(revived, 1);
+    }
+    EXPECT_EQ(results, 0);
+  }
+}
+
+TEST_F(AdManagerTest, ALoadFailingAfterTheVideoClosedSettlesThePendingFlag) {
+  provider->setNextOutcome(AdOutcome::ClosedEarly);
+  store->onSpeedVideoButton();
   run(2);
-  EXPECT_FALSE(gm().isShieldReward);
-  runSeconds(5.2f);
-  EXPECT_EQ(pref("shieldPowerup"), 0) << "the later reward finds no flag";
+  EXPECT_FALSE(gm().isSpeedReward) << "closed early";
+  // Nothing loaded now: the press waits on the follow-up load, whose failure is reported.
+  provider->setNextOutcome(AdOutcome::FailedToLoad);
+  store->watchVideoCoins();
+  run(2);
+  EXPECT_FALSE(gm().isCoinReward);
+  EXPECT_TRUE(store->adLoadingFailedObject->activeSelf());
 }
 
 TEST_F(AdManagerTest, ReviveOutcomes) {

@@ -68,6 +68,19 @@ TEST_F(LeaderboardManagerTest, RefusedSignInReportsNothing) {
   EXPECT_FALSE(e.log().contains("Games Win Count Posted!"));
 }
 
+TEST_F(LeaderboardManagerTest, ARefusedReportIsNeverLoggedAsPosted) {
+  start();
+  // The platform refuses board ids it cannot keep.
+  mgr->leaderboardID_Endless = "bad\tendless";
+  mgr->leaderboardID_Multiplayer = "bad\tmulti";
+  mgr->ReportScoreToLeaderboard_Endless(30);
+  mgr->ReportScoreToLeaderboard_Multiplayer(3);
+  run(3);
+  EXPECT_EQ(board->reports(), 0);
+  for (const char* posted : {"Score Posted!", "Games Win Count Posted!"}) EXPECT_FALSE(e.log().contains(posted)) << posted;
+  for (const char* failed : {"Score not posted", "Games Win Count not posted"}) EXPECT_TRUE(e.log().contains(failed)) << failed;
+}
+
 TEST_F(LeaderboardManagerTest, GetRankAfterTwoSecondsDoesNothingWhenSignedIn) {
   start();
   e.log().clearCaptured();
