@@ -45,7 +45,7 @@ void Engine::frame(float realDt) {
     t.fixedAccumulator_ -= t.fixedDeltaTime_;
     t.inFixedStep_ = true;
     runStarts();
-    callPhase(&Behaviour::fixedUpdate);
+    callPhase(Phase::Fixed);
     physics_.step(t.fixedDeltaTime_);
     runRoutines(WaitKind::FixedUpdate);
     t.fixedTime_ += t.fixedDeltaTime_;
@@ -55,14 +55,14 @@ void Engine::frame(float realDt) {
 
   // 3. update
   runStarts();
-  callPhase(&Behaviour::update);
+  callPhase(Phase::Update);
 
   // 4. frame routines and due calls by name
   runRoutines(WaitKind::NextFrame);
   runInvokes();
 
   // 5. lateUpdate, then animation clocks and tweens
-  callPhase(&Behaviour::lateUpdate);
+  callPhase(Phase::Late);
   advanceAnimated(t.deltaTime_);
 
   // 6. render
@@ -94,33 +94,49 @@ void Engine::runStarts() {
   }
 }
 
-void Engine::callPhase(void (Behaviour::*fn)()) {
+void Engine::callPhase(Phase phase) {
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
     auto& [b, life] = behaviours_[i];
     if (!life->alive) continue;
     Behaviour* beh = b;
     if (!beh->enabledCalled_ || !beh->started_ || beh->gameObject()->pendingDestroy_) continue;
-    (beh->*fn)();
+    switch (phase) {
+      case Phase::Fixed:
+        if (!beh->noFixedUpdate_) beh->fixedUpdate();
+        break;
+      case Phase::Update:
+        if (!beh->noUpdate_) beh->update();
+        break;
+      case Phase::Late:
+        if (!beh->noLateUpdate_) beh->lateUpdate();
+        break;
+    }
   }
 }
 
 void Engine::advanceAnimated(float dt) {
   size_t n = animated_.size();
   for (size_t i = 0; i < n; ++i) {
-    auto [c, life] = animated_[i];
-    if (!life->alive || !c->isActiveAndEnabled()) continue;
-    if (auto* a = dynamic_cast<Animator*>(c)) {
-      a->advance(dt);
-    } else if (auto* tw = dynamic_cast<MoveTween*>(c)) {
-      tw->step(dt);
-      if (tw->finished()) {
-        auto done = std::move(tw->onComplete);
-        destroy(tw);
-        if (done) done();
+    Animated a = animated_[i];
+    if (!a.life->alive || !a.c->isActiveAndEnabled()) continue;
+    switch (a.kind) {
+      case AnimKind::Animator: static_cast<Animator*>(a.c)->advance(dt); break;
+      case AnimKind::Tween: {
+        auto* tw = static_cast<MoveTween*>(a.c);
+        tw->step(dt);
+        if (tw->finished()) {
+          auto done = std::move(tw->onComplete);
+          destroy(tw);
+          if (done) done();
+        }
+        break;
       }
-    } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
-      if (ps->playing_ && !ps->loop && time_.time_ - ps->startedAt_ >= ps->duration) ps->playing_ = false;
+      case AnimKind::Particles: {
+        auto* ps = static_cast<ParticleSystem*>(a.c);
+        if (ps->playing_ && !ps->loop && time_.time_ - ps->startedAt_ >= ps->duration) ps->playing_ = false;
+        break;
+      }
     }
   }
 }
@@ -168,8 +184,12 @@ GameObject* Engine::createObject(const std::string& name, Transform* parent) {
 void Engine::componentAttached(Component* c) {
   GameObject* obj = c->gameObject();
   if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.emplace_back(b, b->lifeToken());
-  if (dynamic_cast<Animator*>(c) || dynamic_cast<MoveTween*>(c) || dynamic_cast<ParticleSystem*>(c))
-    animated_.emplace_back(c, c->lifeToken());
+  if (dynamic_cast<Animator*>(c))
+    animated_.push_back({c, c->lifeToken(), AnimKind::Animator});
+  else if (dynamic_cast<MoveTween*>(c))
+    animated_.push_back({c, c->lifeToken(), AnimKind::Tween});
+  else if (dynamic_cast<ParticleSystem*>(c))
+    animated_.push_back({c, c->lifeToken(), AnimKind::Particles});
   if (auto* col = dynamic_cast<Collider*>(c)) physics_.add(col);
   if (auto* rb = dynamic_cast<Rigidbody*>(c)) physics_.addBody(rb);
   if (auto* ps = dynamic_cast<ParticleSystem*>(c); ps && ps->playOnAwake && !obj->awakePending_ && obj->activeInHierarchy())
@@ -332,7 +352,8 @@ void Engine::processDestroys() {
   // Forget dead registry entries.
   auto deadB = [](auto& p) { return !p.second->alive; };
   behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), deadB), behaviours_.end());
-  animated_.erase(std::remove_if(animated_.begin(), animated_.end(), deadB), animated_.end());
+  animated_.erase(std::remove_if(animated_.begin(), animated_.end(), [](const Animated& a) { return !a.life->alive; }),
+                  animated_.end());
 }
 
 void Engine::destroyNow(GameObject* root) {

@@ -200,7 +200,8 @@ class Engine {
   };
 
   void runStarts();
-  void callPhase(void (Behaviour::*fn)());
+  enum class Phase { Fixed, Update, Late };
+  void callPhase(Phase phase);
   void runRoutines(WaitKind phase);
   bool advance(RoutineEntry& e);
   void setWait(RoutineEntry& e);
@@ -227,7 +228,13 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<std::pair<Behaviour*, LifeToken>> behaviours_;
-  std::vector<std::pair<Component*, LifeToken>> animated_;
+  enum class AnimKind : uint8_t { Animator, Tween, Particles };
+  struct Animated {
+    Component* c;
+    LifeToken life;
+    AnimKind kind;
+  };
+  std::vector<Animated> animated_;
   std::vector<std::pair<Behaviour*, LifeToken>> startQueue_;
   std::vector<std::pair<GameObject*, LifeToken>> awakeQueue_;
   int awakeSuspend_ = 0;

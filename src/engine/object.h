@@ -70,9 +70,11 @@ class Behaviour : public Component {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
+  // The empty defaults tell the engine, on their first call, that this behaviour has no
+  // such step, so it is not called for it again (an override must not call them).
+  virtual void update() { noUpdate_ = true; }
+  virtual void fixedUpdate() { noFixedUpdate_ = true; }
+  virtual void lateUpdate() { noLateUpdate_ = true; }
   virtual void onTriggerEnter(Collider& other) {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
@@ -121,6 +123,7 @@ class Behaviour : public Component {
   std::unordered_map<std::string, std::function<GameObject*()>> fields_;
   bool awoken_ = false;
   bool started_ = false;
+  bool noUpdate_ = false, noFixedUpdate_ = false, noLateUpdate_ = false;
   bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
 };
 

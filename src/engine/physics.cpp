@@ -132,8 +132,21 @@ void Physics::fill(Entry& e, Collider* c) {
   e.c = c;
   e.dynamic = bodyOf(c) != nullptr;
   e.trigger = c->isTrigger;
-  e.center = pos + rot * scale(c->center, scl);
   Vec3 as = absv(scl);
+  bool identity = rot == Quat{};
+  // The rotation as a matrix once: cheaper than turning several vectors by the quaternion.
+  float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  if (!identity) {
+    float xx = rot.x * rot.x, yy = rot.y * rot.y, zz = rot.z * rot.z;
+    float xy = rot.x * rot.y, xz = rot.x * rot.z, yz = rot.y * rot.z;
+    float wx = rot.w * rot.x, wy = rot.w * rot.y, wz = rot.w * rot.z;
+    m[0] = 1 - 2 * (yy + zz), m[1] = 2 * (xy - wz), m[2] = 2 * (xz + wy);
+    m[3] = 2 * (xy + wz), m[4] = 1 - 2 * (xx + zz), m[5] = 2 * (yz - wx);
+    m[6] = 2 * (xz - wy), m[7] = 2 * (yz + wx), m[8] = 1 - 2 * (xx + yy);
+  }
+  Vec3 lc = scale(c->center, scl);
+  e.center = pos + Vec3{m[0] * lc.x + m[1] * lc.y + m[2] * lc.z, m[3] * lc.x + m[4] * lc.y + m[5] * lc.z,
+                        m[6] * lc.x + m[7] * lc.y + m[8] * lc.z};
   if (c->shape() == Collider::Shape::Sphere) {
     e.sphere = true;
     e.radius = static_cast<SphereCollider*>(c)->radius * std::max(as.x, std::max(as.y, as.z));
@@ -145,10 +158,12 @@ void Physics::fill(Entry& e, Collider* c) {
     e.radius = 0;
     e.half = scale(static_cast<BoxCollider*>(c)->size, as) * 0.5f;
     e.invRot = rot.inverse();
-    e.axisAligned = rot == Quat{};
-    Vec3 ext = e.axisAligned ? e.half
-                             : absv(rot * Vec3{e.half.x, 0, 0}) + absv(rot * Vec3{0, e.half.y, 0}) +
-                                   absv(rot * Vec3{0, 0, e.half.z});
+    e.axisAligned = identity;
+    Vec3 h = e.half;
+    Vec3 ext = identity ? h
+                        : Vec3{std::fabs(m[0]) * h.x + std::fabs(m[1]) * h.y + std::fabs(m[2]) * h.z,
+                               std::fabs(m[3]) * h.x + std::fabs(m[4]) * h.y + std::fabs(m[5]) * h.z,
+                               std::fabs(m[6]) * h.x + std::fabs(m[7]) * h.y + std::fabs(m[8]) * h.z};
     e.b = {e.center - ext, e.center + ext};
   }
   e.x0 = cellOf(e.b.min.x);
@@ -187,7 +202,10 @@ void Physics::rebuild() {
       z1 = std::max(z1, e.z1);
     }
     long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
-    if (cells <= (1 << 20)) {
+    // A few cells per collider: a long, thinly filled world (a race strip) gets coarser cells
+    // instead of an array that costs more to clear than its colliders cost to sort.
+    long long wanted = std::max<long long>(256, 4 * static_cast<long long>(entries_.size()));
+    if (cells <= wanted || (cell_ >= 64.f && cells <= (1 << 20))) {
       gx0_ = x0;
       gz0_ = z0;
       gw_ = x1 - x0 + 1;
@@ -210,7 +228,8 @@ void Physics::rebuild() {
       for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_)) + 1];
   for (size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
   cellItems_.resize(cellStart_.back());
-  std::vector<uint32_t> cursor(cellStart_.begin(), cellStart_.end() - 1);
+  cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
+  auto& cursor = cursor_;
   for (uint32_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
     for (int z = e.z0; z <= e.z1; ++z)

@@ -145,7 +145,7 @@ class Physics {
     uint8_t trigger;
     Collider* c;
   };
-  std::vector<uint32_t> cellStart_;
+  std::vector<uint32_t> cellStart_, cursor_;
   std::vector<CellItem> cellItems_;
   std::vector<uint32_t> stamp_;
   uint32_t stampGen_ = 0;
