@@ -1,6 +1,8 @@
 // The menu scene (scene 0): the game-wide objects, the menu camera and character models, and
 // the menu canvas with the main menu, its character row and every pop-up.
 #include "art/mesh_names.h"
+#include "automation/object_lookup.h"
+#include "automation/value_probes.h"
 #include "engine/components.h"
 #include "progression/selection_menu.h"
 #include "scenes/menu_parts.h"
@@ -82,9 +84,25 @@ void buildCharacterRow(pc::Engine& e, pc::Transform& panel, MainMenu& mm, std::v
   sel->playButtonObject = mm.offlineButton->gameObject();
 }
 
+// "menuPopups": the shown pop-ups and panels over the main menu, in drawing order, or "none".
+// Worked out only when a script reads it.
+void registerMenuProbes(pc::Engine& engine) {
+  valueProbes(engine).add("menuPopups", [](pc::Engine& e) {
+    std::string out;
+    if (pc::GameObject* canvas = findObject(e, "MenuCanvas", true))
+      for (pc::Transform* c : canvas->transform().children()) {
+        pc::GameObject* g = c->gameObject();
+        if (!g->activeSelf() || g->name() == "MainMenu") continue;
+        out += (out.empty() ? "" : ",") + g->name();
+      }
+    return out.empty() ? std::string("none") : out;
+  });
+}
+
 }  // namespace
 
 void buildMenuScene(pc::Engine& engine) {
+  registerMenuProbes(engine);
   buildGameWideObjects(engine);
   buildGameWideServices(engine);
 
