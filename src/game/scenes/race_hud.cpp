@@ -26,6 +26,16 @@ constexpr pc::Color kDarkRed = {0.5f, 0.f, 0.f, 0.55f};
 constexpr pc::Color kGreen = {0.25f, 0.75f, 0.3f, 1.f};
 constexpr pc::Color kBlue = {0.2f, 0.5f, 0.95f, 1.f};
 
+// Results panel, in reference units from the panel's top (rows) or bottom (buttons). 1040 tall
+// leaves a margin on a landscape screen, whose canvas is 1080 reference units tall.
+constexpr float kResultsPanelHeight = 1040.f;
+constexpr float kResultRowHeight = 110.f;
+constexpr float kResultRowPitch = 120.f;
+constexpr float kFirstRowY = -175.f;                                  // centre of row 0
+constexpr float kOwnRowY = kFirstRowY - 5 * kResultRowPitch - 15.f;   // -790: spans -845..-735
+constexpr float kButtonHeight = 130.f;
+constexpr float kButtonsY = 100.f;  // centre above the panel's foot: spans 35..165, below the own row
+
 struct Ui {
   pc::Engine& e;
 
@@ -146,33 +156,40 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
 
 void buildResults(Ui& ui, pc::GameObject* parent, GamePlay& gp, GameOverUI& go) {
   gp.completeGameOverUIObject = ui.fill(parent, "completeGameOverUIObject");
-  auto* panel = ui.at(gp.completeGameOverUIObject, "ResultsPanel", {0.5f, 0.5f}, {0, 40}, {960, 1300});
+  // Sized to fit a landscape screen too (1080 reference units tall): the title, five rows, the
+  // player's own row and the buttons stack inside one panel without overlapping.
+  auto* panel = ui.at(gp.completeGameOverUIObject, "ResultsPanel", {0.5f, 0.5f}, {0, 0}, {960, kResultsPanelHeight});
   ui.image(panel, art::sprite::kPanel, kPanel);
-  ui.text(panel, "ResultsTitle", {0.5f, 1}, {0, -90}, {800, 120}, "RESULTS", 90, kGold);
+  ui.text(panel, "ResultsTitle", {0.5f, 1}, {0, -70}, {800, 100}, "RESULTS", 80, kGold);
+  auto rowAt = [&](pc::GameObject* holder, const std::string& name, float top) {
+    auto* row = ui.at(holder, name, {0.5f, 1}, {0, top}, {880, kResultRowHeight});
+    return row;
+  };
   for (int r = 0; r < 5; ++r) {
     std::string n = std::to_string(r);
-    auto* row = ui.at(panel, "ResultRow" + n, {0.5f, 1}, {0, -250.f - 150.f * static_cast<float>(r)}, {880, 130});
+    auto* row = rowAt(panel, "ResultRow" + n, kFirstRowY - kResultRowPitch * static_cast<float>(r));
     ui.image(row, art::sprite::kPanel, pc::Color{1, 1, 1, 0.08f});
-    gp.playerPositionsText.push_back(ui.text(row, "playerPositionsText" + n, {0, 0.5f}, {60, 0}, {100, 110}, "", 60, kGold));
-    gp.playerSelectedCharactersImage.push_back(ui.image(ui.at(row, "playerSelectedCharactersImage" + n, {0, 0.5f}, {180, 0}, {110, 110}), ""));
-    gp.playerNamesText.push_back(ui.text(row, "playerNamesText" + n, {0, 0.5f}, {420, 0}, {340, 110}, "", 44,
+    gp.playerPositionsText.push_back(ui.text(row, "playerPositionsText" + n, {0, 0.5f}, {60, 0}, {100, 100}, "", 56, kGold));
+    gp.playerSelectedCharactersImage.push_back(ui.image(ui.at(row, "playerSelectedCharactersImage" + n, {0, 0.5f}, {180, 0}, {100, 100}), ""));
+    gp.playerNamesText.push_back(ui.text(row, "playerNamesText" + n, {0, 0.5f}, {420, 0}, {340, 100}, "", 44,
                                          pc::Color::white(), pc::TextAlign::Left));
-    gp.playerDistanceText.push_back(ui.text(row, "playerDistanceText" + n, {1, 0.5f}, {-130, 0}, {240, 110}, "", 44,
+    gp.playerDistanceText.push_back(ui.text(row, "playerDistanceText" + n, {1, 0.5f}, {-130, 0}, {240, 100}, "", 44,
                                             pc::Color::white(), pc::TextAlign::Right));
   }
-  gp.playerPostionStats_gameOver = ui.at(panel, "playerPostionStats_gameOver", {0.5f, 1}, {0, -1040}, {880, 130});
+  gp.playerPostionStats_gameOver = rowAt(panel, "playerPostionStats_gameOver", kOwnRowY);
   ui.image(gp.playerPostionStats_gameOver, art::sprite::kPanel, pc::Color{kBlue.r, kBlue.g, kBlue.b, 0.5f});
   gp.playerPositionText_gameOver =
-      ui.text(gp.playerPostionStats_gameOver, "playerPositionText_gameOver", {0, 0.5f}, {60, 0}, {110, 110}, "", 54, kGold);
-  gp.playerImage_gameOver = ui.image(ui.at(gp.playerPostionStats_gameOver, "playerImage_gameOver", {0, 0.5f}, {180, 0}, {110, 110}), "");
+      ui.text(gp.playerPostionStats_gameOver, "playerPositionText_gameOver", {0, 0.5f}, {60, 0}, {110, 100}, "", 50, kGold);
+  gp.playerImage_gameOver = ui.image(ui.at(gp.playerPostionStats_gameOver, "playerImage_gameOver", {0, 0.5f}, {180, 0}, {100, 100}), "");
   gp.playerNameText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerNameText_gameOver", {0, 0.5f}, {420, 0},
-                                       {340, 110}, "", 44, pc::Color::white(), pc::TextAlign::Left);
+                                       {340, 100}, "", 44, pc::Color::white(), pc::TextAlign::Left);
   gp.playerDistanceText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerDistanceText_gameOver", {1, 0.5f},
-                                           {-130, 0}, {240, 110}, "", 44, pc::Color::white(), pc::TextAlign::Right);
+                                           {-130, 0}, {240, 100}, "", 44, pc::Color::white(), pc::TextAlign::Right);
   gp.playerPostionStats_gameOver->setActive(false);
-  ui.button(gp.completeGameOverUIObject, "homeButton", {0.5f, 0}, {-230, 180}, {380, 150}, "HOME", kBlue,
+  // The buttons sit at the panel's foot, below the player's own row.
+  ui.button(panel, "homeButton", {0.5f, 0}, {-220, kButtonsY}, {380, kButtonHeight}, "HOME", kBlue,
             [&go] { go.onHomeButton(); });
-  ui.button(gp.completeGameOverUIObject, "continueButton", {0.5f, 0}, {230, 180}, {380, 150}, "PLAY AGAIN", kGreen,
+  ui.button(panel, "continueButton", {0.5f, 0}, {220, kButtonsY}, {380, kButtonHeight}, "PLAY AGAIN", kGreen,
             [&go] { go.onContinueButton(); });
   gp.completeGameOverUIObject->setActive(false);
 }
@@ -194,7 +211,7 @@ void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
   auto* go = gp.gameOverUIObject->addComponent<GameOverUI>();
   go->gaugeStep = T::kGaugeStep;
   ui.image(ui.fill(gp.gameOverUIObject, "GameOverDim"), "", pc::Color{0, 0, 0, 0.55f});
-  auto* offer = ui.at(gp.gameOverUIObject, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {900, 1100});
+  auto* offer = ui.at(gp.gameOverUIObject, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {900, kResultsPanelHeight});
   ui.image(offer, art::sprite::kPanel, kPanel);
   ui.text(offer, "GameOverTitle", {0.5f, 1}, {0, -110}, {800, 130}, "GAME OVER", 100, kGold);
   go->roadsCrossed = ui.text(offer, "roadsCrossed", {0.5f, 1}, {0, -260}, {800, 90}, "", 56);

@@ -105,7 +105,9 @@ TEST_F(DirectorTest, AiChickensReportEverySecondAndAllDieWithin59Seconds) {
   // Each record keeps the chicken's own last distance.
   for (auto& r : gp().charactersList) {
     auto* ai = r.characterObject->getComponent<CharacterAI>();
-    if (r.distance > 0) EXPECT_NEAR(r.distance, ai->distanceAfterDeath(), 6.f);
+    if (r.distance > 0) {
+      EXPECT_NEAR(r.distance, ai->distanceAfterDeath(), 6.f);
+    }
   }
 }
 

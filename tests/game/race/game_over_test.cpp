@@ -100,7 +100,7 @@ TEST_P(ReviveNotGrantedTest, EndsTheRaceWithResultsWrittenOnce) {
 INSTANTIATE_TEST_SUITE_P(GameOver, ReviveNotGrantedTest,
                          ::testing::Values(DeclineCase{"ClosedEarly", AdOutcome::ClosedEarly},
                                            DeclineCase{"FailedToLoad", AdOutcome::FailedToLoad}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(GameOverTest, GrantedReviveRestartsAtTheStartPointAndTheNextDeathOffersNoRevive) {
   startRaceWithAds();

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Player, ReleaseTest,
                          ::testing::Values(ReleaseCase{"ShortOfMarker", 1.0f}, ReleaseCase{"InsideTheWindowShort", 0.15f},
                                            ReleaseCase{"JustShort", 0.12f}, ReleaseCase{"PastMarker", -0.15f},
                                            ReleaseCase{"WellPast", -1.5f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PlayerTest, ReleaseOnTheRoadWalksBackToTheStartPoint) {
   startRace(95, 42);
