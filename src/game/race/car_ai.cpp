@@ -87,12 +87,8 @@ void CarAI::onTriggerEnter(pc::Collider& other) {
     if (auto* parent = obj->transform().parent())
       if (auto* npc = parent->gameObject()->getComponent<CharacterAI>()) npc->death();
   }
-  if (obj->compareTag(GameTags::car)) {
-    // Each car of the pair removes itself; the engine reports no contact to an object already
-    // on its way out, so this side also sees the other one off.
-    engine().destroy(gameObject());
-    engine().destroy(obj);
-  }
+  // Each car of a touching pair removes itself: the engine reports the contact to both sides.
+  if (obj->compareTag(GameTags::car)) engine().destroy(gameObject());
 }
 
 }  // namespace game

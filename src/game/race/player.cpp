@@ -100,10 +100,10 @@ pc::Routine Player::returnWalk(bool forward) {
   pc::Transform& t = transform();
   while (pc::distance(currentStartPosition, t.position()) > kArrival) {
     pc::Vec3 dir = forward ? t.forward() : -t.forward();
-    float along = pc::dot(currentStartPosition - t.position(), dir);
-    if (along <= 0.f) break;  // already level with the point: walking on would only lead away
-    float stepLen = movementSpeed * engine().time().fixedDeltaTime();
-    t.setPosition(t.position() + dir * (stepLen < along ? stepLen : along));
+    // Level with or past the point (a point off the walking line): walking on would only lead away.
+    if (pc::dot(currentStartPosition - t.position(), dir) <= 0.f) break;
+    // Whole steps: the walk ends within the arrival window, not snapped onto the point.
+    t.setPosition(t.position() + dir * (movementSpeed * engine().time().fixedDeltaTime()));
     co_await pc::waitForFixedUpdate();
   }
   if (forward) isEnteringNewPoint = false;

@@ -1,5 +1,7 @@
 // The player's chicken: walking under input, the return walks, the idle death, power-ups,
 // shield kills and the distance score.
+#include <cmath>
+
 #include "engine/components.h"
 #include "race/player_position.h"
 #include "race/roads_manager.h"
@@ -42,6 +44,23 @@ INSTANTIATE_TEST_SUITE_P(Player, ReleaseTest,
                                            ReleaseCase{"JustShort", 0.12f}, ReleaseCase{"PastMarker", -0.15f},
                                            ReleaseCase{"WellPast", -1.5f}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(PlayerTest, ReturnWalkTakesWholeStepsAndRestsInsideTheWindowNotOnThePoint) {
+  startRace(95, 42);
+  pc::Vec3 marker = markerOf(0);
+  holdUntilZ(marker.z - 0.2f);  // past the marker and its pickup (which may be a speed boost)
+  float step = player().movementSpeed * engine.time().fixedDeltaTime();
+  ASSERT_GT(step, 0.1f);
+  // Released past the marker (the back walk) so that two whole steps leave it between 0.1 and
+  // one step short: the third step crosses the point and ends inside the window beyond it.
+  float releasedAt = marker.z - (2.f * step + (0.1f + step) / 2.f);
+  holdUntilZ(releasedAt);
+  release();
+  run(2.f);
+  EXPECT_NEAR(playerZ() - releasedAt, 3.f * step, 1e-4f);  // no shortened last step
+  EXPECT_LE(std::fabs(playerZ() - marker.z), 0.1f);
+  EXPECT_GT(std::fabs(playerZ() - marker.z), 1e-3f);  // not snapped onto the point
+}
 
 TEST_F(PlayerTest, ReleaseOnTheRoadWalksBackToTheStartPoint) {
   startRace(95, 42);
