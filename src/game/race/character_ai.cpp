@@ -1,7 +1,9 @@
 #include "race/character_ai.h"
 
 #include "race/game_play.h"
+#include "engine/physics.h"
 #include "shell/game_manager.h"
+#include "shell/game_tags.h"
 #include "shell/sound_manager.h"
 
 namespace game {
@@ -112,6 +114,11 @@ void CharacterAI::death() {
   stopCoroutine("MoveForwardSafelyCoroutine");
   stopCoroutine("WanderCoroutineBackward");
   stopCoroutine("WanderCoroutineForward");
+  // Nothing reacts to a dead chicken's trigger (a car's touch does nothing any more), so it
+  // leaves the physics world; the body stays, since it still stops the cars' rays.
+  for (pc::Transform* c : transform().children())
+    if (c->gameObject()->compareTag(GameTags::characterAI))
+      for (auto* col : c->gameObject()->getComponents<pc::Collider>()) col->setEnabled(false);
   if (!multiplayer_) {
     if (GamePlay::instance) GamePlay::instance->showDiedPlayerName(nameText());
   } else if (!unNaturalDeath && multiplayerHooks) {

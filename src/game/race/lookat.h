@@ -1,5 +1,8 @@
 #pragma once
 // Keeps its object turned to the race camera (name labels).
+#include <cstdint>
+#include <memory>
+
 #include "engine/engine.h"
 #include "shell/game_tags.h"
 
@@ -10,7 +13,7 @@ class Lookat final : public pc::Behaviour {
   void start() override { camereObject = engine().findWithTag(GameTags::camera); }
   void update() override {
     if (!camereObject || !camereObject->alive()) return;
-    pc::Vec3 target = camereObject->transform().position();
+    pc::Vec3 target = cameraPosition();
     pc::Vec3 self = transform().position();
     // Facing is a function of the two positions: when neither moved there is nothing to turn.
     if (turned_ && target == lastTarget_ && self == lastSelf_) return;
@@ -23,6 +26,34 @@ class Lookat final : public pc::Behaviour {
   std::string typeName() const override { return "Lookat"; }
 
  private:
+  // The camera's position, read once per frame for all labels of the engine: during the
+  // per-frame calls only the player's chicken (which carries the camera and is called before
+  // any label) moves it.
+  struct SharedCamera {
+    const pc::GameObject* object = nullptr;
+    uint64_t frame = 0;
+    bool valid = false;
+    pc::Vec3 position;
+  };
+  pc::Vec3 cameraPosition() {
+    if (!shared_) {
+      shared_ = engine().service<SharedCamera>();
+      if (!shared_) {
+        auto s = std::make_shared<SharedCamera>();
+        shared_ = s.get();
+        engine().setService<SharedCamera>(std::move(s));
+      }
+    }
+    uint64_t frame = engine().time().frameCount();
+    if (!shared_->valid || shared_->object != camereObject || shared_->frame != frame) {
+      shared_->object = camereObject;
+      shared_->frame = frame;
+      shared_->position = camereObject->transform().position();
+      shared_->valid = true;
+    }
+    return shared_->position;
+  }
+  SharedCamera* shared_ = nullptr;
   pc::GameObject* camereObject = nullptr;
   pc::Vec3 lastTarget_, lastSelf_;
   bool turned_ = false;
