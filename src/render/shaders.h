@@ -3,7 +3,8 @@
 
 namespace render::shaders {
 
-// Lit, fogged, instanced meshes: one directional light, soft sky/ground ambient, per-vertex.
+// Lit, fogged, instanced meshes: one directional light, soft sky/ground ambient and distance
+// fog, all per vertex (the software rasterizer is fill bound: a pixel only interpolates a colour).
 inline const char* kMeshVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -18,8 +19,10 @@ uniform vec3 uLightDir;     // direction the light travels
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uCamPos;
+uniform vec2 uFog;          // start, end
 out vec4 vColor;
-out vec3 vWorld;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 wp = m * vec4(aPos, 1.0);
@@ -27,8 +30,10 @@ void main() {
   float diffuse = max(dot(n, -uLightDir), 0.0);
   vec3 ambient = mix(uGroundAmbient, uSkyAmbient, 0.5 + 0.5 * n.y);
   vec4 base = aColor * iTint;
-  vColor = vec4(base.rgb * (ambient + uLightColor * diffuse), base.a);
-  vWorld = wp.xyz;
+  // Fog per vertex too: the art cuts long faces into pieces short enough that the distance
+  // varies almost linearly across each, and a pixel then costs one interpolated colour.
+  float fog = clamp((distance(wp.xyz, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  vColor = vec4(mix(base.rgb * (ambient + uLightColor * diffuse), uFogColor, fog * fog), base.a);
   gl_Position = uViewProj * wp;
 }
 )";
@@ -36,15 +41,9 @@ void main() {
 inline const char* kMeshFS = R"(#version 300 es
 precision mediump float;
 in vec4 vColor;
-in vec3 vWorld;
-uniform vec3 uFogColor;
-uniform vec3 uCamPos;
-uniform vec2 uFog;          // start, end
 out vec4 fragColor;
 void main() {
-  // Per fragment: the strips are huge quads, so fog per vertex would fog them whole.
-  float fog = clamp((distance(vWorld, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-  fragColor = vec4(mix(vColor.rgb, uFogColor, fog * fog), vColor.a);
+  fragColor = vColor;
 }
 )";
 

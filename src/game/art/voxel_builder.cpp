@@ -8,15 +8,27 @@ namespace art {
 using pc::Vec3;
 
 void VoxelBuilder::face(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, uint32_t rgb, float alpha) {
-  // Counter-clockwise seen from the side the normal points to.
-  auto base = static_cast<uint32_t>(mesh_.vertices.size());
+  // Counter-clockwise seen from the side the normal points to. A long face (the strips reach
+  // 220 m across) becomes a grid of pieces at most kMaxFaceEdge long: lighting and fog are
+  // worked out per vertex, and across a short piece the distance to the camera is nearly linear.
+  (void)c;  // a rectangle: c == b + d - a
   uint8_t col[4] = {static_cast<uint8_t>((rgb >> 16) & 255), static_cast<uint8_t>((rgb >> 8) & 255),
                     static_cast<uint8_t>(rgb & 255), static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.f, 1.f) * 255))};
-  for (Vec3 p : {a, b, c, d}) {
-    pc::MeshVertex v{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {col[0], col[1], col[2], col[3]}};
-    mesh_.vertices.push_back(v);
-  }
-  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) mesh_.indices.push_back(base + i);
+  Vec3 du = b - a, dv = d - a;
+  int nu = std::max(1, static_cast<int>(std::ceil(du.length() / kMaxFaceEdge - 1e-4f)));
+  int nv = std::max(1, static_cast<int>(std::ceil(dv.length() / kMaxFaceEdge - 1e-4f)));
+  auto base = static_cast<uint32_t>(mesh_.vertices.size());
+  for (int j = 0; j <= nv; ++j)
+    for (int i = 0; i <= nu; ++i) {
+      Vec3 p = a + du * (static_cast<float>(i) / static_cast<float>(nu)) + dv * (static_cast<float>(j) / static_cast<float>(nv));
+      mesh_.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {col[0], col[1], col[2], col[3]}});
+    }
+  auto row = static_cast<uint32_t>(nu + 1);
+  for (int j = 0; j < nv; ++j)
+    for (int i = 0; i < nu; ++i) {
+      uint32_t p00 = base + static_cast<uint32_t>(j) * row + static_cast<uint32_t>(i), p10 = p00 + 1, p11 = p10 + row, p01 = p00 + row;
+      for (uint32_t k : {p00, p10, p11, p00, p11, p01}) mesh_.indices.push_back(k);
+    }
 }
 
 void VoxelBuilder::rawBox(Vec3 lo, Vec3 hi, uint32_t rgb, float alpha, bool bottom) {

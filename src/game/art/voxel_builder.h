@@ -6,6 +6,9 @@
 
 namespace art {
 
+// Faces longer than this are cut into pieces (per-vertex fog stays right on the long strips).
+constexpr float kMaxFaceEdge = 8.f;
+
 class VoxelBuilder {
  public:
   // An axis-aligned box from `lo` to `hi` in one colour (sRGB hex), all six faces.
