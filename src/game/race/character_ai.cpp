@@ -1,7 +1,7 @@
 #include "race/character_ai.h"
 
-#include "race/game_play.h"
 #include "engine/physics.h"
+#include "race/game_play.h"
 #include "shell/game_manager.h"
 #include "shell/game_tags.h"
 #include "shell/sound_manager.h"
