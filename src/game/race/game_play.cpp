@@ -115,6 +115,7 @@ void GamePlay::spawnAICharacters() {
   auto& rnd = engine().random();
   charactersList.reserve(static_cast<size_t>(count > 0 ? count + 1 : 1));
   slotOfId_.clear();
+  idOfObject_.clear();
   aiOf_.clear();
   for (int i = 0; i < count; ++i) {
     randomName = rnd.range(0, static_cast<int>(characterAINames.size()) - 1);
@@ -142,6 +143,7 @@ void GamePlay::spawnAICharacters() {
     charactersList.push_back(tempCharacter);
     aiOf_.push_back(ai);
     slotOfId_.push_back(static_cast<int>(charactersList.size()) - 1);
+    idOfObject_[tempAIObject] = characterNumber;
     ++characterNumber;
   }
   invokeRepeating("showPlayerPosition", kPositionPollDelay, kPositionPollRate);
@@ -228,11 +230,11 @@ void GamePlay::showPlayerPosition() {
 void GamePlay::sortCharacters() {
   std::stable_sort(charactersList.begin(), charactersList.end(),
                    [](const charactersSlots& a, const charactersSlots& b) { return a.distance < b.distance; });
-  for (size_t i = 0; i < charactersList.size(); ++i)
-    if (pc::GameObject* g = charactersList[i].characterObject)
-      if (auto* ai = g->getComponent<CharacterAI>())
-        if (ai->characterAIID >= 0 && ai->characterAIID < static_cast<int>(slotOfId_.size()))
-          slotOfId_[static_cast<size_t>(ai->characterAIID)] = static_cast<int>(i);
+  // Each AI chicken's record is found again by its object (the player's own record has none).
+  for (size_t i = 0; i < charactersList.size(); ++i) {
+    auto it = idOfObject_.find(charactersList[i].characterObject);
+    if (it != idOfObject_.end()) slotOfId_[static_cast<size_t>(it->second)] = static_cast<int>(i);
+  }
 }
 
 void GamePlay::showPosition() { setText(positionText, "PLACE: " + std::to_string(positionNumber)); }

@@ -2,6 +2,7 @@
 // The director of the offline race: the player's chicken, the AI field, the clocks, the
 // ranking, the display, and the end of the race (game over, revive, results).
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/components.h"
@@ -163,6 +164,7 @@ class GamePlay final : public pc::Behaviour {
   int aiRecordCount() const;
   Player* selectedPlayer_ = nullptr;
   std::vector<int> slotOfId_;  // index in charactersList of each AI chicken's record
+  std::unordered_map<const pc::GameObject*, int> idOfObject_;  // spawn index of each AI chicken
   int place_ = 0;
   bool resultsShown_ = false;
   bool reviveRequested_ = false;

@@ -1,4 +1,6 @@
 // Game over, the revive through a rewarded video, and the final results.
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "engine/components.h"
@@ -183,6 +185,25 @@ TEST_P(ResultRowsTest, FiveBestRowsThePlayersOwnRowAndTheRealPlace) {
 
 INSTANTIATE_TEST_SUITE_P(GameOver, ResultRowsTest,
                          ::testing::Values(RowsCase{0, false}, RowsCase{4, false}, RowsCase{5, true}, RowsCase{20, true}));
+
+TEST_F(GameOverTest, ReportsWhileTheResultsShowReachEachChickensOwnRecord) {
+  startRace(95, 31);
+  for (auto& r : gp().charactersList) r.characterObject->getComponent<CharacterAI>()->cancelInvoke();
+  for (int i = 0; i < 94; ++i) gp().updateCharacterDistance(i, static_cast<float>(i));
+  gp().showAllPlayerStatsAtGameOver();  // sorts the list, the player's own record included
+  for (float base : {500.f, -900.f}) {
+    // Ascending, then descending by spawn index: each pass reorders the sorted list.
+    for (int i = 0; i < 94; ++i) gp().updateCharacterDistance(i, std::fabs(base + static_cast<float>(i)));
+    int checked = 0;
+    for (auto& r : gp().charactersList)
+      if (auto* ai = r.characterObject->getComponent<CharacterAI>()) {
+        EXPECT_FLOAT_EQ(r.distance, std::fabs(base + static_cast<float>(ai->characterAIID)));
+        ++checked;
+      }
+    EXPECT_EQ(checked, 94);
+    gp().showOtherPlayerStats();  // sorts again
+  }
+}
 
 TEST_F(GameOverTest, WinnerBannerShowsForAFirstPlace) {
   startRaceWithAds(95, 6);
