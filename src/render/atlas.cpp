@@ -107,6 +107,15 @@ const AtlasRegion& Atlas::sprite(const std::string& name, pc::ArtLibrary* art) {
   upload(x, y, img.width, img.height, img.rgba.data());
   r = regionOf(x, y, img.width, img.height, img.slice);
   r.hollow = img.hollow;
+  if (img.hollow > 0) {
+    r.frameSamples.resize(static_cast<size_t>(kFrameGrid + 1) * (kFrameGrid + 1) * 4);
+    for (int j = 0; j <= kFrameGrid; ++j)
+      for (int i = 0; i <= kFrameGrid; ++i) {
+        int px = std::min(img.width - 1, i * img.width / kFrameGrid), py = std::min(img.height - 1, j * img.height / kFrameGrid);
+        const uint8_t* src = &img.rgba[(static_cast<size_t>(py) * static_cast<size_t>(img.width) + static_cast<size_t>(px)) * 4];
+        std::copy(src, src + 4, &r.frameSamples[(static_cast<size_t>(j) * (kFrameGrid + 1) + static_cast<size_t>(i)) * 4]);
+      }
+  }
   return r;
 }
 

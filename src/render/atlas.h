@@ -16,12 +16,16 @@ struct AtlasRegion {
   int width = 0, height = 0;             // pixels
   int slice = 0;                         // nine-slice border in pixels
   float hollow = 0;                      // clear beyond this fraction from every edge
+  // A hollow sprite's colours sampled on a (kFrameGrid + 1)² grid, straight RGBA rows from the
+  // top: such frames are smooth glows, drawn as vertex colours without reading the texture.
+  std::vector<uint8_t> frameSamples;
   bool valid = false;
 };
 
 class Atlas {
  public:
   static constexpr int kSize = 2048;
+  static constexpr int kFrameGrid = 16;
 
   bool init(std::string& error);
   void shutdown();

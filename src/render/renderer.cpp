@@ -30,11 +30,11 @@ struct Renderer::Impl {
   RendererOptions options;
   std::string warning;
   RenderStats stats;
-  GLuint meshProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0;
+  GLuint meshProgram = 0, shadowProgram = 0, particleProgram = 0, uiProgram = 0, uiPlainProgram = 0;
   MeshUniforms mu{};
   GLint shadowViewProj = -1, shadowGround = -1;
   GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
-  GLint uiTransform = -1, uiAtlas = -1;
+  GLint uiTransform = -1, uiAtlas = -1, uiPlainTransform = -1;
   GLuint instanceBuffer = 0, quadBuffer = 0, shadowVao = 0, shadowInstances = 0, particleVao = 0, particleInstances = 0;
   GLuint uiVao = 0, uiBuffer = 0, portraitFbo = 0, portraitDepth = 0;
   MeshCache meshes;
@@ -78,6 +78,9 @@ bool Renderer::Impl::init(std::string& error) {
   if (!particleProgram) return false;
   uiProgram = buildProgram(shaders::kUiVS, shaders::kUiFS, desk, error);
   if (!uiProgram) return false;
+  uiPlainProgram = buildProgram(shaders::kUiVS, shaders::kUiPlainFS, desk, error);
+  if (!uiPlainProgram) return false;
+  uiPlainTransform = glGetUniformLocation(uiPlainProgram, "uTransform");
   mu = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uLightDir"),
         glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uSkyAmbient"),
         glGetUniformLocation(meshProgram, "uGroundAmbient"), glGetUniformLocation(meshProgram, "uCamPos"),
@@ -160,7 +163,7 @@ void Renderer::shutdown() {
   auto& d = *impl_;
   d.meshes.clear();
   d.atlas.shutdown();
-  for (GLuint p : {d.meshProgram, d.shadowProgram, d.particleProgram, d.uiProgram})
+  for (GLuint p : {d.meshProgram, d.shadowProgram, d.particleProgram, d.uiProgram, d.uiPlainProgram})
     if (p) glDeleteProgram(p);
   for (GLuint b : {d.instanceBuffer, d.quadBuffer, d.shadowInstances, d.particleInstances, d.uiBuffer})
     if (b) glDeleteBuffers(1, &b);
@@ -168,7 +171,7 @@ void Renderer::shutdown() {
     if (v) glDeleteVertexArrays(1, &v);
   if (d.portraitFbo) glDeleteFramebuffers(1, &d.portraitFbo);
   if (d.portraitDepth) glDeleteRenderbuffers(1, &d.portraitDepth);
-  d.meshProgram = d.shadowProgram = d.particleProgram = d.uiProgram = 0;
+  d.meshProgram = d.shadowProgram = d.particleProgram = d.uiProgram = d.uiPlainProgram = 0;
 }
 
 void Renderer::Impl::setMeshUniforms(const CameraView& cam, float fogStart, float fogEnd) {
@@ -290,17 +293,36 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
 
 void Renderer::Impl::drawUi(const Mat4& transform) {
   if (ui.empty()) return;
-  glUseProgram(uiProgram);
-  glUniformMatrix4fv(uiTransform, 1, GL_FALSE, transform.m);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas.texture());
-  glUniform1i(uiAtlas, 0);
   glBindVertexArray(uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui.size()));
+  // Runs of plain triangles (all on the white texel) go through the program that reads no
+  // texture: sampling is most of a pixel's cost in a software rasterizer. Order is kept.
+  const float wu = atlas.whiteU(), wv = atlas.whiteV();
+  auto plain = [&](size_t t) {
+    for (size_t k = t; k < t + 3; ++k)
+      if (ui[k].u != wu || ui[k].v != wv) return false;
+    return true;
+  };
+  GLuint current = 0;
+  for (size_t start = 0; start + 3 <= ui.size();) {
+    bool p = plain(start);
+    size_t end = start + 3;
+    while (end + 3 <= ui.size() && plain(end) == p) end += 3;
+    GLuint program = p ? uiPlainProgram : uiProgram;
+    if (program != current) {
+      glUseProgram(program);
+      glUniformMatrix4fv(p ? uiPlainTransform : uiTransform, 1, GL_FALSE, transform.m);
+      if (!p) glUniform1i(uiAtlas, 0);
+      current = program;
+    }
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start), static_cast<GLsizei>(end - start));
+    ++stats.drawCalls;
+    start = end;
+  }
   stats.uiVertices += static_cast<int>(ui.size());
-  ++stats.drawCalls;
   ui.clear();
 }
 

@@ -134,4 +134,15 @@ void main() {
 }
 )";
 
+// Plain interface quads (the white texel): the colour alone, premultiplied like the atlas.
+inline const char* kUiPlainFS = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(vColor.rgb * vColor.a, vColor.a);
+}
+)";
+
 }  // namespace render::shaders

@@ -110,15 +110,25 @@ void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, co
       for (int j = 0; j < 3; ++j) quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
     return;
   }
-  if (reg.valid && reg.hollow > 0 && reg.hollow < 0.5f) {
-    // A frame: the eight pieces around a clear middle, which is not drawn at all.
-    float f = reg.hollow;
-    float xs[4] = {b.x0, b.x0 + b.width() * f, b.x1 - b.width() * f, b.x1}, ys[4] = {b.y0, b.y0 + b.height() * f, b.y1 - b.height() * f, b.y1};
-    float du = (reg.u1 - reg.u0) * f, dv = (reg.v1 - reg.v0) * f;
-    float us[4] = {reg.u0, reg.u0 + du, reg.u1 - du, reg.u1}, vs[4] = {reg.v1, reg.v1 - dv, reg.v0 + dv, reg.v0};
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        if (i != 1 || j != 1) quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
+  if (reg.valid && reg.hollow > 0 && reg.hollow < 0.5f && !reg.frameSamples.empty()) {
+    // A frame around a clear middle (full-screen glows): a grid of plain quads coloured at their
+    // corners from the sprite. The software rasterizer then neither reads the texture nor
+    // blends the cells that are clear.
+    const int n = Atlas::kFrameGrid;
+    const float wu = atlas_.whiteU(), wv = atlas_.whiteV();
+    auto vertex = [&](int i, int j) {
+      const uint8_t* s = &reg.frameSamples[(static_cast<size_t>(n - j) * (n + 1) + static_cast<size_t>(i)) * 4];  // rows from the top
+      float x = b.x0 + b.width() * static_cast<float>(i) / static_cast<float>(n), y = b.y0 + b.height() * static_cast<float>(j) / static_cast<float>(n);
+      pc::Vec3 p = place(x, y);
+      return UiVertex{p.x, p.y, p.z, wu, wv,
+                      {byte(c.r * s[0] / 255.f), byte(c.g * s[1] / 255.f), byte(c.b * s[2] / 255.f), byte(c.a * s[3] / 255.f)}};
+    };
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i) {
+        UiVertex v00 = vertex(i, j), v10 = vertex(i + 1, j), v11 = vertex(i + 1, j + 1), v01 = vertex(i, j + 1);
+        if (v00.color[3] == 0 && v10.color[3] == 0 && v11.color[3] == 0 && v01.color[3] == 0) continue;
+        out.insert(out.end(), {v00, v10, v11, v00, v11, v01});
+      }
     return;
   }
   quad(place, b.x0, b.y0, b.x1, b.y1, reg.u0, reg.v0, reg.u1, reg.v1, c, out);
