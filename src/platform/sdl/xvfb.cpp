@@ -1,6 +1,9 @@
 #include "platform/sdl/xvfb.h"
 
 #include <signal.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +39,11 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     std::string display = ":" + std::to_string(n);
     pid_ = ::fork();
     if (pid_ == 0) {
+#if defined(__linux__)
+      // A program that crashes never runs its destructor: the server goes with it all the same.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() == 1) ::_exit(1);
+#endif
       ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
