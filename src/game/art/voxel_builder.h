@@ -7,7 +7,7 @@
 namespace art {
 
 // Faces longer than this are cut into pieces (per-vertex fog stays right on the long strips).
-constexpr float kMaxFaceEdge = 8.f;
+constexpr float kMaxFaceEdge = 16.f;
 
 class VoxelBuilder {
  public:
