@@ -1,17 +1,15 @@
 #include "automation/script.h"
 
+#include "engine/strings.h"
+
 #include <cstdlib>
 #include <sstream>
 
 namespace game {
 
+using pc::trim;
+
 namespace {
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
 
 bool parseSeconds(const std::string& s, double& out) {
   if (s.empty()) return false;

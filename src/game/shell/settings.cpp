@@ -3,16 +3,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/strings.h"
+
 namespace game {
 
-namespace {
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-}  // namespace
+using pc::trim;
 
 Settings::Settings() {
   for (const auto& d : settingDeclarations()) decls_[d.name] = &d;
