@@ -48,6 +48,7 @@ struct Renderer::Impl {
   std::vector<ParticleQuad> particles;
   std::vector<MeshInstance> effectMeshes;
   std::vector<UiVertex> ui;
+  std::vector<uint8_t> plainTriangle;  // per interface triangle: drawn without the texture
 
   bool init(std::string& error);
   void drawPortraits(pc::ArtLibrary* art);
@@ -298,19 +299,29 @@ void Renderer::Impl::drawUi(const Mat4& transform) {
   glBindVertexArray(uiVao);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
-  // Runs of plain triangles (all on the white texel) go through the program that reads no
-  // texture: sampling is most of a pixel's cost in a software rasterizer. Order is kept.
+  // Long runs of plain triangles (all on the white texel: the warning glow, bars) go through
+  // the program that reads no texture, since sampling is most of a pixel's cost in a software
+  // rasterizer; short ones stay in the textured draw, as every draw and program switch costs too.
+  constexpr size_t kMinPlainRun = 96;  // vertices
   const float wu = atlas.whiteU(), wv = atlas.whiteV();
-  auto plain = [&](size_t t) {
-    for (size_t k = t; k < t + 3; ++k)
-      if (ui[k].u != wu || ui[k].v != wv) return false;
-    return true;
-  };
+  const size_t triangles = ui.size() / 3;
+  plainTriangle.assign(triangles, 0);
+  for (size_t t = 0; t < triangles; ++t) {
+    bool p = true;
+    for (size_t k = t * 3; k < t * 3 + 3; ++k) p = p && ui[k].u == wu && ui[k].v == wv;
+    plainTriangle[t] = p;
+  }
+  for (size_t t = 0; t < triangles;) {
+    size_t end = t;
+    while (end < triangles && plainTriangle[end] == plainTriangle[t]) ++end;
+    if (plainTriangle[t] && (end - t) * 3 < kMinPlainRun) std::fill(plainTriangle.begin() + static_cast<long>(t), plainTriangle.begin() + static_cast<long>(end), 0);
+    t = end;
+  }
   GLuint current = 0;
-  for (size_t start = 0; start + 3 <= ui.size();) {
-    bool p = plain(start);
-    size_t end = start + 3;
-    while (end + 3 <= ui.size() && plain(end) == p) end += 3;
+  for (size_t t = 0; t < triangles;) {
+    bool p = plainTriangle[t] != 0;
+    size_t end = t;
+    while (end < triangles && (plainTriangle[end] != 0) == p) ++end;
     GLuint program = p ? uiPlainProgram : uiProgram;
     if (program != current) {
       glUseProgram(program);
@@ -318,9 +329,9 @@ void Renderer::Impl::drawUi(const Mat4& transform) {
       if (!p) glUniform1i(uiAtlas, 0);
       current = program;
     }
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(start), static_cast<GLsizei>(end - start));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(t * 3), static_cast<GLsizei>((end - t) * 3));
     ++stats.drawCalls;
-    start = end;
+    t = end;
   }
   stats.uiVertices += static_cast<int>(ui.size());
   ui.clear();
