@@ -109,7 +109,8 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
   gp.coinsObject->setActive(false);
 
   // Fallen chickens, newest last, down the left edge.
-  gp.diedPlayerListObject = ui.rect(canvas, "diedPlayerListObject", {0, 0.5f}, {0, 0.5f}, {30, 200}, {440, 600}, {0, 0.5f});
+  // Low enough that a full feed stays under the top bar on a landscape screen.
+  gp.diedPlayerListObject = ui.rect(canvas, "diedPlayerListObject", {0, 0.5f}, {0, 0.5f}, {30, -60}, {440, 600}, {0, 0.5f});
   auto* feed = gp.diedPlayerListObject->addComponent<StackedList>();
   feed->spacing = T::kDiedEntrySpacing;
   feed->maxRows = T::kDiedEntryRows;
