@@ -30,7 +30,7 @@ std::string deviceId(pc::Engine& engine) {
 }
 }  // namespace
 
-bool Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
+void Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
   int port = game::settings(engine).getInt("backendPort");
   url = "http://127.0.0.1:" + std::to_string(port);
   std::string error;
@@ -41,7 +41,6 @@ bool Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
     // Most likely another local instance runs it already: use that one.
     engine.log().info("App", "using the game backend on " + url + " (" + error + ")");
   }
-  return true;
 }
 
 void Services::startRooms(pc::Engine& engine, bool headless) {

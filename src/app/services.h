@@ -25,7 +25,7 @@ class Services {
   void shutdown(pc::Engine& engine);
 
  private:
-  bool startEmbeddedBackend(pc::Engine& engine, std::string& url);
+  void startEmbeddedBackend(pc::Engine& engine, std::string& url);
   void startRooms(pc::Engine& engine, bool headless);
   std::string profileDir_;
   std::unique_ptr<EmbeddedServer> backend_, rooms_;

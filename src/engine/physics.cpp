@@ -407,7 +407,6 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   }
   // A ray wholly outside the grid has no cells to walk.
   if (cx0 <= cx1 && cz0 <= cz1) {
-    ++stampGen_;
     // Walk the cells along the ray's main axis, nearest first, and stop once the next column
     // starts beyond the best hit so far.
     bool alongX = std::fabs(dir.x) >= std::fabs(dir.z);

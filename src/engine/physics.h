@@ -9,9 +9,7 @@
 //
 // Broad phase: a dense grid over x/z (counting sort), rebuilt at the start of every physics step. Ray
 // queries between steps see colliders where they stood when the step began.
-#include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/object.h"

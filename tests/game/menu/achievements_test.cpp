@@ -107,7 +107,9 @@ TEST_F(AchievementsTest, CollectingPowerupsShowsTheMatchingPanel) {
     EXPECT_EQ(pref("shieldPowerup"), c.shield);
     EXPECT_EQ(pref("achievementCollectedCount"), collected);
     for (int p = 1; p <= 4; ++p) EXPECT_EQ(showPanel(p)->activeSelf(), p == c.panel) << "panel " << p;
-    if (c.label) EXPECT_EQ(showPanel(c.panel)->transform().getChild(2)->gameObject()->getComponent<pc::Label>()->text, c.label);
+    if (c.label) {
+      EXPECT_EQ(showPanel(c.panel)->transform().getChild(2)->gameObject()->getComponent<pc::Label>()->text, c.label);
+    }
     click("AchievementShowOkButton");
     click("AchievementBackButton");
     runSeconds(0.45f);
