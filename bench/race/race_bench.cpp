@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "race/car_ai.h"
-#include "race/game_play.h"
-#include "race/player.h"
-#include "race/roads_manager.h"
-#include "scenes/menu_services.h"
-#include "scenes/scenes.h"
-#include "scenes/shell_objects.h"
-#include "shell/game_manager.h"
+#include "game/race/car_ai.h"
+#include "game/race/game_play.h"
+#include "game/race/player.h"
+#include "game/race/roads_manager.h"
+#include "game/scenes/menu_services.h"
+#include "game/scenes/scenes.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/game_manager.h"
 
 namespace {
 

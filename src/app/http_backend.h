@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "game/services/backend_service.h"
 #include "net/http/backend_api.h"
-#include "services/backend_service.h"
 
 namespace app {
 

@@ -6,12 +6,12 @@
 #include "app/options.h"
 #include "app/paths.h"
 #include "app/services.h"
-#include "automation/replay.h"
-#include "automation/script_runner.h"
 #include "engine/engine.h"
+#include "game/automation/replay.h"
+#include "game/automation/script_runner.h"
+#include "game/scenes/bootstrap.h"
+#include "game/shell/settings.h"
 #include "platform/platform.h"
-#include "scenes/bootstrap.h"
-#include "shell/settings.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "app/services.h"
 
-#include "app/http_backend.h"
-#include "art/art_library.h"
 #include "app/embedded_servers.h"
+#include "app/http_backend.h"
+#include "game/art/art_library.h"
+#include "game/services/profile_folder.h"
+#include "game/services/rooms_endpoint.h"
+#include "game/shell/settings.h"
 #include "net/http/installation_secret.h"
-#include "services/profile_folder.h"
-#include "services/rooms_endpoint.h"
-#include "shell/settings.h"
 
 namespace app {
 

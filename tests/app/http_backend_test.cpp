@@ -7,9 +7,9 @@
 #include "app/http_backend.h"
 #include "backend/server.h"
 #include "engine/ui.h"
-#include "scenes/shell_objects.h"
-#include "services/leader_board.h"
-#include "shell/game_manager.h"
+#include "game/scenes/shell_objects.h"
+#include "game/services/leader_board.h"
+#include "game/shell/game_manager.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "race_driver.h"
 
-#include "art/art_library.h"
-#include "race/roads_manager.h"
-#include "scenes/scenes.h"
-#include "scenes/shell_objects.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
+#include "game/art/art_library.h"
+#include "game/race/roads_manager.h"
+#include "game/scenes/scenes.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
 
 namespace rendertest {
 

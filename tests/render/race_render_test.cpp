@@ -10,14 +10,14 @@
 #include <memory>
 #include <string>
 
-#include "art/mesh_names.h"
 #include "engine/art_library.h"
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "game/art/mesh_names.h"
+#include "game/race/game_play.h"
 #include "platform/platform.h"
 #include "platform/sdl/xvfb.h"
-#include "race/game_play.h"
 #include "race_driver.h"
 #include "render/scene_walk.h"
 #include "render/ui_layout.h"

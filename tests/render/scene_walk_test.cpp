@@ -4,13 +4,13 @@
 #include <cstring>
 #include <set>
 
-#include "art/art_library.h"
-#include "art/mesh_names.h"
-#include "art/models.h"
-#include "art/poses.h"
-#include "art/synth_sounds.h"
 #include "engine/components.h"
 #include "engine/engine.h"
+#include "game/art/art_library.h"
+#include "game/art/mesh_names.h"
+#include "game/art/models.h"
+#include "game/art/poses.h"
+#include "game/art/synth_sounds.h"
 #include "render/particles.h"
 #include "render/scene_walk.h"
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "art/mesh_names.h"
 #include "engine/components.h"
 #include "engine/engine.h"
+#include "game/art/mesh_names.h"
 #include "platform/platform.h"
 #include "platform/sdl/xvfb.h"
 #include "race_driver.h"

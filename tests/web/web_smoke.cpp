@@ -6,7 +6,7 @@
 #include "engine/components.h"
 #include "engine/engine.h"
 #ifdef PLUMECROSS_HAVE_GAME
-#include "scenes/bootstrap.h"
+#include "game/scenes/bootstrap.h"
 #endif
 
 namespace {

@@ -1,10 +1,10 @@
-#include "art/art_library.h"
+#include "game/art/art_library.h"
 
-#include "art/icons.h"
-#include "art/mesh_names.h"
-#include "art/models.h"
-#include "art/poses.h"
-#include "art/synth_sounds.h"
+#include "game/art/icons.h"
+#include "game/art/mesh_names.h"
+#include "game/art/models.h"
+#include "game/art/poses.h"
+#include "game/art/synth_sounds.h"
 
 namespace art {
 

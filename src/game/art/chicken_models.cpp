@@ -1,10 +1,10 @@
 // Chickens: one body plan, dressed differently per character.
 #include <cstdint>
 
-#include "art/mesh_names.h"
-#include "art/models.h"
-#include "art/palette.h"
-#include "art/voxel_builder.h"
+#include "game/art/mesh_names.h"
+#include "game/art/models.h"
+#include "game/art/palette.h"
+#include "game/art/voxel_builder.h"
 
 namespace art {
 namespace {

@@ -1,9 +1,9 @@
 // Crowns: three place crowns, seven rank crowns and the AI's decorative one.
 #include <cstdint>
 
-#include "art/models.h"
-#include "art/palette.h"
-#include "art/voxel_builder.h"
+#include "game/art/models.h"
+#include "game/art/palette.h"
+#include "game/art/voxel_builder.h"
 
 namespace art {
 namespace {

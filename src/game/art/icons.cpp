@@ -1,13 +1,13 @@
-#include "art/icons.h"
+#include "game/art/icons.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
 
-#include "art/mesh_names.h"
-#include "art/palette.h"
-#include "art/raster.h"
+#include "game/art/mesh_names.h"
+#include "game/art/palette.h"
+#include "game/art/raster.h"
 
 namespace art {
 namespace {

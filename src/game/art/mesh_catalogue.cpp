@@ -1,8 +1,8 @@
 // Name → builder for every catalogued mesh.
 #include <string>
 
-#include "art/mesh_names.h"
-#include "art/models.h"
+#include "game/art/mesh_names.h"
+#include "game/art/models.h"
 
 namespace art {
 

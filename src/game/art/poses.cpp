@@ -1,10 +1,10 @@
-#include "art/poses.h"
+#include "game/art/poses.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "art/mesh_names.h"
+#include "game/art/mesh_names.h"
 
 namespace art {
 

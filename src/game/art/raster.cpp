@@ -1,4 +1,4 @@
-#include "art/raster.h"
+#include "game/art/raster.h"
 
 #include <algorithm>
 #include <cmath>

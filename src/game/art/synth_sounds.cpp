@@ -1,4 +1,4 @@
-#include "art/synth_sounds.h"
+#include "game/art/synth_sounds.h"
 
 #include <algorithm>
 #include <cmath>

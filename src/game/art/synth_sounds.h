@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "engine/audio.h"
-#include "shell/sound_library.h"
+#include "game/art/sound_library.h"
 
 namespace art {
 

@@ -1,4 +1,4 @@
-#include "art/voxel_builder.h"
+#include "game/art/voxel_builder.h"
 
 #include <algorithm>
 #include <cmath>

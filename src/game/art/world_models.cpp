@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "art/mesh_names.h"
-#include "art/models.h"
-#include "art/palette.h"
-#include "art/voxel_builder.h"
+#include "game/art/mesh_names.h"
+#include "game/art/models.h"
+#include "game/art/palette.h"
+#include "game/art/voxel_builder.h"
 
 namespace art {
 namespace {

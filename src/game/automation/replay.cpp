@@ -1,11 +1,11 @@
-#include "automation/replay.h"
+#include "game/automation/replay.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-#include "automation/object_lookup.h"
 #include "engine/ui.h"
+#include "game/shell/object_lookup.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "automation/script.h"
+#include "game/automation/script.h"
 
 #include "engine/strings.h"
 

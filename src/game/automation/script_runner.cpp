@@ -1,13 +1,13 @@
-#include "automation/script_runner.h"
+#include "game/automation/script_runner.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <variant>
 
-#include "automation/json_text.h"
-#include "automation/object_lookup.h"
-#include "automation/value_probes.h"
 #include "engine/ui.h"
+#include "game/automation/json_text.h"
+#include "game/shell/object_lookup.h"
+#include "game/shell/value_probes.h"
 
 namespace game {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "automation/replay.h"
-#include "automation/script.h"
 #include "engine/engine.h"
+#include "game/automation/replay.h"
+#include "game/automation/script.h"
 
 namespace game {
 

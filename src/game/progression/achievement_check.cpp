@@ -1,8 +1,8 @@
-#include "progression/achievement_check.h"
+#include "game/progression/achievement_check.h"
 
 #include <cmath>
 
-#include "shell/player_pref_tag.h"
+#include "game/shell/player_pref_tag.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The pop-up shown when an achievement is collected: the pattern alone.
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,11 +1,11 @@
-#include "progression/achievement_ui.h"
+#include "game/progression/achievement_ui.h"
 
 #include <cassert>
 
 #include "engine/engine.h"
-#include "progression/achievement_check.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/progression/achievement_check.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

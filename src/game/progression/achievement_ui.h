@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/ui.h"
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The badges pop-up (the rank crowns explained): static content and the pattern alone.
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "progression/jokes.h"
+#include "game/progression/jokes.h"
 
 #include <cassert>
 

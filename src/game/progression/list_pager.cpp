@@ -1,4 +1,4 @@
-#include "progression/list_pager.h"
+#include "game/progression/list_pager.h"
 
 #include <algorithm>
 

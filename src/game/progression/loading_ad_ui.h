@@ -1,6 +1,6 @@
 #pragma once
 // The advert-loading pop-up (the store's waiting and failure notices): the pattern alone.
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

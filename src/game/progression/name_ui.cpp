@@ -1,10 +1,10 @@
-#include "progression/name_ui.h"
+#include "game/progression/name_ui.h"
 
 #include "engine/engine.h"
-#include "services/leader_board.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/services/leader_board.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

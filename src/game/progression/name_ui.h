@@ -2,7 +2,7 @@
 // The name pop-up: the player types a name; save stores it (and signs in to the backend under
 // it), close leaves without saving. An empty name cannot be saved.
 #include "engine/ui.h"
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
-#include "shell/sound_manager.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
-#include "progression/quit_ui.h"
+#include "game/progression/quit_ui.h"
 
 #include "engine/engine.h"
-#include "shell/sound_manager.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

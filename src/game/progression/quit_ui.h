@@ -1,6 +1,6 @@
 #pragma once
 // The quit pop-up: yes quits the application, no closes the pop-up.
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
-#include "progression/rate_us.h"
+#include "game/progression/rate_us.h"
 
 #include "engine/engine.h"
-#include "shell/player_pref_tag.h"
-#include "shell/settings.h"
-#include "shell/sound_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/settings.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

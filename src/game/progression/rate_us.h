@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The reward pop-up (shown after a rating or a share): the pattern alone.
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
-#include "progression/selection_menu.h"
+#include "game/progression/selection_menu.h"
 
 #include "engine/engine.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
-#include "progression/settings_ui.h"
+#include "game/progression/settings_ui.h"
 
 #include "engine/engine.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "progression/popup.h"
+#include "game/progression/popup.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
-#include "progression/store_ui.h"
+#include "game/progression/store_ui.h"
 
 #include "engine/engine.h"
-#include "services/ad_manager.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/services/ad_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 
@@ -27,10 +27,14 @@ StoreUI::StoreUI() : Popup("StoreAnimation", "StoreAnimationBack") {
   registerMethod("setValues", [this] { setValues(); });
 }
 
-void StoreUI::start() { instance = this; }
+void StoreUI::start() {
+  instance = this;
+  AdManager::storeView = this;
+}
 
 void StoreUI::onDestroy() {
   if (instance == this) instance = nullptr;
+  if (AdManager::storeView == this) AdManager::storeView = nullptr;
 }
 
 void StoreUI::onShown() {

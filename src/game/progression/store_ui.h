@@ -4,11 +4,12 @@
 #include <array>
 
 #include "engine/ui.h"
-#include "progression/popup.h"
+#include "game/progression/popup.h"
+#include "game/services/ad_manager.h"
 
 namespace game {
 
-class StoreUI final : public Popup {
+class StoreUI final : public Popup, public AdStoreView {
  public:
   static constexpr int kPowerupPrice = 1000;
   static StoreUI* instance;
@@ -28,10 +29,10 @@ class StoreUI final : public Popup {
   void onSpeedVideoButton();
   void onHomeButton() { closePopup(); }
   // Refreshes the balance and both stocks from the profile after a reward.
-  void setValues();
-  void disableAdLoadingWaiting();
+  void setValues() override;
+  void disableAdLoadingWaiting() override;
   // A video could not be loaded: the waiting indicator gives way to the failure notice.
-  void showAdLoadingFailed();
+  void showAdLoadingFailed() override;
 
   void start() override;
   void onDestroy() override;

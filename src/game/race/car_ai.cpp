@@ -1,9 +1,9 @@
-#include "race/car_ai.h"
+#include "game/race/car_ai.h"
 
-#include "race/character_ai.h"
-#include "race/game_play.h"
-#include "shell/game_manager.h"
-#include "shell/game_tags.h"
+#include "game/race/character_ai.h"
+#include "game/race/game_play.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

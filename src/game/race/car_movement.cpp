@@ -1,6 +1,6 @@
-#include "race/car_movement.h"
+#include "game/race/car_movement.h"
 
-#include "race/game_play.h"
+#include "game/race/game_play.h"
 
 namespace game {
 

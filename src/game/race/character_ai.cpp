@@ -1,10 +1,10 @@
-#include "race/character_ai.h"
+#include "game/race/character_ai.h"
 
 #include "engine/physics.h"
-#include "race/game_play.h"
-#include "shell/game_manager.h"
-#include "shell/game_tags.h"
-#include "shell/sound_manager.h"
+#include "game/race/game_play.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/game_tags.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

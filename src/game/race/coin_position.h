@@ -2,7 +2,7 @@
 // The flying coin: travels to the coin counter's place and disappears 4 seconds after it began.
 #include "engine/components.h"
 #include "engine/engine.h"
-#include "shell/game_tags.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -1,11 +1,11 @@
-#include "race/game_over_ui.h"
+#include "game/race/game_over_ui.h"
 
-#include "race/game_play.h"
-#include "services/ad_manager.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/scene_fader.h"
-#include "shell/sound_manager.h"
+#include "game/race/game_play.h"
+#include "game/services/ad_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/scene_fader.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

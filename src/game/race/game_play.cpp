@@ -1,13 +1,13 @@
-#include "race/game_play.h"
+#include "game/race/game_play.h"
 
 #include <fmt/format.h>
 
 #include "engine/physics.h"
-#include "race/character_ai.h"
-#include "race/player.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/race/character_ai.h"
+#include "game/race/player.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -4,15 +4,15 @@
 
 #include <fmt/format.h>
 
-#include "progression/achievement_check.h"
-#include "race/game_play.h"
-#include "race/player.h"
-#include "services/ad_manager.h"
-#include "services/leader_board.h"
-#include "services/leaderboard_manager.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/progression/achievement_check.h"
+#include "game/race/game_play.h"
+#include "game/race/player.h"
+#include "game/services/ad_manager.h"
+#include "game/services/leader_board.h"
+#include "game/services/leaderboard_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "shell/game_tags.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

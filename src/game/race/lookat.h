@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "shell/game_tags.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

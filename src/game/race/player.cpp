@@ -1,14 +1,14 @@
-#include "race/player.h"
+#include "game/race/player.h"
 
-#include "progression/achievement_check.h"
-#include "race/game_play.h"
-#include "race/player_position.h"
-#include "race/roads_manager.h"
-#include "shell/game_manager.h"
-#include "shell/rank_tier.h"
-#include "shell/game_tags.h"
-#include "shell/player_pref_tag.h"
-#include "shell/sound_manager.h"
+#include "game/progression/achievement_check.h"
+#include "game/race/game_play.h"
+#include "game/race/player_position.h"
+#include "game/race/roads_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/game_tags.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/rank_tier.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
-#include "race/player_controller.h"
+#include "game/race/player_controller.h"
 
 #include <cmath>
 
-#include "shell/game_tags.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "race/player_follow.h"
+#include "game/race/player_follow.h"
 
 #include <cmath>
 

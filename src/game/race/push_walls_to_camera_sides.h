@@ -2,7 +2,7 @@
 // Pins its object to an edge of the orthographic main camera's view, once at start.
 #include "engine/components.h"
 #include "engine/engine.h"
-#include "shell/game_tags.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
-#include "race/road_controller.h"
+#include "game/race/road_controller.h"
 
-#include "race/car_ai.h"
-#include "race/game_play.h"
+#include "game/race/car_ai.h"
+#include "game/race/game_play.h"
 
 namespace game {
 

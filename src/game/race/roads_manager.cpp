@@ -1,7 +1,7 @@
-#include "race/roads_manager.h"
+#include "game/race/roads_manager.h"
 
-#include "race/game_play.h"
-#include "race/road_controller.h"
+#include "game/race/game_play.h"
+#include "game/race/road_controller.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
-#include "race/rotate.h"
+#include "game/race/rotate.h"
 
-#include "shell/game_tags.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -1,11 +1,11 @@
-#include "scenes/bootstrap.h"
+#include "game/scenes/bootstrap.h"
 
-#include "scenes/menu_services.h"
-#include "scenes/scenes.h"
-#include "scenes/shell_objects.h"
-#include "services/game_sparks_manager.h"
-#include "services/leader_board.h"
-#include "shell/game_manager.h"
+#include "game/scenes/menu_services.h"
+#include "game/scenes/scenes.h"
+#include "game/scenes/shell_objects.h"
+#include "game/services/game_sparks_manager.h"
+#include "game/services/leader_board.h"
+#include "game/shell/game_manager.h"
 
 namespace game {
 

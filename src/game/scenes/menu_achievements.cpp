@@ -1,12 +1,12 @@
 // The achievements pop-up with its rows, the collection pop-up and the badges pop-up.
-#include "art/mesh_names.h"
-#include "progression/achievement_show_ui.h"
-#include "progression/achievement_ui.h"
-#include "progression/badges_ui.h"
-#include "progression/list_pager.h"
-#include "scenes/menu_parts.h"
-#include "scenes/menu_tuning.h"
-#include "scenes/menu_widgets.h"
+#include "game/art/mesh_names.h"
+#include "game/progression/achievement_show_ui.h"
+#include "game/progression/achievement_ui.h"
+#include "game/progression/badges_ui.h"
+#include "game/progression/list_pager.h"
+#include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_tuning.h"
+#include "game/scenes/menu_widgets.h"
 
 namespace game::menu {
 

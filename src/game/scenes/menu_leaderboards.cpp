@@ -1,11 +1,11 @@
 // The leaderboard choice, the two leaderboard lists, their row template, and the backend's
 // two singletons that fill them.
-#include "art/mesh_names.h"
-#include "progression/list_pager.h"
-#include "scenes/menu_parts.h"
-#include "scenes/menu_widgets.h"
-#include "services/game_sparks_manager.h"
-#include "services/leader_board.h"
+#include "game/art/mesh_names.h"
+#include "game/progression/list_pager.h"
+#include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_widgets.h"
+#include "game/services/game_sparks_manager.h"
+#include "game/services/leader_board.h"
 
 namespace game::menu {
 

@@ -1,9 +1,9 @@
 // The loading panel of the "Chickens found: " count, with a joke to read while it runs.
-#include "art/mesh_names.h"
-#include "progression/jokes.h"
-#include "scenes/menu_parts.h"
-#include "scenes/menu_tuning.h"
-#include "scenes/menu_widgets.h"
+#include "game/art/mesh_names.h"
+#include "game/progression/jokes.h"
+#include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_tuning.h"
+#include "game/scenes/menu_widgets.h"
 
 namespace game::menu {
 

@@ -2,7 +2,7 @@
 // The pieces of the menu scene's builder, each in its own file; all hang under the menu canvas
 // and wire themselves to the MainMenu.
 #include "engine/engine.h"
-#include "shell/main_menu.h"
+#include "game/shell/main_menu.h"
 
 namespace game::menu {
 

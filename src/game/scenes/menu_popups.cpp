@@ -1,14 +1,14 @@
 // The small pop-ups of the menu: settings, quit, name, rate-us and its reward, the social
 // pop-up and its reward, the sponsor panel and the friends lobby.
-#include "art/mesh_names.h"
-#include "progression/name_ui.h"
-#include "progression/quit_ui.h"
-#include "progression/rate_us.h"
-#include "progression/reward_ui.h"
-#include "progression/settings_ui.h"
-#include "scenes/menu_parts.h"
-#include "scenes/menu_widgets.h"
-#include "services/fb_login.h"
+#include "game/art/mesh_names.h"
+#include "game/progression/fb_login.h"
+#include "game/progression/name_ui.h"
+#include "game/progression/quit_ui.h"
+#include "game/progression/rate_us.h"
+#include "game/progression/reward_ui.h"
+#include "game/progression/settings_ui.h"
+#include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_widgets.h"
 
 namespace game::menu {
 

@@ -1,16 +1,18 @@
 // The menu scene (scene 0): the game-wide objects, the menu camera and character models, and
 // the menu canvas with the main menu, its character row and every pop-up.
-#include "art/mesh_names.h"
-#include "automation/object_lookup.h"
-#include "automation/value_probes.h"
 #include "engine/components.h"
-#include "progression/selection_menu.h"
-#include "scenes/menu_parts.h"
-#include "scenes/menu_services.h"
-#include "scenes/menu_tuning.h"
-#include "scenes/menu_widgets.h"
-#include "scenes/scenes.h"
-#include "scenes/shell_objects.h"
+#include "game/art/mesh_names.h"
+#include "game/progression/selection_menu.h"
+#include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_services.h"
+#include "game/scenes/menu_tuning.h"
+#include "game/scenes/menu_widgets.h"
+#include "game/scenes/scenes.h"
+#include "game/scenes/shell_objects.h"
+#include "game/services/ad_manager.h"
+#include "game/services/leader_board.h"
+#include "game/shell/object_lookup.h"
+#include "game/shell/value_probes.h"
 
 namespace game {
 
@@ -124,6 +126,18 @@ void buildMenuScene(pc::Engine& engine) {
   anim->stateLengths["MainMenuAnimationBack"] = kMenuStateSeconds;
   auto* mm = panel->addComponent<MainMenu>();
   mm->anim = anim;
+  mm->hooks.authorizePlayer = [] {
+    if (LeaderBoard::instance) LeaderBoard::instance->AuthorizePlayerBttn();
+  };
+  mm->hooks.getLeaderboard = [] {
+    if (LeaderBoard::instance) LeaderBoard::instance->GetLeaderboard();
+  };
+  mm->hooks.getLeaderboardMultiplayer = [] {
+    if (LeaderBoard::instance) LeaderBoard::instance->GetLeaderboardMultiplayer();
+  };
+  mm->hooks.showInterstitial = [] {
+    if (AdManager::instance) AdManager::instance->ShowInterstitial();
+  };
   mm->charactersObject = charactersRoot;
   auto& p = panel->transform();
 

@@ -1,8 +1,8 @@
-#include "scenes/menu_services.h"
+#include "game/scenes/menu_services.h"
 
-#include "services/ad_manager.h"
-#include "services/leaderboard_manager.h"
-#include "shell/settings.h"
+#include "game/services/ad_manager.h"
+#include "game/services/leaderboard_manager.h"
+#include "game/shell/settings.h"
 
 namespace game {
 

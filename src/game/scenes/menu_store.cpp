@@ -1,9 +1,9 @@
 // The store pop-up and its two advert notices.
-#include "art/mesh_names.h"
-#include "progression/loading_ad_ui.h"
-#include "progression/store_ui.h"
-#include "scenes/menu_parts.h"
-#include "scenes/menu_widgets.h"
+#include "game/art/mesh_names.h"
+#include "game/progression/loading_ad_ui.h"
+#include "game/progression/store_ui.h"
+#include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_widgets.h"
 
 namespace game::menu {
 

@@ -1,4 +1,4 @@
-#include "scenes/menu_tuning.h"
+#include "game/scenes/menu_tuning.h"
 
 namespace game::menu {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "progression/achievement_ui.h"
-#include "progression/jokes.h"
+#include "game/progression/achievement_ui.h"
+#include "game/progression/jokes.h"
 
 namespace game::menu {
 

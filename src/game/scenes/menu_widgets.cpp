@@ -1,6 +1,6 @@
-#include "scenes/menu_widgets.h"
+#include "game/scenes/menu_widgets.h"
 
-#include "art/mesh_names.h"
+#include "game/art/mesh_names.h"
 
 namespace game::menu {
 

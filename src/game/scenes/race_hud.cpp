@@ -1,17 +1,17 @@
-#include "scenes/race_hud.h"
+#include "game/scenes/race_hud.h"
 
 #include <string>
 
-#include "art/mesh_names.h"
 #include "engine/components.h"
 #include "engine/ui.h"
-#include "race/disable_object.h"
-#include "race/game_over_ui.h"
-#include "race/game_play.h"
-#include "race/image_fill_animation.h"
-#include "race/stacked_list.h"
-#include "scenes/race_tuning.h"
-#include "shell/game_tags.h"
+#include "game/art/mesh_names.h"
+#include "game/race/disable_object.h"
+#include "game/race/game_over_ui.h"
+#include "game/race/game_play.h"
+#include "game/race/image_fill_animation.h"
+#include "game/race/stacked_list.h"
+#include "game/scenes/race_tuning.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -1,13 +1,13 @@
-#include "scenes/race_probes.h"
+#include "game/scenes/race_probes.h"
 
 #include <fmt/format.h>
 
-#include "automation/value_probes.h"
-#include "race/car_ai.h"
-#include "race/character_ai.h"
-#include "race/game_play.h"
-#include "race/player.h"
-#include "race/roads_manager.h"
+#include "game/race/car_ai.h"
+#include "game/race/character_ai.h"
+#include "game/race/game_play.h"
+#include "game/race/player.h"
+#include "game/race/roads_manager.h"
+#include "game/shell/value_probes.h"
 
 namespace game {
 

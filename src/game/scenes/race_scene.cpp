@@ -1,18 +1,18 @@
 // The offline race scene (scene 1): the strip with its generator, ten player chickens, the
 // camera rig, the director with the AI field's anchors, and the screens.
-#include "art/mesh_names.h"
 #include "engine/components.h"
-#include "race/game_play.h"
-#include "race/player.h"
-#include "race/roads_manager.h"
-#include "race/rotate_crown.h"
-#include "scenes/race_hud.h"
-#include "scenes/race_probes.h"
-#include "scenes/race_templates.h"
-#include "scenes/race_tuning.h"
-#include "scenes/scenes.h"
-#include "scenes/shell_objects.h"
-#include "shell/game_tags.h"
+#include "game/art/mesh_names.h"
+#include "game/race/game_play.h"
+#include "game/race/player.h"
+#include "game/race/roads_manager.h"
+#include "game/race/rotate_crown.h"
+#include "game/scenes/race_hud.h"
+#include "game/scenes/race_probes.h"
+#include "game/scenes/race_templates.h"
+#include "game/scenes/race_tuning.h"
+#include "game/scenes/scenes.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -5,24 +5,24 @@
 //   road: RoadController on the root, lane markers for both sides;
 //   AI chicken: root tagged "NPCCharacter" with a solid collider, child 0 tagged "characterAI"
 //     with the trigger, child 1 the crown holder, child 0 of child 0 of child 2 the name label.
-#include "scenes/race_templates.h"
+#include "game/scenes/race_templates.h"
 
-#include "art/mesh_names.h"
 #include "engine/audio.h"
 #include "engine/components.h"
 #include "engine/ui.h"
-#include "race/car_ai.h"
-#include "race/character_ai.h"
-#include "race/coins.h"
-#include "race/destroy_object.h"
-#include "race/get_camera.h"
-#include "race/lookat.h"
-#include "race/player_position.h"
-#include "race/road_controller.h"
-#include "race/rotate.h"
-#include "scenes/race_tuning.h"
-#include "shell/game_tags.h"
-#include "shell/sound_library.h"
+#include "game/art/mesh_names.h"
+#include "game/art/sound_library.h"
+#include "game/race/car_ai.h"
+#include "game/race/character_ai.h"
+#include "game/race/coins.h"
+#include "game/race/destroy_object.h"
+#include "game/race/get_camera.h"
+#include "game/race/lookat.h"
+#include "game/race/player_position.h"
+#include "game/race/road_controller.h"
+#include "game/race/rotate.h"
+#include "game/scenes/race_tuning.h"
+#include "game/shell/game_tags.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Every tuning value of the offline race scene, in one place. The race's components read
 // these only through the fields the scene builder sets.
-#include "art/mesh_names.h"
 #include "engine/math.h"
+#include "game/art/mesh_names.h"
 
 namespace game::race_tuning {
 

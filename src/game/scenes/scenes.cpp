@@ -1,4 +1,4 @@
-#include "scenes/scenes.h"
+#include "game/scenes/scenes.h"
 
 namespace game {
 

@@ -1,9 +1,9 @@
-#include "scenes/shell_objects.h"
+#include "game/scenes/shell_objects.h"
 
-#include "shell/game_manager.h"
-#include "shell/scene_fader.h"
-#include "shell/sound_library.h"
-#include "shell/sound_manager.h"
+#include "game/art/sound_library.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/scene_fader.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 

@@ -1,14 +1,14 @@
-#include "services/ad_manager.h"
+#include "game/services/ad_manager.h"
 
 #include "engine/engine.h"
-#include "progression/store_ui.h"
-#include "services/local_ad_provider.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
+#include "game/services/local_ad_provider.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
 
 namespace game {
 
 AdManager* AdManager::instance = nullptr;
+AdStoreView* AdManager::storeView = nullptr;
 
 namespace {
 constexpr const char* kTag = "AdManager";
@@ -17,7 +17,7 @@ constexpr const char* kAgreedPrivacy = "agreedprivacy";
 
 void addInt(pc::ProfileStore& p, const std::string& key, int delta) { p.setInt(key, p.getInt(key) + delta); }
 
-StoreUI* store() { return StoreUI::instance; }
+AdStoreView* store() { return AdManager::storeView; }
 }  // namespace
 
 AdProvider& adProvider(pc::Engine& engine) {

@@ -7,13 +7,27 @@
 #include <string>
 
 #include "engine/object.h"
-#include "services/ad_provider.h"
+#include "game/services/ad_provider.h"
 
 namespace game {
+
+// The store as a rewarded video's outcome reaches it: the store pop-up registers itself here
+// while it is in the scene (AdManager::storeView), so the advert service needs no store header.
+class AdStoreView {
+ public:
+  virtual ~AdStoreView() = default;
+  // The balance and power-up counts changed: show them again.
+  virtual void setValues() = 0;
+  // The video the store waits on closed without a reward.
+  virtual void disableAdLoadingWaiting() = 0;
+  // The next video could not be loaded while the store waits on one.
+  virtual void showAdLoadingFailed() = 0;
+};
 
 class AdManager final : public pc::Behaviour {
  public:
   static AdManager* instance;
+  static AdStoreView* storeView;  // the store pop-up in the scene, if any
 
   std::shared_ptr<BannerAd> bannerView;
   std::shared_ptr<InterstitialAd> interstitial;

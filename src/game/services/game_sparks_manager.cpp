@@ -1,7 +1,7 @@
-#include "services/game_sparks_manager.h"
+#include "game/services/game_sparks_manager.h"
 
 #include "engine/engine.h"
-#include "services/unavailable_backend.h"
+#include "game/services/unavailable_backend.h"
 
 namespace game {
 

@@ -1,10 +1,10 @@
-#include "services/leader_board.h"
+#include "game/services/leader_board.h"
 
 #include "engine/ui.h"
-#include "services/unavailable_backend.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/rank_tier.h"
+#include "game/services/unavailable_backend.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/rank_tier.h"
 
 namespace game {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/object.h"
-#include "services/platform_leaderboards.h"
+#include "game/services/platform_leaderboards.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
-#include "services/local_ad_provider.h"
+#include "game/services/local_ad_provider.h"
 
-#include "services/local_advert_view.h"
-#include "shell/settings.h"
+#include "game/services/local_advert_view.h"
+#include "game/shell/settings.h"
 
 namespace game {
 

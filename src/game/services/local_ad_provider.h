@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/random.h"
-#include "services/ad_provider.h"
+#include "game/services/ad_provider.h"
 
 namespace game {
 

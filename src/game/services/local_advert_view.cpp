@@ -1,9 +1,9 @@
-#include "services/local_advert_view.h"
+#include "game/services/local_advert_view.h"
 
 #include <cmath>
 
-#include "art/mesh_names.h"
 #include "engine/engine.h"
+#include "game/art/mesh_names.h"
 
 namespace game {
 

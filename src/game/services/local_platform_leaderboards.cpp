@@ -1,4 +1,4 @@
-#include "services/local_platform_leaderboards.h"
+#include "game/services/local_platform_leaderboards.h"
 
 #include <algorithm>
 #include <cstdio>

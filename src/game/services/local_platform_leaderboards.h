@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "services/platform_leaderboards.h"
+#include "game/services/platform_leaderboards.h"
 
 namespace game {
 

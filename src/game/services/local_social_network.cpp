@@ -1,7 +1,7 @@
-#include "services/local_social_network.h"
+#include "game/services/local_social_network.h"
 
-#include "art/mesh_names.h"
 #include "engine/ui.h"
+#include "game/art/mesh_names.h"
 
 namespace game {
 

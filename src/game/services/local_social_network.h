@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "services/social_network.h"
+#include "game/services/social_network.h"
 
 namespace game {
 

@@ -1,8 +1,8 @@
-#include "services/unavailable_backend.h"
+#include "game/services/unavailable_backend.h"
 
 #include <random>
 
-#include "shell/settings.h"
+#include "game/shell/settings.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 // The backend when none can be reached: unavailable, and every request answered with an
 // error on the main thread at the next frame.
 #include "engine/engine.h"
-#include "services/backend_service.h"
+#include "game/services/backend_service.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
-#include "shell/game_manager.h"
+#include "game/shell/game_manager.h"
 
 #include "engine/engine.h"
-#include "shell/player_pref_tag.h"
+#include "game/shell/player_pref_tag.h"
 
 namespace game {
 

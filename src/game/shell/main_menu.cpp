@@ -1,12 +1,10 @@
-#include "shell/main_menu.h"
+#include "game/shell/main_menu.h"
 
 #include "engine/engine.h"
-#include "services/ad_manager.h"
-#include "services/leader_board.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
-#include "shell/scene_fader.h"
-#include "shell/sound_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/scene_fader.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 
@@ -70,7 +68,7 @@ void MainMenu::start() {
   pc::ProfileStore& p = engine().profile();
   coins = p.getInt(PlayerPrefTag::totalCoins);
   if (coinsText) coinsText->text = std::to_string(coins);
-  if (p.getInt(PlayerPrefTag::gameSparkActivated) == 1 && LeaderBoard::instance) LeaderBoard::instance->AuthorizePlayerBttn();
+  if (p.getInt(PlayerPrefTag::gameSparkActivated) == 1 && hooks.authorizePlayer) hooks.authorizePlayer();
 }
 
 void MainMenu::lateUpdate() {
@@ -161,13 +159,13 @@ void MainMenu::onLeaderboardButton() {
 void MainMenu::onLeaderboardEndlessButton() {
   buttonSound();
   show(leaderboardUIObject);
-  if (LeaderBoard::instance) LeaderBoard::instance->GetLeaderboard();
+  if (hooks.getLeaderboard) hooks.getLeaderboard();
 }
 
 void MainMenu::onLeaderboardMultiplayerButton() {
   buttonSound();
   show(leaderboardMultiplayerUIObject);
-  if (LeaderBoard::instance) LeaderBoard::instance->GetLeaderboardMultiplayer();
+  if (hooks.getLeaderboardMultiplayer) hooks.getLeaderboardMultiplayer();
 }
 
 void MainMenu::onLeaderboardOptionBackButton() { show(leaderboardOptionUIObject, false); }
@@ -183,7 +181,7 @@ void MainMenu::sponserPanel() {
 }
 
 void MainMenu::showAd() {
-  if (AdManager::instance) AdManager::instance->ShowInterstitial();
+  if (hooks.showInterstitial) hooks.showInterstitial();
 }
 
 void MainMenu::changeScene() {

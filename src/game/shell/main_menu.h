@@ -1,6 +1,7 @@
 #pragma once
 // The main menu of scene 0: the balance and the name, the buttons that open the pop-ups, and
 // the offline race's start with the "Chickens found: " count that decides the field size.
+#include <functional>
 #include <string>
 
 #include "engine/components.h"
@@ -17,6 +18,15 @@ class MenuMultiplayer {
   virtual ~MenuMultiplayer() = default;
   virtual void disconnect() = 0;
   virtual void setNickName(const std::string& nickName) = 0;
+};
+
+// What the menu asks of the services above the shell (leaderboards, adverts). The menu scene
+// builder fills these; an empty hook does nothing, as a missing service would.
+struct MainMenuHooks {
+  std::function<void()> authorizePlayer;             // a returning signed-in player at start
+  std::function<void()> getLeaderboard;              // the endless leaderboard was opened
+  std::function<void()> getLeaderboardMultiplayer;   // the multiplayer leaderboard was opened
+  std::function<void()> showInterstitial;            // the sponsor panel's advert
 };
 
 class MainMenu final : public pc::Behaviour {
@@ -48,6 +58,7 @@ class MainMenu final : public pc::Behaviour {
   pc::Button* offlineButton = nullptr;
   pc::Button* friendsPlayButton = nullptr;
   pc::Button* onlinePlayButton = nullptr;
+  MainMenuHooks hooks;
 
   MainMenu();
   void onPlayButton();

@@ -1,4 +1,4 @@
-#include "shell/scene_fader.h"
+#include "game/shell/scene_fader.h"
 
 #include "engine/engine.h"
 

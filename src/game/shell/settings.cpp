@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "game/shell/settings.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,6 +1,6 @@
 // Every setting of the game, declared once: name, default, and the line of doc the config
 // file and the README show. Add new settings here.
-#include "shell/settings.h"
+#include "game/shell/settings.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
-#include "shell/sound_manager.h"
+#include "game/shell/sound_manager.h"
 
 #include "engine/engine.h"
-#include "shell/game_manager.h"
+#include "game/shell/game_manager.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 // The achievements pop-up: reward labels, button states, progress, collection and the multiplier.
+#include "game/progression/achievement_ui.h"
 #include "menu_fixture.h"
-#include "progression/achievement_ui.h"
 
 namespace game::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The character row: browsing, the lock and price, and unlocking at the exact price.
+#include "game/progression/selection_menu.h"
 #include "menu_fixture.h"
-#include "progression/selection_menu.h"
 
 namespace game::testing {
 namespace {

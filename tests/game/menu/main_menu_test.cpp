@@ -1,11 +1,11 @@
 // The menu's openings, the "Chickens found: " count and the friends button's sponsor pacing.
 #include <vector>
 
+#include "game/services/ad_manager.h"
+#include "game/services/leaderboard_manager.h"
+#include "game/shell/main_menu.h"
+#include "game/shell/scene_fader.h"
 #include "menu_fixture.h"
-#include "services/ad_manager.h"
-#include "services/leaderboard_manager.h"
-#include "shell/main_menu.h"
-#include "shell/scene_fader.h"
 
 namespace game::testing {
 namespace {

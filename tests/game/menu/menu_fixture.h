@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "automation/object_lookup.h"
 #include "engine/audio.h"
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "scenes/scenes.h"
-#include "services/local_ad_provider.h"
-#include "shell/game_manager.h"
+#include "game/scenes/scenes.h"
+#include "game/services/local_ad_provider.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/object_lookup.h"
 
 namespace game::testing {
 

@@ -1,9 +1,9 @@
 // Every pop-up opens with its opening state and closes with its closing state, hidden 0.4 s
 // later; the settings, quit, name and rate-us pop-ups do what their buttons say.
+#include "game/progression/jokes.h"
+#include "game/progression/settings_ui.h"
+#include "game/shell/sound_manager.h"
 #include "menu_fixture.h"
-#include "progression/jokes.h"
-#include "progression/settings_ui.h"
-#include "shell/sound_manager.h"
 
 namespace game::testing {
 namespace {

@@ -1,8 +1,8 @@
 // The social pop-up over the local social network: login, shares that pay, the covered game
 // standing still, and the later button.
+#include "game/progression/fb_login.h"
+#include "game/services/local_social_network.h"
 #include "menu_fixture.h"
-#include "services/fb_login.h"
-#include "services/local_social_network.h"
 
 namespace game::testing {
 namespace {

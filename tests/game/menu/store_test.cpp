@@ -1,6 +1,6 @@
 // The store's purchases and its video buttons in the menu scene.
+#include "game/progression/store_ui.h"
 #include "menu_fixture.h"
-#include "progression/store_ui.h"
 
 namespace game::testing {
 namespace {

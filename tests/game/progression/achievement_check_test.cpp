@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine/profile_store.h"
-#include "progression/achievement_check.h"
+#include "game/progression/achievement_check.h"
 
 namespace game {
 namespace {

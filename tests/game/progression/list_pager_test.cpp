@@ -3,7 +3,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "progression/list_pager.h"
+#include "game/progression/list_pager.h"
 
 namespace game {
 namespace {

@@ -1,13 +1,13 @@
 // The race director: the AI field, the ranking poll, difficulty and the display.
-#include "automation/value_probes.h"
 #include "engine/components.h"
-#include "race/car_ai.h"
-#include "race/character_ai.h"
+#include "game/race/car_ai.h"
+#include "game/race/character_ai.h"
+#include "game/scenes/race_probes.h"
+#include "game/scenes/race_tuning.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/value_probes.h"
 #include "race_fixture.h"
-#include "scenes/race_probes.h"
-#include "scenes/race_tuning.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
 
 namespace game::test {
 namespace {

@@ -4,13 +4,13 @@
 #include <fmt/format.h>
 
 #include "engine/components.h"
-#include "race/character_ai.h"
-#include "race/game_over_ui.h"
+#include "game/race/character_ai.h"
+#include "game/race/game_over_ui.h"
+#include "game/services/ad_manager.h"
+#include "game/services/local_ad_provider.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
 #include "race_fixture.h"
-#include "services/ad_manager.h"
-#include "services/local_ad_provider.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
 
 namespace game::test {
 namespace {

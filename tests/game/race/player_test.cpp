@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "engine/components.h"
-#include "race/player_position.h"
-#include "race/roads_manager.h"
+#include "game/race/player_position.h"
+#include "game/race/roads_manager.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/game_tags.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/rank_tier.h"
 #include "race_fixture.h"
-#include "shell/game_manager.h"
-#include "shell/game_tags.h"
-#include "shell/player_pref_tag.h"
-#include "shell/rank_tier.h"
 
 namespace game::test {
 namespace {

@@ -1,11 +1,11 @@
 // The small scene props: spinners, timed removal and hiding, the camera followers.
 #include "engine/components.h"
-#include "race/destroy_object.h"
-#include "race/disable_object.h"
-#include "race/follow_cam.h"
-#include "race/rotate.h"
+#include "game/race/destroy_object.h"
+#include "game/race/disable_object.h"
+#include "game/race/follow_cam.h"
+#include "game/race/rotate.h"
+#include "game/shell/game_tags.h"
 #include "race_fixture.h"
-#include "shell/game_tags.h"
 
 namespace game::test {
 namespace {

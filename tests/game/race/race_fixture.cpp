@@ -1,10 +1,10 @@
 #include "race_fixture.h"
 
-#include "race/roads_manager.h"
-#include "scenes/menu_services.h"
-#include "scenes/scenes.h"
-#include "scenes/shell_objects.h"
-#include "shell/game_manager.h"
+#include "game/race/roads_manager.h"
+#include "game/scenes/menu_services.h"
+#include "game/scenes/scenes.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/game_manager.h"
 
 namespace game::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "race/game_play.h"
-#include "race/player.h"
+#include "game/race/game_play.h"
+#include "game/race/player.h"
 
 namespace game::test {
 

@@ -1,11 +1,11 @@
 // A scripted race recorded through the automation runner replays to the same final state.
 #include <gtest/gtest.h>
 
-#include "automation/replay.h"
-#include "automation/script.h"
-#include "automation/script_runner.h"
-#include "scenes/bootstrap.h"
-#include "scenes/race_probes.h"
+#include "game/automation/replay.h"
+#include "game/automation/script.h"
+#include "game/automation/script_runner.h"
+#include "game/scenes/bootstrap.h"
+#include "game/scenes/race_probes.h"
 
 namespace game::test {
 namespace {

@@ -3,12 +3,12 @@
 #include <set>
 
 #include "engine/components.h"
-#include "race/car_ai.h"
-#include "race/player_position.h"
-#include "race/road_controller.h"
-#include "race/roads_manager.h"
+#include "game/race/car_ai.h"
+#include "game/race/player_position.h"
+#include "game/race/road_controller.h"
+#include "game/race/roads_manager.h"
+#include "game/shell/game_tags.h"
 #include "race_fixture.h"
-#include "shell/game_tags.h"
 
 namespace game::test {
 namespace {

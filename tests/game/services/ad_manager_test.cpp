@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "progression/store_ui.h"
-#include "scenes/shell_objects.h"
-#include "services/ad_manager.h"
-#include "services/local_ad_provider.h"
-#include "shell/game_manager.h"
+#include "game/progression/store_ui.h"
+#include "game/scenes/shell_objects.h"
+#include "game/services/ad_manager.h"
+#include "game/services/local_ad_provider.h"
+#include "game/shell/game_manager.h"
 
 namespace game {
 namespace {

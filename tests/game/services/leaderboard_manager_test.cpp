@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "engine/engine.h"
-#include "services/leaderboard_manager.h"
-#include "services/local_platform_leaderboards.h"
-#include "services/profile_folder.h"
+#include "game/services/leaderboard_manager.h"
+#include "game/services/local_platform_leaderboards.h"
+#include "game/services/profile_folder.h"
 
 namespace game {
 namespace {

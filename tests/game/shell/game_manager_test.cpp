@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "scenes/shell_objects.h"
-#include "shell/game_manager.h"
-#include "shell/player_pref_tag.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/player_pref_tag.h"
 
 namespace {
 

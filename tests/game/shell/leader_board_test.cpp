@@ -2,13 +2,13 @@
 
 #include "engine/engine.h"
 #include "engine/ui.h"
-#include "scenes/shell_objects.h"
-#include "services/backend_service.h"
-#include "services/game_sparks_manager.h"
-#include "services/leader_board.h"
-#include "services/unavailable_backend.h"
-#include "shell/game_manager.h"
-#include "shell/settings.h"
+#include "game/scenes/shell_objects.h"
+#include "game/services/backend_service.h"
+#include "game/services/game_sparks_manager.h"
+#include "game/services/leader_board.h"
+#include "game/services/unavailable_backend.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/settings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "scenes/shell_objects.h"
-#include "shell/scene_fader.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/scene_fader.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
-#include "scenes/shell_objects.h"
-#include "shell/game_manager.h"
-#include "shell/sound_manager.h"
+#include "game/scenes/shell_objects.h"
+#include "game/shell/game_manager.h"
+#include "game/shell/sound_manager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "automation/object_lookup.h"
+#include "game/shell/object_lookup.h"
 
 namespace game {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "progression/popup.h"
-#include "services/social_network.h"
+#include "game/progression/popup.h"
+#include "game/services/social_network.h"
 
 namespace game {
 

@@ -1,4 +1,4 @@
-#include "shell/sound_library.h"
+#include "game/art/sound_library.h"
 
 #include <unordered_map>
 

@@ -1,10 +1,10 @@
-#include "services/fb_login.h"
+#include "game/progression/fb_login.h"
 
 #include "engine/engine.h"
-#include "services/local_social_network.h"
-#include "shell/player_pref_tag.h"
-#include "shell/settings.h"
-#include "shell/sound_manager.h"
+#include "game/services/local_social_network.h"
+#include "game/shell/player_pref_tag.h"
+#include "game/shell/settings.h"
+#include "game/shell/sound_manager.h"
 
 namespace game {
 
