@@ -1,0 +1,93 @@
+#include "game/online/online_session.h"
+
+#include "game/services/rooms_endpoint.h"
+#include "game/shell/player_pref_tag.h"
+#include "net/scene_hold.h"
+
+namespace game {
+
+namespace {
+
+// The kept object's pump: the client is serviced once per frame in every scene.
+class OnlineSessionPump final : public pc::Behaviour {
+ public:
+  void update() override {
+    if (OnlineSession* s = existingOnlineSession(engine())) s->service();
+  }
+  std::string typeName() const override { return "OnlineSessionPump"; }
+};
+
+std::unique_ptr<pc::net::Transport> makeTransport(pc::Engine& engine) {
+  if (auto* f = engine.service<OnlineTransportFactory>(); f && f->make) return f->make();
+  return nullptr;  // the client takes the platform's default
+}
+
+}  // namespace
+
+const char* connectionStateName(ConnectionState s) {
+  switch (s) {
+    case ConnectionState::Offline: return "offline";
+    case ConnectionState::Connecting: return "connecting";
+    case ConnectionState::Connected: return "connected";
+    case ConnectionState::InRoom: return "inRoom";
+    case ConnectionState::Failed: return "failed";
+  }
+  return "offline";
+}
+
+OnlineSession::OnlineSession(pc::Engine& engine)
+    : engine_(engine), client_(std::make_shared<pc::net::Client>(makeTransport(engine))) {}
+
+OnlineSession::~OnlineSession() { client_->disconnect(); }
+
+void OnlineSession::connect() {
+  matchStart = {};
+  const auto* where = engine_.service<RoomsEndpoint>();
+  if (!where || where->host.empty() || where->port == 0) {
+    engine_.log().info("NetworkManager", "no room service configured: online play is off");
+    return;
+  }
+  wanted_ = true;
+  client_->connect(where->host, where->port, engine_.profile().getString(PlayerPrefTag::playerName));
+}
+
+void OnlineSession::disconnect() {
+  matchStart = {};
+  wanted_ = false;
+  client_->disconnect();
+}
+
+void OnlineSession::setNickName(const std::string& nickName) { client_->setNickName(nickName); }
+
+ConnectionState OnlineSession::state() const {
+  using S = pc::net::ClientState;
+  switch (client_->state()) {
+    case S::Disconnected: return wanted_ ? ConnectionState::Failed : ConnectionState::Offline;
+    case S::Connecting: return ConnectionState::Connecting;
+    case S::InRoom: return ConnectionState::InRoom;
+    case S::Connected:
+    case S::Joining:
+    case S::Leaving: return ConnectionState::Connected;
+  }
+  return ConnectionState::Offline;
+}
+
+bool OnlineSession::keepsWallClock() const { return wanted_ && client_->state() != pc::net::ClientState::Disconnected; }
+
+void OnlineSession::service() { client_->service(engine_.time().unscaledTime()); }
+
+OnlineSession* existingOnlineSession(pc::Engine& engine) { return engine.service<OnlineSession>(); }
+
+OnlineSession& onlineSession(pc::Engine& engine) {
+  if (OnlineSession* s = existingOnlineSession(engine)) return *s;
+  auto session = std::make_shared<OnlineSession>(engine);
+  engine.setService<OnlineSession>(session);
+  engine.setService<MenuMultiplayer>(session);
+  pc::net::holdMessagesDuringSceneLoads(engine, session->sharedClient());
+  pc::GameObject* pump = engine.createObject("OnlineSession");
+  pump->dontDestroyOnLoad();
+  pump->addComponent<OnlineSessionPump>();
+  return *session;
+}
+
+}  // namespace game
