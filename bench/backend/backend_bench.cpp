@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
   config.bind = "127.0.0.1";
   config.port = 0;
   config.database = url;
-  config.threads = std::max(o.connections, o.fetchConnections) + 8;
+  config.threads = serverCores;
+  config.metricsPort = -1;
   config.authPerSecond = 0;
   config.requestsPerSecond = 0;
   config.sqliteFullSync = o.fullSync;

@@ -4,7 +4,9 @@
 #include "backend/validation.h"
 #include "backend/web_assets.h"
 
+#include <arpa/inet.h>
 #include <fmt/format.h>
+#include <openssl/crypto.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,49 +24,54 @@ constexpr size_t kMaxAttributes = 16;
 constexpr size_t kMaxTokenBytes = 128;
 constexpr int kDefaultEntryCount = 100;
 constexpr size_t kMaxCachedLists = 32;
-
-// Each worker thread answers one request at a time, so the start time can live per thread.
-thread_local Clock::time_point tRequestStart;
+constexpr size_t kMaxQueuedAuth = 1024;
+constexpr const char* kPageSecurityPolicy =
+    "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; frame-ancestors 'none'";
 
 std::int64_t unixNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
-Route routeOf(const httplib::Request& req) {
-  const std::string& p = req.path;
+bool validBoardCode(std::string_view code) {
+  if (code.empty() || code.size() > 64) return false;
+  for (char c : code)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// The route of a path; `code` gets a leaderboard's short code.
+Route routeOf(std::string_view p, std::string* code = nullptr) {
   if (p == "/v1/auth/device") return Route::Device;
   if (p == "/v1/auth/register") return Route::Register;
   if (p == "/v1/auth/login") return Route::Login;
   if (p == "/v1/events") return Route::Events;
-  if (p.rfind("/v1/leaderboards/", 0) == 0) return p.size() > 5 && p.ends_with("/rank") ? Route::Rank : Route::Leaderboard;
+  constexpr std::string_view boards = "/v1/leaderboards/";
+  if (p.substr(0, boards.size()) == boards) {
+    std::string_view rest = p.substr(boards.size());
+    Route r = Route::Leaderboard;
+    if (rest.size() > 5 && rest.substr(rest.size() - 5) == "/rank") {
+      rest.remove_suffix(5);
+      r = Route::Rank;
+    }
+    if (!validBoardCode(rest)) return Route::Other;
+    if (code) *code = std::string(rest);
+    return r;
+  }
   if (p == "/healthz") return Route::Health;
   if (p == "/metrics") return Route::Metrics;
-  if (findWebAsset(p)) return Route::Page;
+  if (p == "/play" || p.substr(0, 6) == "/play/") return Route::Play;
+  if (findWebAsset(std::string(p))) return Route::Page;
   return Route::Other;
 }
 
-void sendJson(httplib::Response& res, int status, const json& body) {
+void sendJson(HttpResponse& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  res.contentType = "application/json";
+  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void sendInputError(httplib::Response& res, const InputError& e) { sendError(res, 400, e.code, e.message, e.field); }
-
-const char* defaultCode(int status) {
-  switch (status) {
-  case 400: return "BAD_REQUEST";
-  case 401: return "NOT_AUTHENTICATED";
-  case 403: return "FORBIDDEN";
-  case 404: return "NOT_FOUND";
-  case 405: return "METHOD_NOT_ALLOWED";
-  case 413: return "BODY_TOO_LARGE";
-  case 414: return "URI_TOO_LONG";
-  case 429: return "RATE_LIMITED";
-  case 503: return "UNAVAILABLE";
-  default: return status >= 500 ? "SERVER_ERROR" : "BAD_REQUEST";
-  }
-}
+void sendInputError(HttpResponse& res, const InputError& e) { sendError(res, 400, e.code, e.message, e.field); }
 
 // Appends `text` as a JSON string; names are validated UTF-8, so only quotes, backslashes and
 // control characters need escapes.
@@ -111,14 +118,52 @@ std::string entriesJson(const std::string& shortCode, const std::string& attribu
   return out;
 }
 
-void storeFailed(httplib::Response& res, const std::string& what, const std::string& error) {
-  std::fprintf(stderr, "backend: %s failed: %s\n", what.c_str(), error.c_str());
+void storeFailed(HttpResponse& res, const std::string& what, const std::string& error) {
+  std::fprintf(stderr, "backend: %s failed: %s\n", what.c_str(), escapeForLog(error).c_str());
   sendError(res, 500, "SERVER_ERROR", "the database could not complete the request");
+}
+
+bool isGet(const HttpRequest& req) { return req.method == "GET" || req.method == "HEAD"; }
+
+void methodNotAllowed(HttpResponse& res, const char* allowed) {
+  sendError(res, 405, "METHOD_NOT_ALLOWED", std::string("this route answers ") + allowed);
+  res.headers.emplace_back("Allow", allowed);
+}
+
+// A textual IP address in its canonical form, or "" when `text` is none.
+std::string canonicalAddress(std::string_view text) {
+  std::string s(text);
+  unsigned char buf[16];
+  char out[INET6_ADDRSTRLEN];
+  if (inet_pton(AF_INET, s.c_str(), buf) == 1) return inet_ntop(AF_INET, buf, out, sizeof out) ? out : "";
+  if (inet_pton(AF_INET6, s.c_str(), buf) == 1) return inet_ntop(AF_INET6, buf, out, sizeof out) ? out : "";
+  return {};
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool sameSecret(std::string_view a, const std::string& b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 } // namespace
 
-void sendError(httplib::Response& res, int status, const std::string& code, const std::string& message,
+std::string escapeForLog(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') out += fmt::format("\\x{:02x}", c);
+    else out += ch;
+  }
+  return out;
+}
+
+void sendError(HttpResponse& res, int status, const std::string& code, const std::string& message,
                const std::string& field) {
   json error = {{"code", code}, {"message", message}};
   if (!field.empty()) error["field"] = field;
@@ -127,7 +172,20 @@ void sendError(httplib::Response& res, int status, const std::string& code, cons
 
 Api::Api(const Config& config, Store& store)
     : config_(config), store_(store), hasher_(config.argon2, config.maxConcurrentHashes),
-      authLimit_(config.authPerSecond, config.authBurst), requestLimit_(config.requestsPerSecond, config.requestsBurst) {}
+      authLimit_(config.authPerSecond, config.authBurst), requestLimit_(config.requestsPerSecond, config.requestsBurst),
+      backoff_(config.loginFreeFailures, config.loginBackoffSeconds, config.loginBackoffMaxSeconds),
+      pool_(std::max(2, config.maxConcurrentHashes), kMaxQueuedAuth) {
+  if (!config.webRoot.empty()) webRoot_ = std::make_unique<WebRoot>(config.webRoot);
+  indexPage_ = findWebAsset("/")->body;
+  // The page links to the browser build only where one is served.
+  const std::string mark = "<!--play-link-->";
+  if (auto at = indexPage_.find(mark); at != std::string::npos)
+    indexPage_.replace(at, mark.size(), webRoot_ ? "<a class=\"play\" href=\"/play/\">Play in the browser</a>" : "");
+  for (const auto& a : config.trustedProxies)
+    if (auto c = canonicalAddress(a); !c.empty()) trustedProxies_.insert(c);
+}
+
+Api::~Api() = default;
 
 const BoardConfig* Api::board(const std::string& shortCode) const {
   for (const auto& b : config_.boards)
@@ -135,97 +193,172 @@ const BoardConfig* Api::board(const std::string& shortCode) const {
   return nullptr;
 }
 
-void Api::install(httplib::Server& server) {
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    tRequestStart = Clock::now();
-    // Browsers may call the API from the allowed origins (the web build of the game).
-    std::string origin = req.get_header_value("Origin");
-    bool corsAllowed = false;
-    for (const auto& allowed : config_.corsOrigins) corsAllowed = corsAllowed || allowed == "*" || allowed == origin;
-    if (!origin.empty() && corsAllowed) {
-      res.set_header("Access-Control-Allow-Origin", origin);
-      res.set_header("Vary", "Origin");
-      if (req.method == "OPTIONS") {
-        res.set_header("Access-Control-Allow-Methods", "GET, POST");
-        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-        res.set_header("Access-Control-Max-Age", "600");
-        res.status = 204;
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    Route route = routeOf(req);
-    bool auth = route == Route::Register || route == Route::Login || route == Route::Device;
-    RateLimiter& limiter = auth ? authLimit_ : requestLimit_;
-    if (route != Route::Health && route != Route::Metrics && !limiter.allow(req.remote_addr, tRequestStart)) {
-      metrics_.rateLimited();
-      res.set_header("Retry-After", "1");
-      sendError(res, 429, "RATE_LIMITED", "too many requests from this client; retry later");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // Every error answer is JSON, including the ones the HTTP layer makes itself (404, 413 …).
-  server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    std::string message = res.status == 404 ? "no such route"
-                          : res.status == 413 ? "the request body is too large"
-                                              : "the request was refused (HTTP " + std::to_string(res.status) + ")";
-    sendError(res, res.status, defaultCode(res.status), message);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "backend: request failed: %s\n", e.what());
-    } catch (...) {
-    }
-    sendError(res, 500, "SERVER_ERROR", "internal error");
-  });
-  server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-    double seconds = std::chrono::duration<double>(Clock::now() - tRequestStart).count();
-    metrics_.record(routeOf(req), res.status, seconds);
-    // Paths only: tokens travel in headers and bodies, which are never logged.
-    if (config_.accessLog)
-      std::fprintf(stderr, "backend: %s %s %s %d %.3fms\n", req.remote_addr.c_str(), req.method.c_str(),
-                   req.path.c_str(), res.status, seconds * 1e3);
-  });
-
-  server.Post("/v1/auth/device", [this](const auto& req, auto& res) { deviceAuth(req, res); });
-  server.Post("/v1/auth/register", [this](const auto& req, auto& res) { registerPlayer(req, res); });
-  server.Post("/v1/auth/login", [this](const auto& req, auto& res) { login(req, res); });
-  server.Post("/v1/events", [this](const auto& req, auto& res) { logEvent(req, res); });
-  server.Get("/v1/leaderboards/([A-Za-z0-9_]{1,64})/rank", [this](const auto& req, auto& res) { playerRank(req, res); });
-  server.Get("/v1/leaderboards/([A-Za-z0-9_]{1,64})", [this](const auto& req, auto& res) { leaderboard(req, res); });
-  server.Get("/healthz", [this](const auto& req, auto& res) { health(req, res); });
-  server.Get("/metrics", [this](const auto& req, auto& res) { metrics(req, res); });
-  server.Get("/(|app\\.js|style\\.css)", [](const httplib::Request& req, httplib::Response& res) {
-    const WebAsset* asset = findWebAsset(req.path);
-    res.set_content(asset->body, asset->contentType);
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; frame-ancestors 'none'");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-cache");
-  });
+std::string Api::clientAddress(const HttpRequest& req) const {
+  if (config_.proxyHeader.empty() || !trustedProxies_.count(req.peer)) return req.peer;
+  std::string_view list = req.header(config_.proxyHeader);
+  // Each proxy appends the address it heard from: the right-most entry that is not one of our
+  // own proxies is the client. Anything left of it was written by the client and proves nothing.
+  while (!list.empty()) {
+    size_t comma = list.rfind(',');
+    std::string_view entry = trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(0, comma);
+    std::string address = canonicalAddress(entry);
+    if (address.empty()) return req.peer;
+    if (!trustedProxies_.count(address)) return address;
+  }
+  return req.peer;
 }
 
-bool Api::issueSession(httplib::Response& res, std::optional<std::int64_t> userId, const std::string& userName,
+void Api::handle(const HttpRequest& req, HttpDone done) {
+  // Browsers may call the API from the allowed origins (the web build of the game).
+  std::string origin(req.header("Origin"));
+  bool corsAllowed = false;
+  for (const auto& allowed : config_.corsOrigins) corsAllowed = corsAllowed || allowed == "*" || allowed == origin;
+  if (origin.empty() || !corsAllowed) origin.clear();
+  bool head = req.method == "HEAD";
+  Finish finish = [done = std::move(done), origin, head](HttpResponse res) {
+    if (!origin.empty()) {
+      res.headers.emplace_back("Access-Control-Allow-Origin", origin);
+      res.headers.emplace_back("Vary", "Origin");
+    }
+    if (head) res.headOnly = true;
+    done(std::move(res));
+  };
+  if (!origin.empty() && req.method == "OPTIONS") {
+    HttpResponse res;
+    res.status = 204;
+    res.headers = {{"Access-Control-Allow-Methods", "GET, POST"},
+                   {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                   {"Access-Control-Max-Age", "600"}};
+    return finish(std::move(res));
+  }
+  Route r = routeOf(req.path);
+  bool auth = r == Route::Register || r == Route::Login || r == Route::Device;
+  RateLimiter& limiter = auth ? authLimit_ : requestLimit_;
+  // The body was read in full before this point, so a refused request leaves nothing behind
+  // on the connection.
+  if (r != Route::Health && r != Route::Metrics && !limiter.allow(clientAddress(req), Clock::now())) {
+    metrics_.rateLimited();
+    HttpResponse res;
+    sendError(res, 429, "RATE_LIMITED", "too many requests from this client; retry later");
+    res.headers.emplace_back("Retry-After", "1");
+    return finish(std::move(res));
+  }
+  route(req, r, finish);
+}
+
+void Api::route(const HttpRequest& req, Route r, const Finish& finish) {
+  HttpResponse res;
+  std::string code;
+  switch (r) {
+  case Route::Device:
+  case Route::Register:
+  case Route::Login: {
+    if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
+    // Hashing and the session write block: they run on the pool, never on an I/O thread.
+    // The request stays valid until `finish` runs.
+    const HttpRequest* request = &req;
+    bool queued = pool_.submit([this, request, r, finish] {
+      HttpResponse out;
+      if (r == Route::Device) deviceAuth(*request, out);
+      else if (r == Route::Register) registerPlayer(*request, out);
+      else login(*request, out);
+      finish(std::move(out));
+    });
+    if (queued) return;
+    sendError(res, 503, "BUSY", "too many sign-ins at once; retry later");
+    res.headers.emplace_back("Retry-After", "1");
+    return finish(std::move(res));
+  }
+  case Route::Events:
+    if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
+    return logEvent(req, finish);
+  case Route::Leaderboard:
+  case Route::Rank:
+    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+    routeOf(req.path, &code);
+    if (r == Route::Leaderboard) leaderboard(req, code, res);
+    else playerRank(req, code, res);
+    return finish(std::move(res));
+  case Route::Health:
+    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+    health(res);
+    return finish(std::move(res));
+  case Route::Metrics: {
+    // On the public listener /metrics exists only behind its token.
+    if (config_.metricsToken.empty()) {
+      sendError(res, 404, "NOT_FOUND", "no such route");
+      return finish(std::move(res));
+    }
+    std::string_view header = req.header("Authorization");
+    if (header.substr(0, 7) != "Bearer " || !sameSecret(header.substr(7), config_.metricsToken)) {
+      sendError(res, 401, "NOT_AUTHENTICATED", "/metrics needs its Bearer token");
+      return finish(std::move(res));
+    }
+    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+    metrics(res);
+    return finish(std::move(res));
+  }
+  case Route::Page:
+    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+    page(req, res);
+    return finish(std::move(res));
+  case Route::Play:
+    if (!webRoot_) {
+      sendError(res, 404, "NOT_FOUND", "no browser build is served here");
+      return finish(std::move(res));
+    }
+    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+    webRoot_->serve(req, res);
+    return finish(std::move(res));
+  default:
+    sendError(res, 404, "NOT_FOUND", "no such route");
+    return finish(std::move(res));
+  }
+}
+
+void Api::MetricsHandler::handle(const HttpRequest& req, HttpDone done) {
+  HttpResponse res;
+  if (req.path == "/metrics" && isGet(req)) api_.metrics(res);
+  else if (req.path == "/healthz" && isGet(req)) api_.health(res);
+  else sendError(res, 404, "NOT_FOUND", "this listener serves /metrics and /healthz");
+  res.headOnly = req.method == "HEAD";
+  done(std::move(res));
+}
+
+HttpResponse Api::refusal(const HttpRequest&, int status) {
+  HttpResponse res;
+  switch (status) {
+  case 413: sendError(res, 413, "BODY_TOO_LARGE", "the request body is too large"); break;
+  case 431: sendError(res, 431, "HEADERS_TOO_LARGE", "the request has too many or too large header fields"); break;
+  case 503: sendError(res, 503, "UNAVAILABLE", "the server cannot take this request now"); break;
+  default: sendError(res, 400, "BAD_REQUEST", "the request is not valid HTTP/1.1"); break;
+  }
+  return res;
+}
+
+void Api::answered(const HttpRequest& req, const HttpResponse& res, double seconds) {
+  metrics_.record(routeOf(req.path), res.status, seconds);
+  // Paths only: tokens travel in headers and bodies, which are never logged. The path is the
+  // client's text: escaped, so it cannot forge a line.
+  if (config_.accessLog)
+    std::fprintf(stderr, "backend: %s %s \"%s\" %d %.3fms\n", clientAddress(req).c_str(),
+                 escapeForLog(req.method).c_str(), escapeForLog(req.path).c_str(), res.status, seconds * 1e3);
+}
+
+void Api::issueSession(HttpResponse& res, std::optional<std::int64_t> userId, const std::string& userName,
                        const std::string& deviceId, json answer) {
   std::string token = randomToken();
   std::string hash = sha256Hex(token);
   SessionRecord session{userId, userName, unixNow() + config_.sessionSeconds};
   auto saved = store_.saveSession(hash, session, deviceId);
-  if (!saved.ok()) {
-    storeFailed(res, "saving a session", saved.error);
-    return false;
-  }
+  if (!saved.ok()) return storeFailed(res, "saving a session", saved.error);
   sessions_.put(hash, session);
   answer["authToken"] = token;
   sendJson(res, 200, answer);
-  return true;
 }
 
-void Api::deviceAuth(const httplib::Request& req, httplib::Response& res) {
+void Api::deviceAuth(const HttpRequest& req, HttpResponse& res) {
   json body;
   std::string deviceId;
   if (auto e = parseObject(req.body, body)) return sendInputError(res, *e);
@@ -235,7 +368,7 @@ void Api::deviceAuth(const httplib::Request& req, httplib::Response& res) {
   issueSession(res, std::nullopt, "", deviceId, {{"displayName", ""}, {"newPlayer", touched.value}});
 }
 
-void Api::registerPlayer(const httplib::Request& req, httplib::Response& res) {
+void Api::registerPlayer(const HttpRequest& req, HttpResponse& res) {
   json body;
   std::string displayName, userName, password;
   if (auto e = parseObject(req.body, body)) return sendInputError(res, *e);
@@ -257,12 +390,20 @@ void Api::registerPlayer(const httplib::Request& req, httplib::Response& res) {
                {{"displayName", displayName}, {"userName", userName}, {"newPlayer", true}});
 }
 
-void Api::login(const httplib::Request& req, httplib::Response& res) {
+void Api::login(const HttpRequest& req, HttpResponse& res) {
   json body;
   std::string userName, password;
   if (auto e = parseObject(req.body, body)) return sendInputError(res, *e);
   if (auto e = readName(body, "userName", kMaxNameBytes, userName)) return sendInputError(res, *e);
   if (auto e = readSecret(body, "password", 1, kMaxPasswordBytes, password)) return sendInputError(res, *e);
+  // An account that failed too often waits, whatever address the guesses come from; the
+  // password is not even checked meanwhile. Unknown names back off alike, revealing nothing.
+  if (double wait = backoff_.wait(userName, Clock::now()); wait > 0) {
+    metrics_.loginBackedOff();
+    sendError(res, 429, "TOO_MANY_FAILURES", "too many failed sign-ins for this account; retry later");
+    res.headers.emplace_back("Retry-After", std::to_string(static_cast<long>(std::ceil(wait))));
+    return;
+  }
   auto user = store_.findUser(userName);
   if (!user.ok()) return storeFailed(res, "looking up a player", user.error);
   bool good = false;
@@ -272,78 +413,116 @@ void Api::login(const httplib::Request& req, httplib::Response& res) {
     // Unknown names take as long as wrong passwords, so timing does not reveal who is registered.
     hasher_.verifyDummy(password);
   }
-  if (!good) return sendError(res, 401, "UNRECOGNISED", "unknown user name or wrong password");
+  if (!good) {
+    backoff_.failed(userName, Clock::now());
+    return sendError(res, 401, "UNRECOGNISED", "unknown user name or wrong password");
+  }
+  backoff_.succeeded(userName);
   issueSession(res, user.value->id, user.value->userName, "",
                {{"displayName", user.value->displayName}, {"userName", user.value->userName}, {"newPlayer", false}});
 }
 
-void Api::logEvent(const httplib::Request& req, httplib::Response& res) {
-  std::string header = req.get_header_value("Authorization");
-  if (header.rfind("Bearer ", 0) != 0 || header.size() <= 7 || header.size() > 7 + kMaxTokenBytes)
-    return sendError(res, 401, "NOT_AUTHENTICATED", "an Authorization: Bearer token from sign-in is required");
-  std::string hash = sha256Hex(header.substr(7));
+void Api::logEvent(const HttpRequest& req, const Finish& finish) {
+  HttpResponse res;
+  auto fail = [&](int status, const std::string& code, const std::string& message, const std::string& field = "") {
+    sendError(res, status, code, message, field);
+    finish(std::move(res));
+  };
+  std::string_view header = req.header("Authorization");
+  if (header.substr(0, 7) != "Bearer " || header.size() <= 7 || header.size() > 7 + kMaxTokenBytes)
+    return fail(401, "NOT_AUTHENTICATED", "an Authorization: Bearer token from sign-in is required");
+  std::string hash = sha256Hex(std::string(header.substr(7)));
   auto session = sessions_.find(hash);
   if (!session) {
     auto found = store_.findSession(hash);
-    if (!found.ok()) return storeFailed(res, "looking up a session", found.error);
+    if (!found.ok()) {
+      storeFailed(res, "looking up a session", found.error);
+      return finish(std::move(res));
+    }
     if (found.value) {
       session = *found.value;
       sessions_.put(hash, *session);
     }
   }
   if (!session || session->expiresAt < unixNow())
-    return sendError(res, 401, "NOT_AUTHENTICATED", "the token is unknown or expired; sign in again");
-  if (!session->userId)
-    return sendError(res, 403, "NOT_A_PLAYER", "device sessions cannot log events; sign in as a player");
+    return fail(401, "NOT_AUTHENTICATED", "the token is unknown or expired; sign in again");
+  if (!session->userId) return fail(403, "NOT_A_PLAYER", "device sessions cannot log events; sign in as a player");
 
   json body;
   std::string eventKey;
-  if (auto e = parseObject(req.body, body)) return sendInputError(res, *e);
-  if (auto e = readName(body, "eventKey", kMaxNameBytes, eventKey)) return sendInputError(res, *e);
+  if (auto e = parseObject(req.body, body)) return sendInputError(res, *e), finish(std::move(res));
+  if (auto e = readName(body, "eventKey", kMaxNameBytes, eventKey)) return sendInputError(res, *e), finish(std::move(res));
   auto attrs = body.find("attributes");
   if (attrs == body.end() || !attrs->is_object() || attrs->size() > kMaxAttributes)
-    return sendError(res, 400, "INVALID_FIELD", "attributes must be an object of at most 16 values", "attributes");
+    return fail(400, "INVALID_FIELD", "attributes must be an object of at most 16 values", "attributes");
   std::vector<std::pair<const BoardConfig*, std::int64_t>> updates;
   for (const auto& b : config_.boards) {
     if (b.eventKey != eventKey) continue;
     auto it = attrs->find(b.attribute);
     if (it == attrs->end())
-      return sendError(res, 400, "INVALID_FIELD", "the event needs the attribute " + b.attribute, "attributes");
+      return fail(400, "INVALID_FIELD", "the event needs the attribute " + b.attribute, "attributes");
     auto value = readDecimal(*it);
     if (!value)
-      return sendError(res, 400, "INVALID_FIELD",
-                       b.attribute + " must be decimal text of an integer within ±10^15", "attributes." + b.attribute);
+      return fail(400, "INVALID_FIELD", b.attribute + " must be decimal text of an integer within ±10^15",
+                  "attributes." + b.attribute);
+    // No race reaches past the cap: a value above it is forged.
+    if (*value > config_.maxScore)
+      return fail(400, "INVALID_FIELD", b.attribute + " must be at most " + std::to_string(config_.maxScore),
+                  "attributes." + b.attribute);
     updates.emplace_back(&b, *value);
   }
-  if (updates.empty()) return sendError(res, 400, "UNRECOGNISED_EVENT", "no event has the key " + eventKey, "eventKey");
+  if (updates.empty()) return fail(400, "UNRECOGNISED_EVENT", "no event has the key " + eventKey, "eventKey");
   for (const auto& [key, value] : attrs->items()) {
     bool known = false;
     for (const auto& [b, v] : updates) known = known || b->attribute == key;
-    if (!known) return sendError(res, 400, "INVALID_FIELD", "the event has no attribute " + key, "attributes");
+    if (!known) return fail(400, "INVALID_FIELD", "the event has no attribute " + key, "attributes");
   }
+  // The answer goes out once every board's write is durable.
+  struct Pending {
+    std::atomic<size_t> left;
+    std::mutex mutex;
+    std::string error;
+    std::string eventKey;
+    Finish finish;
+  };
+  auto pending = std::make_shared<Pending>();
+  pending->left = updates.size();
+  pending->eventKey = eventKey;
+  pending->finish = finish;
+  std::int64_t now = unixNow();
   for (const auto& [b, value] : updates) {
-    auto stored = store_.submitScore(b->shortCode, *session->userId, session->userName, value, b->mode, unixNow());
-    if (!stored.ok()) return storeFailed(res, "storing a score", stored.error);
+    store_.submitScoreAsync(b->shortCode, *session->userId, session->userName, value, b->mode, now,
+                            [pending](StoreResult<bool> stored) {
+                              if (!stored.ok()) {
+                                std::lock_guard lock(pending->mutex);
+                                pending->error = stored.error;
+                              }
+                              if (pending->left.fetch_sub(1) != 1) return;
+                              HttpResponse out;
+                              if (!pending->error.empty()) storeFailed(out, "storing a score", pending->error);
+                              else sendJson(out, 200, {{"eventKey", pending->eventKey}});
+                              pending->finish(std::move(out));
+                            });
   }
-  sendJson(res, 200, {{"eventKey", eventKey}});
 }
 
-void Api::leaderboard(const httplib::Request& req, httplib::Response& res) {
-  const BoardConfig* b = board(req.matches[1]);
+void Api::leaderboard(const HttpRequest& req, const std::string& shortCode, HttpResponse& res) {
+  const BoardConfig* b = board(shortCode);
   if (!b) return sendError(res, 404, "UNKNOWN_LEADERBOARD", "no leaderboard has this short code", "shortCode");
   int count = kDefaultEntryCount;
-  if (req.has_param("entryCount")) {
-    auto n = parseInteger(req.get_param_value("entryCount"), 1, 1'000'000'000);
+  if (auto text = queryValue(req.query, "entryCount")) {
+    auto n = parseInteger(*text, 1, 1'000'000'000);
     if (!n) return sendError(res, 400, "INVALID_FIELD", "entryCount must be a positive integer", "entryCount");
     count = static_cast<int>(std::min<std::int64_t>(*n, config_.maxEntryCount));
   }
+  res.contentType = "application/json";
   // Read the version first: a write landing meanwhile makes the cached copy older, never newer.
   auto version = store_.boardVersion(b->shortCode);
   if (version) {
     std::lock_guard lock(listCacheMutex_);
     auto it = listCache_.find({b->shortCode, count});
     if (it != listCache_.end() && it->second.version == *version) {
-      res.set_content(it->second.body, "application/json");
+      res.body = it->second.body;
       return;
     }
   }
@@ -355,13 +534,13 @@ void Api::leaderboard(const httplib::Request& req, httplib::Response& res) {
     if (listCache_.size() >= kMaxCachedLists) listCache_.clear();
     listCache_[{b->shortCode, count}] = {*version, body};
   }
-  res.set_content(std::move(body), "application/json");
+  res.body = std::move(body);
 }
 
-void Api::playerRank(const httplib::Request& req, httplib::Response& res) {
-  const BoardConfig* b = board(req.matches[1]);
+void Api::playerRank(const HttpRequest& req, const std::string& shortCode, HttpResponse& res) {
+  const BoardConfig* b = board(shortCode);
   if (!b) return sendError(res, 404, "UNKNOWN_LEADERBOARD", "no leaderboard has this short code", "shortCode");
-  std::string userName = req.get_param_value("userName");
+  std::string userName = queryValue(req.query, "userName").value_or("");
   if (userName.empty() || userName.size() > kMaxNameBytes || !isCleanUtf8(userName))
     return sendError(res, 400, "INVALID_FIELD", "userName must be 1 to 64 bytes of text", "userName");
   auto entry = store_.playerEntry(b->shortCode, userName);
@@ -370,18 +549,53 @@ void Api::playerRank(const httplib::Request& req, httplib::Response& res) {
   sendJson(res, 200, {{"userName", entry.value->userName}, {"rank", entry.value->rank}, {b->attribute, entry.value->value}});
 }
 
-void Api::health(const httplib::Request&, httplib::Response& res) {
-  if (store_.healthy()) sendJson(res, 200, {{"status", "ok"}, {"available", true}});
-  else sendError(res, 503, "UNAVAILABLE", "the database does not answer");
+void Api::health(HttpResponse& res) {
+  if (!store_.healthy()) return sendError(res, 503, "UNAVAILABLE", "the database does not answer");
+  // Reads may still work while every write fails (a full disk): that is no healthy backend.
+  std::string failure = store_.writeFailure();
+  if (!failure.empty())
+    return sendJson(res, 503, {{"status", "degraded"}, {"available", false}, {"writes", false},
+                               {"message", "writes are failing: " + failure}});
+  sendJson(res, 200, {{"status", "ok"}, {"available", true}});
 }
 
-void Api::metrics(const httplib::Request&, httplib::Response& res) {
+void Api::metrics(HttpResponse& res) {
   std::string extra = "# HELP plumecross_backend_leaderboard_players Players holding a value on a board.\n"
                       "# TYPE plumecross_backend_leaderboard_players gauge\n";
   for (const auto& b : config_.boards)
     extra += fmt::format("plumecross_backend_leaderboard_players{{board=\"{}\"}} {}\n", b.shortCode,
                          store_.boardSize(b.shortCode));
-  res.set_content(metrics_.render(extra), "text/plain; version=0.0.4");
+  extra += "# HELP plumecross_backend_login_backoff_accounts Accounts waiting after failed sign-ins.\n"
+           "# TYPE plumecross_backend_login_backoff_accounts gauge\n";
+  extra += fmt::format("plumecross_backend_login_backoff_accounts {}\n", backoff_.waiting(Clock::now()));
+  extra += fmt::format("# HELP plumecross_backend_write_failing 1 while the database refuses writes.\n"
+                       "# TYPE plumecross_backend_write_failing gauge\nplumecross_backend_write_failing {}\n",
+                       store_.writeFailure().empty() ? 0 : 1);
+  if (connectionStats_) {
+    HttpStats s = connectionStats_();
+    extra += fmt::format("# HELP plumecross_backend_connections_open Open HTTP connections.\n"
+                         "# TYPE plumecross_backend_connections_open gauge\n"
+                         "plumecross_backend_connections_open {}\n"
+                         "# HELP plumecross_backend_connections_total Connections by what became of them.\n"
+                         "# TYPE plumecross_backend_connections_total counter\n"
+                         "plumecross_backend_connections_total{{event=\"accepted\"}} {}\n"
+                         "plumecross_backend_connections_total{{event=\"refused_by_cap\"}} {}\n"
+                         "plumecross_backend_connections_total{{event=\"timed_out\"}} {}\n"
+                         "plumecross_backend_connections_total{{event=\"headers_too_large\"}} {}\n"
+                         "plumecross_backend_connections_total{{event=\"body_too_large\"}} {}\n",
+                         s.open, s.accepted, s.refused, s.timedOut, s.headerTooLarge, s.bodyTooLarge);
+  }
+  res.contentType = "text/plain; version=0.0.4";
+  res.body = metrics_.render(extra);
+}
+
+void Api::page(const HttpRequest& req, HttpResponse& res) {
+  const WebAsset* asset = findWebAsset(req.path);
+  res.contentType = asset->contentType;
+  res.body = (req.path == "/" || req.path == "/index.html") ? indexPage_ : asset->body;
+  res.headers = {{"Content-Security-Policy", kPageSecurityPolicy},
+                 {"X-Content-Type-Options", "nosniff"},
+                 {"Cache-Control", "no-cache"}};
 }
 
 } // namespace backend

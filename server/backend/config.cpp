@@ -57,6 +57,19 @@ std::function<bool(Config&, const std::string&)> argonSetting(std::uint32_t Argo
   };
 }
 
+std::string trim(const std::string& s);
+
+std::function<bool(Config&, const std::string&)> listSetting(std::vector<std::string> Config::*field) {
+  return [=](Config& c, const std::string& v) {
+    (c.*field).clear();
+    std::istringstream in(v);
+    std::string item;
+    while (std::getline(in, item, ','))
+      if (!(item = trim(item)).empty()) (c.*field).push_back(item);
+    return true;
+  };
+}
+
 // "SHORT_CODE EVENT_KEY ATTRIBUTE best|latest": adds a board or redefines one with that code.
 bool setBoard(Config& c, const std::string& v) {
   std::istringstream in(v);
@@ -107,10 +120,39 @@ const std::vector<Setting>& settings() {
        }},
       {"tls-cert", "", "PEM certificate chain; with tls-key, serves HTTPS", textSetting(&Config::tlsCert)},
       {"tls-key", "", "PEM private key for tls-cert", textSetting(&Config::tlsKey)},
-      {"threads", "64", "HTTP worker threads (one per open connection)", intSetting(&Config::threads, 1, 4096)},
-      {"keep-alive-seconds", "5",
-       "how long an idle connection stays open; a stop waits at most this long for idle connections",
+      {"threads", "0", "I/O threads serving every connection (0: one per core the process may use)",
+       intSetting(&Config::threads, 0, 1024)},
+      {"keep-alive-seconds", "5", "how long an idle connection waits for its next request",
        intSetting(&Config::keepAliveSeconds, 1, 3600)},
+      {"header-timeout-seconds", "10", "time a request head may take to arrive, from its first byte",
+       doubleSetting(&Config::headerTimeoutSeconds)},
+      {"body-timeout-seconds", "10", "time a request body may take to arrive after the head",
+       doubleSetting(&Config::bodyTimeoutSeconds)},
+      {"max-header-bytes", "8192", "largest request head (431 beyond)", intSetting(&Config::maxHeaderBytes, 1024, 1 << 20)},
+      {"max-header-count", "64", "most header fields in a request (431 beyond)",
+       intSetting(&Config::maxHeaderCount, 8, 10000)},
+      {"max-connections", "10000", "open connections in all; more are refused at once",
+       intSetting(&Config::maxConnections, 1, 1000000)},
+      {"max-connections-per-address", "256", "open connections from one client address",
+       intSetting(&Config::maxConnectionsPerAddress, 1, 1000000)},
+      {"proxy-header", "", "header a trusted proxy puts the client address in (X-Forwarded-For, X-Real-IP); none: the TCP peer is the client",
+       textSetting(&Config::proxyHeader)},
+      {"trusted-proxies", "127.0.0.1,::1", "comma-separated proxy addresses whose proxy-header is believed",
+       listSetting(&Config::trustedProxies)},
+      {"login-free-failures", "5", "failed sign-ins per account before it must wait (-1: no back-off)",
+       intSetting(&Config::loginFreeFailures, -1, 1000)},
+      {"login-backoff-seconds", "1", "the first wait, doubled with every further failure",
+       doubleSetting(&Config::loginBackoffSeconds)},
+      {"login-backoff-max-seconds", "300", "the longest wait", doubleSetting(&Config::loginBackoffMaxSeconds)},
+      {"metrics-bind", "127.0.0.1", "address of the /metrics listener", textSetting(&Config::metricsBind)},
+      {"metrics-port", "8091", "port of the /metrics listener; 0 picks a free one, -1: none",
+       intSetting(&Config::metricsPort, -1, 65535)},
+      {"metrics-token", "", "when set, /metrics on the public listener answers to Authorization: Bearer TOKEN",
+       textSetting(&Config::metricsToken)},
+      {"max-score", "100000000", "highest value an event may carry",
+       intSetting(&Config::maxScore, 0, 1'000'000'000'000'000)},
+      {"web-root", "", "folder of the browser build, served under /play/ (none: not served)",
+       textSetting(&Config::webRoot)},
       {"max-body-bytes", "16384", "largest request body accepted", intSetting(&Config::maxBodyBytes, 64, 1 << 24)},
       {"max-entry-count", "1000", "most entries one leaderboard request returns",
        intSetting(&Config::maxEntryCount, 1, 100000)},
@@ -137,14 +179,7 @@ const std::vector<Setting>& settings() {
          return true;
        }},
       {"cors-origins", "", "comma-separated browser origins (https://game.example) allowed to call the API; * for any",
-       [](Config& c, const std::string& v) {
-         c.corsOrigins.clear();
-         std::istringstream in(v);
-         std::string origin;
-         while (std::getline(in, origin, ','))
-           if (!(origin = trim(origin)).empty()) c.corsOrigins.push_back(origin);
-         return true;
-       }},
+       listSetting(&Config::corsOrigins)},
       {"board", "", "SHORT_CODE EVENT_KEY ATTRIBUTE best|latest: adds a board or redefines one (repeatable)",
        setBoard},
   };

@@ -27,8 +27,24 @@ struct Config {
   bool sqliteFullSync = true;
   std::string tlsCert;
   std::string tlsKey;
-  int threads = 64;
-  int keepAliveSeconds = 5; // also bounds how long a stop waits for idle connections
+  int threads = 0;          // I/O threads; 0: one per core this process may run on
+  int keepAliveSeconds = 5; // idle time before a connection's next request
+  double headerTimeoutSeconds = 10; // a request head must arrive whole within this
+  double bodyTimeoutSeconds = 10;   // and its body within this after the head
+  size_t maxHeaderBytes = 8192;
+  size_t maxHeaderCount = 64;
+  int maxConnections = 10000;
+  int maxConnectionsPerAddress = 256;
+  std::string proxyHeader;  // e.g. X-Forwarded-For; empty: the TCP peer is the client
+  std::vector<std::string> trustedProxies = {"127.0.0.1", "::1"}; // peers whose proxyHeader is believed
+  int loginFreeFailures = 5;           // failed sign-ins per account before it must wait
+  double loginBackoffSeconds = 1;      // the first wait, doubled per further failure
+  double loginBackoffMaxSeconds = 300; // the longest wait
+  std::string metricsBind = "127.0.0.1";
+  int metricsPort = 8091; // -1: no metrics listener; 0 picks a free port
+  std::string metricsToken; // when set, /metrics on the public listener answers to this Bearer token
+  std::int64_t maxScore = 100'000'000; // highest value an event may carry
+  std::string webRoot; // folder of the browser build, served under /play/; empty: off
   size_t maxBodyBytes = 16 * 1024;
   int maxEntryCount = 1000;
   int minPasswordLength = 8;

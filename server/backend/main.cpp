@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 
 int main(int argc, char** argv) {
   backend::Config config;
@@ -27,6 +28,14 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // A file size limit shows up as a failed write (and a degraded /healthz), not as a kill.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Every idle connection holds a descriptor: take all the system allows.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   backend::Server server;
   auto started = server.start(config);
@@ -34,6 +43,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "plumecross-backend: %s\n", started.error.c_str());
     return 1;
   }
+  if (started.metricsPort > 0)
+    std::fprintf(stderr, "plumecross-backend: metrics on %s:%d\n", config.metricsBind.c_str(), started.metricsPort);
   std::fprintf(stderr, "plumecross-backend: listening on %s:%d (%s)\n", config.bind.c_str(), started.port,
                config.tlsCert.empty() ? "http" : "https");
   std::fflush(stderr);

@@ -6,7 +6,7 @@ namespace backend {
 namespace {
 const char* routeName(size_t r) {
   static const char* names[] = {"device", "register", "login", "events", "leaderboard",
-                                "rank",   "healthz",  "metrics", "page", "other"};
+                                "rank",   "healthz",  "metrics", "page", "play", "other"};
   return names[r];
 }
 } // namespace
@@ -56,6 +56,9 @@ std::string Metrics::render(const std::string& extra) const {
   out += "# HELP plumecross_backend_rate_limited_total Requests refused by a per-client rate limit.\n";
   out += "# TYPE plumecross_backend_rate_limited_total counter\n";
   out += fmt::format("plumecross_backend_rate_limited_total {}\n", rateLimited_.load(std::memory_order_relaxed));
+  out += "# HELP plumecross_backend_login_backoff_total Sign-ins refused while their account backs off.\n";
+  out += "# TYPE plumecross_backend_login_backoff_total counter\n";
+  out += fmt::format("plumecross_backend_login_backoff_total {}\n", loginBackedOff_.load(std::memory_order_relaxed));
   out += extra;
   return out;
 }

@@ -2,118 +2,141 @@
 
 #include "backend/api.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <functional>
+#include <cstring>
 #include <thread>
 
 namespace backend {
 namespace {
 
-constexpr int kListenBacklog = 1024;
-constexpr size_t kKeepAliveRequests = 100000;
+// Cores this process may run on (taskset and cgroups included).
+int usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
-// Reaches the listening socket, whose backlog the library fixes at 5.
-template <class Base>
-class Listener : public Base {
+// Holds an exclusive lock beside an SQLite file: the rank index in memory is only right while
+// one backend process writes the file.
+class FileLock {
 public:
-  using Base::Base;
-  void widenBacklog() {
-    // listen() on a listening socket only changes its backlog.
-    if (this->svr_sock_ != INVALID_SOCKET) ::listen(this->svr_sock_, kListenBacklog);
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  bool lock(const std::string& databasePath, std::string& error) {
+    std::string path = databasePath + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+      error = "cannot create the lock file " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      char pid[32] = {};
+      ssize_t n = ::pread(fd_, pid, sizeof pid - 1, 0);
+      std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : "?";
+      while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+      error = "the database " + databasePath + " is already in use by another plumecross-backend (process " + holder +
+              "); stop that one or give this one another database";
+      ::close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd_, 0) == 0) (void)::pwrite(fd_, pid.data(), pid.size(), 0);
+    return true;
+  }
+
+private:
+  int fd_ = -1;
 };
 
 } // namespace
 
 struct Server::Impl {
   Config config;
+  FileLock lock;
   std::unique_ptr<Store> store;
   std::unique_ptr<Api> api;
-  std::unique_ptr<httplib::Server> http;
-  std::thread thread;
+  std::unique_ptr<HttpServer> http;
   int port = 0;
+  bool running = false;
 };
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
 Server::~Server() { stop(); }
 
 Server::Started Server::start(const Config& config) {
-  if (impl_->http) return {0, "the server is already running"};
+  if (impl_->running) return {0, 0, "the server is already running"};
+  impl_ = std::make_unique<Impl>();
   Impl& s = *impl_;
   s.config = config;
+  if (config.tlsCert.empty() != config.tlsKey.empty()) return {0, 0, "tls-cert and tls-key must be given together"};
   std::string error;
+  if (config.database.rfind("sqlite:", 0) == 0 && config.database.size() > 7 && config.rankSource == RankSource::Memory &&
+      !s.lock.lock(config.database.substr(7), error))
+    return {0, 0, error};
   s.store = openStore(config.database, config.readConnections, config.rankSource, error, config.sqliteFullSync);
-  if (!s.store) return {0, error};
+  if (!s.store) return {0, 0, error};
 
-  if (config.tlsCert.empty() != config.tlsKey.empty()) {
-    s.store.reset();
-    return {0, "tls-cert and tls-key must be given together"};
-  }
-  std::function<void()> widen;
-  if (!config.tlsCert.empty()) {
-    auto tls = std::make_unique<Listener<httplib::SSLServer>>(config.tlsCert.c_str(), config.tlsKey.c_str());
-    if (!tls->is_valid()) {
-      s.store.reset();
-      return {0, "cannot load the TLS certificate or key"};
-    }
-    auto* raw = tls.get();
-    widen = [raw] { raw->widenBacklog(); };
-    s.http = std::move(tls);
-  } else {
-    auto plain = std::make_unique<Listener<httplib::Server>>();
-    auto* raw = plain.get();
-    widen = [raw] { raw->widenBacklog(); };
-    s.http = std::move(plain);
-  }
-  httplib::Server& http = *s.http;
-  // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a second
-  // backend bind the same port and silently take half of its connections.
-  http.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  http.set_tcp_nodelay(true);
-  http.set_keep_alive_max_count(kKeepAliveRequests);
-  http.set_keep_alive_timeout(config.keepAliveSeconds);
-  http.set_read_timeout(10);
-  http.set_write_timeout(10);
-  http.set_payload_max_length(config.maxBodyBytes);
-  int threads = config.threads;
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  HttpLimits limits;
+  limits.maxHeaderBytes = config.maxHeaderBytes;
+  limits.maxHeaderCount = config.maxHeaderCount;
+  limits.maxBodyBytes = config.maxBodyBytes;
+  limits.headerSeconds = config.headerTimeoutSeconds;
+  limits.bodySeconds = config.bodyTimeoutSeconds;
+  limits.keepAliveSeconds = config.keepAliveSeconds;
+  limits.maxConnections = config.maxConnections;
+  limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+  // Behind a proxy every connection comes from it: the proxy is not one client.
+  if (!config.proxyHeader.empty()) limits.uncappedAddresses = config.trustedProxies;
+  int threads = config.threads > 0 ? config.threads : usableCores();
+  s.http = std::make_unique<HttpServer>(threads, limits);
   s.api = std::make_unique<Api>(s.config, *s.store);
-  s.api->install(http);
+  HttpServer* http = s.http.get();
+  s.api->setConnectionStats([http] { return http->stats(); });
 
-  int port = config.port == 0 ? http.bind_to_any_port(config.bind) : (http.bind_to_port(config.bind, config.port) ? config.port : -1);
-  if (port <= 0) {
+  auto fail = [&](const std::string& message) {
     s.http.reset();
     s.api.reset();
+    s.store->close();
     s.store.reset();
-    return {0, "cannot listen on " + config.bind + ":" + std::to_string(config.port)};
+    impl_ = std::make_unique<Impl>();
+    return Started{0, 0, message};
+  };
+  int port = s.http->listen(config.bind, config.port, *s.api, error, config.tlsCert, config.tlsKey);
+  if (port <= 0) return fail(error);
+  int metricsPort = 0;
+  if (config.metricsPort >= 0) {
+    metricsPort = s.http->listen(config.metricsBind, config.metricsPort, s.api->metricsHandler(), error);
+    if (metricsPort <= 0) return fail("metrics listener: " + error);
   }
-  widen();
+  s.http->run();
   s.port = port;
-  s.thread = std::thread([&http] { http.listen_after_bind(); });
-  // Requests are accepted as soon as the socket listens; this only waits for the loop to run.
-  for (int i = 0; i < 5000 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return {port, ""};
+  s.running = true;
+  return {port, metricsPort, ""};
 }
 
 void Server::stop() {
   Impl& s = *impl_;
-  if (!s.http) return;
-  s.http->stop();
-  if (s.thread.joinable()) s.thread.join();
+  if (!s.running) return;
+  // Answers in flight finish (their writes commit first); idle connections close at once.
+  s.http->stop(std::chrono::milliseconds(static_cast<long>(
+      1000 * (s.config.headerTimeoutSeconds + s.config.bodyTimeoutSeconds + 10))));
   s.store->close();
   s.http.reset();
   s.api.reset();
   s.store.reset();
   s.port = 0;
+  s.running = false;
 }
 
 int Server::port() const { return impl_->port; }
+
+HttpStats Server::connectionStats() const { return impl_->http ? impl_->http->stats() : HttpStats{}; }
 
 } // namespace backend

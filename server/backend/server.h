@@ -2,6 +2,7 @@
 // plumecross-backend as a library: start it on a port, stop it, from any thread.
 
 #include "backend/config.h"
+#include "backend/http_server.h"
 
 #include <memory>
 #include <string>
@@ -11,8 +12,9 @@ namespace backend {
 class Server {
 public:
   struct Started {
-    int port = 0;      // the bound port (the chosen one when config.port is 0)
-    std::string error; // empty on success
+    int port = 0;        // the bound port (the chosen one when config.port is 0)
+    int metricsPort = 0; // the metrics listener's port, 0 when it is off
+    std::string error;   // empty on success
   };
 
   Server();
@@ -27,6 +29,8 @@ public:
   void stop();
   // The bound port while running, else 0.
   int port() const;
+  // Connection counters of the public listener.
+  HttpStats connectionStats() const;
 
 private:
   struct Impl;

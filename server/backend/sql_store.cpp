@@ -11,6 +11,13 @@ constexpr size_t kMaxBatch = 512;
 constexpr size_t kImportChunk = 20000;
 const char* kClosed = "the store is closed";
 
+// Failures that come from the disk or the file rather than from the statement.
+bool isStorageError(const std::string& error) {
+  for (const char* text : {"disk", "full", "I/O", "readonly", "read-only", "No space"})
+    if (error.find(text) != std::string::npos) return true;
+  return false;
+}
+
 const char* kSqliteSchema = R"sql(
 CREATE TABLE IF NOT EXISTS users (
   id INTEGER PRIMARY KEY,
@@ -156,16 +163,32 @@ SqlStore::Reader::~Reader() {
   store_.readersFree_.notify_all();
 }
 
-std::string SqlStore::write(std::function<std::string(SqlConnection&)> apply, std::function<void()> committed) {
-  std::future<std::string> done;
+bool SqlStore::enqueue(Write w) {
   {
     std::lock_guard lock(queueMutex_);
-    if (closing_) return kClosed;
-    queue_.push_back(Write{std::move(apply), std::move(committed), {}});
-    done = queue_.back().done.get_future();
+    if (closing_) return false;
+    queue_.push_back(std::move(w));
   }
   queueReady_.notify_one();
-  return done.get();
+  return true;
+}
+
+std::string SqlStore::write(std::function<std::string(SqlConnection&)> apply, std::function<void()> committed) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  auto result = done->get_future();
+  if (!enqueue(Write{std::move(apply), std::move(committed), [done](const std::string& e) { done->set_value(e); }}))
+    return kClosed;
+  return result.get();
+}
+
+void SqlStore::noteCommit(const std::string& error) {
+  std::lock_guard lock(failureMutex_);
+  writeFailure_ = error;
+}
+
+std::string SqlStore::writeFailure() {
+  std::lock_guard lock(failureMutex_);
+  return writeFailure_;
 }
 
 void SqlStore::writerLoop() {
@@ -207,9 +230,10 @@ void SqlStore::runBatch(std::vector<Write>& batch) {
     if (!results[i].empty()) ok = false;
   }
   if (ok && writer_->exec("COMMIT", error)) {
+    noteCommit("");
     for (auto& w : batch) {
       if (w.committed) w.committed();
-      w.done.set_value("");
+      w.finish("");
     }
     dirty_ = true;
     return;
@@ -220,16 +244,22 @@ void SqlStore::runBatch(std::vector<Write>& batch) {
   for (auto& w : batch) {
     std::string result;
     if (!writer_->exec("BEGIN", result)) {
-      w.done.set_value(result);
+      noteCommit(result);
+      w.finish(result);
       continue;
     }
     result = w.apply(*writer_);
-    if (result.empty() && writer_->exec("COMMIT", result)) {
+    bool applied = result.empty();
+    if (applied && writer_->exec("COMMIT", result)) {
+      noteCommit("");
       if (w.committed) w.committed();
-      w.done.set_value("");
+      w.finish("");
     } else {
       writer_->exec("ROLLBACK", ignored);
-      w.done.set_value(result.empty() ? "commit failed" : result);
+      // A statement refused by a constraint says nothing about the disk; a failed commit does.
+      if (!applied && isStorageError(result)) noteCommit(result);
+      if (applied) noteCommit(result.empty() ? "commit failed" : result);
+      w.finish(result.empty() ? "commit failed" : result);
     }
   }
   dirty_ = true;
@@ -358,22 +388,38 @@ StoreResult<std::optional<SessionRecord>> SqlStore::findSession(const std::strin
 
 StoreResult<bool> SqlStore::submitScore(const std::string& board, std::int64_t userId, const std::string& userName,
                                         std::int64_t value, ScoreMode mode, std::int64_t now) {
-  StoreResult<bool> result;
+  std::promise<StoreResult<bool>> done;
+  auto result = done.get_future();
+  submitScoreAsync(board, userId, userName, value, mode, now, [&done](StoreResult<bool> r) { done.set_value(std::move(r)); });
+  return result.get();
+}
+
+void SqlStore::submitScoreAsync(const std::string& board, std::int64_t userId, const std::string& userName,
+                                std::int64_t value, ScoreMode mode, std::int64_t now,
+                                std::function<void(StoreResult<bool>)> done) {
   RankIndex* idx = rankSource_ == RankSource::Memory ? &index(board) : nullptr;
-  result.error = write(
-      [&](SqlConnection& c) {
+  // A value that does not beat the stored best changes nothing: the index holds every
+  // committed value, and a best only grows, so there is nothing to write or wait for.
+  if (idx && mode == ScoreMode::Best) {
+    auto current = idx->valueOf(userId);
+    if (current && value <= *current) return done({false, ""});
+  }
+  auto changed = std::make_shared<bool>(false);
+  const char* sql = mode == ScoreMode::Best ? kBestUpsert : kLatestUpsert;
+  auto finish = std::make_shared<std::function<void(StoreResult<bool>)>>(std::move(done));
+  bool queued = enqueue(Write{
+      [=](SqlConnection& c) {
         std::vector<SqlRow> rows;
         std::string error;
-        if (!c.query(mode == ScoreMode::Best ? kBestUpsert : kLatestUpsert, {board, userId, userName, value, now},
-                     rows, error))
-          return error;
-        result.value = !rows.empty();
+        if (!c.query(sql, {board, userId, userName, value, now}, rows, error)) return error;
+        *changed = !rows.empty();
         return std::string();
       },
-      [&] {
-        if (idx && result.value) idx->set(userId, value);
-      });
-  return result;
+      [=] {
+        if (idx && *changed) idx->set(userId, value);
+      },
+      [=](const std::string& error) { (*finish)({*changed && error.empty(), error}); }});
+  if (!queued) (*finish)({false, kClosed});
 }
 
 StoreResult<std::vector<LeaderboardEntry>> SqlStore::topEntries(const std::string& board, int count) {

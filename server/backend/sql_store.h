@@ -37,6 +37,10 @@ public:
   StoreResult<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   StoreResult<bool> submitScore(const std::string& board, std::int64_t userId, const std::string& userName,
                                 std::int64_t value, ScoreMode mode, std::int64_t now) override;
+  void submitScoreAsync(const std::string& board, std::int64_t userId, const std::string& userName,
+                        std::int64_t value, ScoreMode mode, std::int64_t now,
+                        std::function<void(StoreResult<bool>)> done) override;
+  std::string writeFailure() override;
   StoreResult<std::vector<LeaderboardEntry>> topEntries(const std::string& board, int count) override;
   StoreResult<std::optional<LeaderboardEntry>> playerEntry(const std::string& board,
                                                            const std::string& userName) override;
@@ -46,15 +50,22 @@ public:
   void close() override;
 
 private:
-  // A write runs inside the writer's transaction; `committed` runs once its transaction is durable.
+  // A write runs inside the writer's transaction; `committed` runs once its transaction is
+  // durable, then `finish` with the write's error ("" on success).
   struct Write {
     std::function<std::string(SqlConnection&)> apply;
     std::function<void()> committed;
-    std::promise<std::string> done;
+    std::function<void(const std::string&)> finish;
   };
 
   SqlStore() = default;
+  // Queues a write and waits for its commit; the error, or "".
   std::string write(std::function<std::string(SqlConnection&)> apply, std::function<void()> committed = {});
+  // Queues a write; false (nothing queued) when the store is closing.
+  bool enqueue(Write w);
+  void noteCommit(const std::string& error);
+  std::mutex failureMutex_;
+  std::string writeFailure_;
   void writerLoop();
   void runBatch(std::vector<Write>& batch);
   void checkpointLoop();

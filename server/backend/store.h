@@ -2,6 +2,7 @@
 // The backend's storage interface: players, devices, sessions and leaderboard values.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,16 @@ public:
   // Offers a value to a board; the value is true when the board's stored value changed.
   virtual StoreResult<bool> submitScore(const std::string& board, std::int64_t userId, const std::string& userName,
                                         std::int64_t value, ScoreMode mode, std::int64_t now) = 0;
+  // The same without waiting: `done` runs once the value is durable (or refused), on a thread
+  // of the store's, or at once when nothing needs writing.
+  virtual void submitScoreAsync(const std::string& board, std::int64_t userId, const std::string& userName,
+                                std::int64_t value, ScoreMode mode, std::int64_t now,
+                                std::function<void(StoreResult<bool>)> done) {
+    done(submitScore(board, userId, userName, value, mode, now));
+  }
+  // Why the latest write failed, while no write has succeeded since (a full disk, a read-only
+  // file); empty when writes work.
+  virtual std::string writeFailure() { return {}; }
   // The first `count` entries, highest value first, ties sharing a rank (then ordered by user name).
   virtual StoreResult<std::vector<LeaderboardEntry>> topEntries(const std::string& board, int count) = 0;
   // One player's entry and rank, without scanning the board.

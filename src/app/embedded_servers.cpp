@@ -27,7 +27,8 @@ std::unique_ptr<EmbeddedServer> startEmbeddedBackend(int port, const std::string
   backend::Config cfg;
   cfg.bind = "127.0.0.1";
   cfg.port = port;
-  cfg.threads = 4;
+  cfg.threads = 2;
+  cfg.metricsPort = -1;  // no scrape listener for the game's own backend
   cfg.database = "sqlite:" + sqlitePath;
   auto started = r->server.start(cfg);
   if (!started.error.empty()) {

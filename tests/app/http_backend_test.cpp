@@ -30,6 +30,7 @@ struct HttpBackendTest : ::testing::Test {
     cfg.bind = "127.0.0.1";
     cfg.port = 0;
     cfg.database = "sqlite:" + (dir / "backend.sqlite").string();
+    cfg.metricsPort = -1;  // no scrape listener: these tests run side by side
     cfg.argon2.iterations = 1;
     cfg.argon2.memoryKiB = 64;  // fast hashing: the test is about the calls, not the cost
     auto started = server.start(cfg);

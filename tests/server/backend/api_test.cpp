@@ -270,7 +270,8 @@ TEST(BackendApi, HealthMetricsAndThePage) {
   TestBackend b;
   b.registerPlayer("m");
   EXPECT_EQ(b.get("/healthz").body["status"], "ok");
-  auto metrics = b.client->Get("/metrics");
+  httplib::Client metricsClient("127.0.0.1", b.metricsPort);
+  auto metrics = metricsClient.Get("/metrics");
   ASSERT_TRUE(metrics);
   EXPECT_NE(metrics->body.find("plumecross_backend_requests_total{route=\"register\",status=\"200\"} 1"),
             std::string::npos)

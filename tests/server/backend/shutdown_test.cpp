@@ -64,7 +64,7 @@ TEST(BackendProcess, SigtermKeepsEveryAcknowledgedWrite) {
   TempDir dir;
   std::string url = "sqlite:" + (dir.path / "shutdown.db").string();
   Process p({"--port", "0", "--bind", "127.0.0.1", "--database", url, "--argon2-memory-kib", "64",
-             "--argon2-iterations", "1", "--auth-rate", "0", "--request-rate", "0"});
+             "--argon2-iterations", "1", "--auth-rate", "0", "--request-rate", "0", "--metrics-port", "-1"});
   ASSERT_GT(p.port, 0);
   constexpr int kPlayers = 8;
   std::vector<std::string> tokens;

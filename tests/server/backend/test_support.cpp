@@ -42,7 +42,8 @@ Config testConfig(const std::string& databaseUrl) {
   c.bind = "127.0.0.1";
   c.port = 0;
   c.database = databaseUrl;
-  c.threads = 16;
+  c.threads = 4;
+  c.metricsPort = 0;
   c.keepAliveSeconds = 1;
   c.argon2 = {1, 64, 1};
   c.authPerSecond = 0;
@@ -56,6 +57,7 @@ TestBackend::TestBackend(const std::function<void(Config&)>& adjust)
   auto started = server.start(config);
   if (!started.error.empty()) ADD_FAILURE() << "backend did not start: " << started.error;
   port = started.port;
+  metricsPort = started.metricsPort;
   client = std::make_unique<httplib::Client>("127.0.0.1", port);
   client->set_tcp_nodelay(true);
   client->set_read_timeout(std::chrono::seconds(10));

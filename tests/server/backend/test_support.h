@@ -54,6 +54,7 @@ public:
   Config config;
   Server server;
   int port = 0;
+  int metricsPort = 0; // the /metrics listener (a free port of its own)
   std::unique_ptr<httplib::Client> client;
 };
 

@@ -21,7 +21,7 @@ function chromiumPath() {
 
 function startBackend() {
   const child = spawn(backendPath, ['--bind', '127.0.0.1', '--port', '0', '--database', `sqlite:${join(dataDir, 'page.db')}`,
-    '--argon2-memory-kib', '64', '--argon2-iterations', '1', '--auth-rate', '0', '--request-rate', '0', '--keep-alive-seconds', '1'],
+    '--argon2-memory-kib', '64', '--argon2-iterations', '1', '--auth-rate', '0', '--request-rate', '0', '--keep-alive-seconds', '1', '--metrics-port', '-1'],
   { stdio: ['ignore', 'ignore', 'pipe'] });
   return new Promise((resolve, reject) => {
     let text = '';

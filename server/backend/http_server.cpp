@@ -1,0 +1,515 @@
+#include "backend/http_server.h"
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace backend {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+constexpr int kListenBacklog = 4096;
+// A closing connection reads what the client still sends for a moment, so that the client
+// sees the last answer instead of a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kLingerBytes = 1 << 20;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+constexpr std::string_view kBusyBody = R"({"error":{"code":"TOO_MANY_CONNECTIONS","message":"too many open connections"}})";
+
+// The answer written (best effort) to a connection refused by a cap, before it is closed.
+const std::string& busyAnswer() {
+  static const std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(kBusyBody.size()) + "\r\nConnection: close\r\nRetry-After: 1\r\n\r\n" +
+                                    std::string(kBusyBody);
+  return answer;
+}
+
+std::chrono::steady_clock::duration seconds(double s) {
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));
+}
+
+class SessionBase {
+public:
+  virtual ~SessionBase() = default;
+  // Closes the connection when it waits for a request; a busy one closes after its answer.
+  virtual void stopIfIdle() = 0;
+};
+
+// One I/O thread and the sessions it runs.
+struct Worker {
+  std::thread thread;
+  std::mutex mutex;
+  std::unordered_set<SessionBase*> sessions;
+  // Last, so it goes first: the sessions its queued handlers still hold leave the set above.
+  asio::io_context io{1};
+};
+
+struct Listener {
+  Listener(asio::io_context& io, HttpHandler& h) : acceptor(io), handler(h), retry(io) {}
+  tcp::acceptor acceptor;
+  HttpHandler& handler;
+  std::optional<ssl::context> tls;
+  asio::steady_timer retry;
+};
+
+} // namespace
+
+struct HttpServer::Impl {
+  HttpLimits limits;
+  std::vector<std::unique_ptr<Worker>> workers;
+  std::list<Listener> listeners;
+  std::atomic<size_t> nextWorker{0};
+  std::atomic<bool> stopping{false};
+  bool running = false;
+  std::unordered_set<std::string> uncapped;
+
+  std::mutex countMutex;
+  std::condition_variable allClosed;
+  std::unordered_map<std::string, int> perAddress;
+  std::uint64_t open = 0;
+  std::atomic<std::uint64_t> accepted{0}, refused{0}, timedOut{0}, headerTooLarge{0}, bodyTooLarge{0};
+
+  void accept(Listener& l);
+  bool admit(const std::string& address);
+  void release(const std::string& address);
+};
+
+namespace {
+
+// Holds a connection's place in the caps until the session ends.
+class Admission {
+public:
+  Admission(HttpServer::Impl& impl, std::string address) : impl_(impl), address_(std::move(address)) {}
+  ~Admission() { impl_.release(address_); }
+  const std::string& address() const { return address_; }
+
+private:
+  HttpServer::Impl& impl_;
+  std::string address_;
+};
+
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  Session(Stream stream, HttpServer::Impl& impl, Worker& worker, HttpHandler& handler, std::unique_ptr<Admission> admission)
+      : stream_(std::move(stream)), impl_(impl), worker_(worker), handler_(handler), admission_(std::move(admission)) {}
+
+  ~Session() override {
+    std::lock_guard lock(worker_.mutex);
+    worker_.sessions.erase(this);
+  }
+
+  void start() {
+    {
+      std::lock_guard lock(worker_.mutex);
+      worker_.sessions.insert(this);
+    }
+    if (impl_.stopping) return;
+    if constexpr (kTls) {
+      lowest().expires_after(seconds(impl_.limits.headerSeconds));
+      stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+        if (ec) return self->timedOutIf(ec);
+        self->waitForRequest();
+      });
+    } else {
+      waitForRequest();
+    }
+  }
+
+  void stopIfIdle() override {
+    if (idle_ || lingering_) {
+      error_code ignored;
+      lowest().socket().cancel(ignored);
+    }
+  }
+
+private:
+  beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+  void timedOutIf(const error_code& ec) {
+    if (ec == beast::error::timeout) impl_.timedOut.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // Idle until the first byte of the next request (the keep-alive timeout), then the head.
+  void waitForRequest() {
+    if (impl_.stopping) return closeGracefully();
+    if (buffer_.size() > 0) return readHead();
+    idle_ = true;
+    lowest().expires_after(seconds(impl_.limits.keepAliveSeconds));
+    stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+      self->idle_ = false;
+      if (ec) {
+        // An idle connection that times out or is closed at a stop is not an error.
+        return;
+      }
+      self->buffer_.commit(n);
+      self->readHead();
+    });
+  }
+
+  void readHead() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(impl_.limits.maxHeaderBytes));
+    parser_->body_limit(impl_.limits.maxBodyBytes);
+    lowest().expires_after(seconds(impl_.limits.headerSeconds));
+    http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+      self->onHead(ec);
+    });
+  }
+
+  void fillStartLine() {
+    auto& msg = parser_->get();
+    request_ = HttpRequest{};
+    request_.start = HttpClock::now();
+    request_.peer = admission_->address();
+    request_.method = std::string(msg.method_string());
+    request_.target = std::string(msg.target());
+    size_t q = request_.target.find('?');
+    request_.path = request_.target.substr(0, q);
+    if (q != std::string::npos) request_.query = request_.target.substr(q + 1);
+  }
+
+  void onHead(error_code ec) {
+    fillStartLine();
+    if (ec == http::error::header_limit) {
+      impl_.headerTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(431);
+    }
+    if (ec == http::error::body_limit) {
+      // The declared Content-Length is over the limit: refused before a byte of it is read.
+      impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(413);
+    }
+    if (ec) return failedRead(ec);
+    auto& msg = parser_->get();
+    size_t count = static_cast<size_t>(std::distance(msg.begin(), msg.end()));
+    if (count > impl_.limits.maxHeaderCount) {
+      impl_.headerTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(431);
+    }
+    request_.headers.reserve(count);
+    for (const auto& field : msg) request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    // A declared length beyond the limit is refused before a byte of it is read.
+    if (auto length = parser_->content_length(); length && *length > impl_.limits.maxBodyBytes) {
+      impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(413);
+    }
+    if (parser_->is_done()) return onBody({});
+    lowest().expires_after(seconds(impl_.limits.bodySeconds));
+    if (beast::iequals(msg[http::field::expect], "100-continue")) {
+      asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
+                        [self = this->shared_from_this()](error_code e, std::size_t) {
+                          if (e) return self->timedOutIf(e);
+                          self->readBody();
+                        });
+      return;
+    }
+    readBody();
+  }
+
+  void readBody() {
+    http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
+      self->onBody(ec);
+    });
+  }
+
+  void failedRead(const error_code& ec) {
+    timedOutIf(ec);
+    // Malformed HTTP gets an answer; a peer that went away or ran out of time does not.
+    if (ec.category() == http::make_error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
+        ec != http::error::partial_message)
+      return refuse(400);
+  }
+
+  void onBody(error_code ec) {
+    if (ec == http::error::body_limit) {
+      impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(413);
+    }
+    if (ec) return failedRead(ec);
+    lowest().expires_never();
+    auto& msg = parser_->get();
+    request_.keepAlive = msg.keep_alive();
+    request_.body = std::move(msg.body());
+    parser_.reset();
+    handler_.handle(request_, [self = this->shared_from_this()](HttpResponse response) {
+      auto& s = *self;
+      asio::dispatch(s.lowest().get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+        self->write(std::move(response));
+      });
+    });
+  }
+
+  void refuse(int status) {
+    HttpResponse response = handler_.refusal(request_, status);
+    response.close = true;
+    write(std::move(response));
+  }
+
+  void write(HttpResponse response) {
+    response_ = {};
+    response_.version(11);
+    response_.result(static_cast<unsigned>(response.status));
+    if (!response.contentType.empty()) response_.set(http::field::content_type, response.contentType);
+    for (const auto& [name, value] : response.headers) response_.insert(name, value);
+    bool keep = request_.keepAlive && !response.close && !impl_.stopping;
+    response_.keep_alive(keep);
+    if (response.headOnly) {
+      response_.content_length(response.body.size());
+    } else {
+      response_.body() = std::move(response.body);
+      response_.prepare_payload();
+    }
+    response.body.clear();
+    answer_ = std::move(response);
+    lowest().expires_after(seconds(impl_.limits.writeSeconds));
+    http::async_write(stream_, response_, [self = this->shared_from_this(), keep](error_code ec, std::size_t) {
+      self->onWritten(ec, keep);
+    });
+  }
+
+  void onWritten(error_code ec, bool keep) {
+    double elapsed = std::chrono::duration<double>(HttpClock::now() - request_.start).count();
+    handler_.answered(request_, answer_, elapsed);
+    response_ = {};
+    if (ec) return timedOutIf(ec);
+    if (!keep) return closeGracefully();
+    waitForRequest();
+  }
+
+  void closeGracefully() {
+    if constexpr (kTls) {
+      lowest().expires_after(kLingerTime);
+      stream_.async_shutdown([self = this->shared_from_this()](error_code) {});
+    } else {
+      error_code ignored;
+      lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+      if (impl_.stopping) return;
+      lowest().expires_after(kLingerTime);
+      lingering_ = true;
+      linger();
+    }
+  }
+
+  void linger() {
+    buffer_.clear();
+    lowest().async_read_some(buffer_.prepare(16384), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+      self->lingered_ += n;
+      if (ec || self->lingered_ > kLingerBytes) return;
+      self->linger();
+    });
+  }
+
+  Stream stream_;
+  HttpServer::Impl& impl_;
+  Worker& worker_;
+  HttpHandler& handler_;
+  std::unique_ptr<Admission> admission_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  HttpRequest request_;
+  http::response<http::string_body> response_;
+  HttpResponse answer_;
+  bool idle_ = false;
+  bool lingering_ = false;
+  std::size_t lingered_ = 0;
+};
+
+} // namespace
+
+bool HttpServer::Impl::admit(const std::string& address) {
+  std::lock_guard lock(countMutex);
+  if (open >= static_cast<std::uint64_t>(limits.maxConnections)) return false;
+  if (!uncapped.count(address)) {
+    int& n = perAddress[address];
+    if (n >= limits.maxConnectionsPerAddress) {
+      if (n == 0) perAddress.erase(address);
+      return false;
+    }
+    ++n;
+  }
+  ++open;
+  return true;
+}
+
+void HttpServer::Impl::release(const std::string& address) {
+  std::lock_guard lock(countMutex);
+  if (!uncapped.count(address)) {
+    auto it = perAddress.find(address);
+    if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+  }
+  if (--open == 0) allClosed.notify_all();
+}
+
+void HttpServer::Impl::accept(Listener& l) {
+  Worker& w = *workers[nextWorker.fetch_add(1, std::memory_order_relaxed) % workers.size()];
+  l.acceptor.async_accept(w.io, [this, &l, &w](error_code ec, tcp::socket socket) {
+    if (stopping || ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of file descriptors or a similar passing failure: try again shortly, without spinning.
+      l.retry.expires_after(std::chrono::milliseconds(50));
+      l.retry.async_wait([this, &l](error_code e) {
+        if (!e && !stopping) accept(l);
+      });
+      return;
+    }
+    accepted.fetch_add(1, std::memory_order_relaxed);
+    error_code peerError;
+    auto endpoint = socket.remote_endpoint(peerError);
+    std::string address = peerError ? std::string() : endpoint.address().to_string();
+    if (peerError || !admit(address)) {
+      refused.fetch_add(1, std::memory_order_relaxed);
+      if (!l.tls) {
+        error_code ignored;
+        socket.non_blocking(true, ignored);
+        socket.write_some(asio::buffer(busyAnswer()), ignored);
+      }
+      error_code ignored;
+      socket.close(ignored);
+      return accept(l);
+    }
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    auto admission = std::make_unique<Admission>(*this, std::move(address));
+    if (l.tls) {
+      using Stream = beast::ssl_stream<beast::tcp_stream>;
+      auto s = std::make_shared<Session<Stream>>(Stream(beast::tcp_stream(std::move(socket)), *l.tls), *this, w,
+                                                 l.handler, std::move(admission));
+      asio::post(w.io, [s] { s->start(); });
+    } else {
+      auto s = std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), *this, w, l.handler,
+                                                            std::move(admission));
+      asio::post(w.io, [s] { s->start(); });
+    }
+    accept(l);
+  });
+}
+
+HttpServer::HttpServer(int ioThreads, HttpLimits limits) : impl_(std::make_unique<Impl>()) {
+  impl_->limits = std::move(limits);
+  for (const auto& a : impl_->limits.uncappedAddresses) impl_->uncapped.insert(a);
+  for (int i = 0; i < std::max(1, ioThreads); ++i) impl_->workers.push_back(std::make_unique<Worker>());
+}
+
+HttpServer::~HttpServer() {
+  stop();
+  // Acceptors before the contexts they run on.
+  impl_->listeners.clear();
+  impl_->workers.clear();
+}
+
+int HttpServer::listen(const std::string& bind, int port, HttpHandler& handler, std::string& error,
+                       const std::string& tlsCert, const std::string& tlsKey) {
+  Impl& s = *impl_;
+  error_code ec;
+  auto address = asio::ip::make_address(bind, ec);
+  if (ec) {
+    error = "cannot listen on " + bind + ":" + std::to_string(port) + ": not an IP address";
+    return 0;
+  }
+  Listener& l = s.listeners.emplace_back(s.workers[0]->io, handler);
+  if (!tlsCert.empty()) {
+    try {
+      l.tls.emplace(ssl::context::tls_server);
+      l.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+      l.tls->use_certificate_chain_file(tlsCert);
+      l.tls->use_private_key_file(tlsKey, ssl::context::pem);
+    } catch (const std::exception&) {
+      s.listeners.pop_back();
+      error = "cannot load the TLS certificate or key";
+      return 0;
+    }
+  }
+  tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+  // SO_REUSEADDR only (no SO_REUSEPORT): a second backend must fail to bind a port in use.
+  l.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) l.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) l.acceptor.bind(endpoint, ec);
+  if (!ec) l.acceptor.listen(kListenBacklog, ec);
+  if (ec) {
+    s.listeners.pop_back();
+    error = "cannot listen on " + bind + ":" + std::to_string(port) + ": " + ec.message();
+    return 0;
+  }
+  int bound = l.acceptor.local_endpoint().port();
+  s.accept(l);
+  return bound;
+}
+
+void HttpServer::run() {
+  Impl& s = *impl_;
+  if (s.running) return;
+  s.running = true;
+  for (auto& w : s.workers) {
+    Worker* worker = w.get();
+    worker->thread = std::thread([worker] {
+      auto guard = asio::make_work_guard(worker->io);
+      worker->io.run();
+    });
+  }
+}
+
+void HttpServer::stop(std::chrono::milliseconds grace) {
+  Impl& s = *impl_;
+  if (s.stopping.exchange(true)) return;
+  for (auto& l : s.listeners)
+    asio::post(l.acceptor.get_executor(), [&l] {
+      error_code ignored;
+      l.acceptor.close(ignored);
+      l.retry.cancel();
+    });
+  for (auto& w : s.workers)
+    asio::post(w->io, [worker = w.get()] {
+      std::lock_guard lock(worker->mutex);
+      for (SessionBase* session : worker->sessions) session->stopIfIdle();
+    });
+  if (s.running) {
+    std::unique_lock lock(s.countMutex);
+    s.allClosed.wait_for(lock, grace, [&] { return s.open == 0; });
+  }
+  for (auto& w : s.workers) w->io.stop();
+  for (auto& w : s.workers)
+    if (w->thread.joinable()) w->thread.join();
+}
+
+HttpStats HttpServer::stats() const {
+  const Impl& s = *impl_;
+  HttpStats out;
+  {
+    std::lock_guard lock(const_cast<Impl&>(s).countMutex);
+    out.open = s.open;
+  }
+  out.accepted = s.accepted.load();
+  out.refused = s.refused.load();
+  out.timedOut = s.timedOut.load();
+  out.headerTooLarge = s.headerTooLarge.load();
+  out.bodyTooLarge = s.bodyTooLarge.load();
+  return out;
+}
+
+} // namespace backend
