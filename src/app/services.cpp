@@ -2,11 +2,11 @@
 
 #include "app/embedded_servers.h"
 #include "app/http_backend.h"
+#include "base/secret.h"
 #include "game/art/art_library.h"
 #include "game/services/profile_folder.h"
 #include "game/services/rooms_endpoint.h"
 #include "game/shell/settings.h"
-#include "net/http/installation_secret.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ namespace {
 std::string deviceId(pc::Engine& engine) {
   std::string id = engine.profile().getString("deviceId");
   if (id.empty()) {
-    id = backend::makeInstallationSecret();
+    id = pc::makeInstallationSecret();
     if (!id.empty()) engine.profile().setString("deviceId", id);
   }
   return id;

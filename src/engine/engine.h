@@ -25,7 +25,7 @@
 
 #include "engine/audio.h"
 #include "engine/input.h"
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/profile_store.h"

@@ -1,6 +1,6 @@
 #include "game/automation/script.h"
 
-#include "engine/strings.h"
+#include "base/strings.h"
 
 #include <cstdlib>
 #include <sstream>

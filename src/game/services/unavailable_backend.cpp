@@ -1,6 +1,6 @@
 #include "game/services/unavailable_backend.h"
 
-#include <random>
+#include "base/secret.h"
 
 #include "game/shell/settings.h"
 
@@ -50,13 +50,8 @@ std::string accountPassword(pc::Engine& engine) {
   const char* key = "accountSecret";
   std::string secret = profile.getString(key);
   if (secret.size() >= 32) return secret;
-  std::random_device rd;  // the OS generator
-  static const char* hex = "0123456789abcdef";
-  secret.clear();
-  for (int i = 0; i < 8; ++i) {
-    unsigned v = rd();
-    for (int k = 0; k < 8; ++k) secret += hex[(v >> (k * 4)) & 15u];
-  }
+  secret = pc::makeInstallationSecret();
+  if (secret.empty()) return secret;
   profile.setString(key, secret);
   return secret;
 }

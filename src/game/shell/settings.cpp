@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/strings.h"
+#include "base/strings.h"
 
 namespace game {
 

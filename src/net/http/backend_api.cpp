@@ -1,5 +1,7 @@
 #include "net/http/backend_api.h"
 
+#include "base/strings.h"
+
 namespace pc::http {
 
 BackendApi::BackendApi(HttpJsonClientOptions options) : client_(std::move(options)) {}
@@ -30,7 +32,7 @@ void BackendApi::logEvent(const std::string& eventKey, const std::map<std::strin
 }
 
 void BackendApi::leaderboard(const std::string& shortCode, int entryCount, HttpJsonCallback done) {
-  client_.get("/v1/leaderboards/" + urlEncode(shortCode) + "?entryCount=" + std::to_string(entryCount),
+  client_.get("/v1/leaderboards/" + pc::urlEncode(shortCode) + "?entryCount=" + std::to_string(entryCount),
               std::move(done));
 }
 

@@ -70,7 +70,4 @@ private:
   std::thread worker_;
 };
 
-// Percent-encodes `text` for a URL path segment or query value.
-std::string urlEncode(const std::string& text);
-
 } // namespace pc::http

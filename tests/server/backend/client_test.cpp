@@ -2,7 +2,7 @@
 // errors, TLS, and the installation secret.
 
 #include "net/http/backend_api.h"
-#include "net/http/installation_secret.h"
+#include "base/secret.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@ namespace {
 
 using pc::http::BackendApi;
 using pc::http::HttpJsonResponse;
+using pc::makeInstallationSecret;
 
 // Turns a callback into a value the test can wait for.
 struct Waiter {
