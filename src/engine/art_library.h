@@ -45,6 +45,26 @@ struct Pose {
   float opacity = 1.f;
 };
 
+// How a particle effect looks (ParticleSystem::effect). Every particle is a pure function of
+// these, its emitter's age and its own index.
+struct EffectLook {
+  int burst = 0;                 // particles at the start
+  float rate = 0.f;              // particles per second while playing (0 = none)
+  float life = 1.f;              // seconds each lives
+  float speedMin = 0.f, speedMax = 0.f;
+  Vec3 bias;                     // added to every velocity
+  float spread = 1.f;            // 1 = all directions, 0 = along the bias only
+  float gravity = 0.f;
+  float sizeStart = 0.f, sizeEnd = 0.f;
+  Color colorStart, colorEnd;
+  float riseY = 0.f;             // start height above the emitter
+  // A mesh shown while the effect plays (empty: none): meshHeight above the emitter, scaled
+  // meshScale, pulsing by meshPulse at meshPulseRate radians a second, turning meshSpin
+  // degrees a second about the vertical.
+  std::string mesh;
+  float meshHeight = 0.f, meshScale = 1.f, meshPulse = 0.f, meshPulseRate = 0.f, meshSpin = 0.f;
+};
+
 class ArtLibrary {
  public:
   virtual ~ArtLibrary() = default;
@@ -56,6 +76,12 @@ class ArtLibrary {
   virtual std::string portraitMesh(const std::string& sprite) = 0;
   // The pose of an animator state `time` seconds in; false when the state moves nothing.
   virtual bool pose(const std::string& state, float time, Pose& out) = 0;
+  // The look of the particle effect of that name; false when the library draws none for it.
+  virtual bool effect(const std::string& name, EffectLook& out) {
+    (void)name;
+    (void)out;
+    return false;
+  }
 };
 
 }  // namespace pc

@@ -9,34 +9,6 @@ namespace render {
 
 namespace {
 
-const std::string kBubbleMesh = "shield_bubble";
-
-struct Effect {
-  int burst;          // particles at the start
-  float rate;         // particles per second while playing (0 = none)
-  float life;         // seconds each lives
-  float speedMin, speedMax;
-  pc::Vec3 bias;      // added to every velocity
-  float spread;       // 1 = all directions, 0 = along the bias only
-  float gravity;
-  float sizeStart, sizeEnd;
-  pc::Color colorStart, colorEnd;
-  float riseY;        // start height above the emitter
-};
-
-const Effect& effectFor(const std::string& name) {
-  static const Effect speed{36, 70, 0.6f, 1.5f, 4.f, {0, 0.8f, 3.f}, 0.7f, -2.f, 0.36f, 0.04f, pc::Color::hex(0xfff3a0), pc::Color::hex(0xff7b00, 0.f), 0.4f};
-  static const Effect blast{80, 0, 1.1f, 3.f, 9.f, {0, 2.f, 0}, 1.f, -7.f, 0.6f, 0.9f, pc::Color::hex(0xff9f1c), pc::Color::hex(0x3a3a44, 0.f), 0.f};
-  static const Effect shield{0, 14, 0.9f, 0.2f, 0.6f, {0, 0.6f, 0}, 1.f, 0.f, 0.16f, 0.0f, pc::Color::hex(0xe8f6ff), pc::Color::hex(0x3fa9f5, 0.f), 0.7f};
-  static const Effect sparkle{26, 0, 0.8f, 1.f, 3.f, {0, 2.5f, 0}, 1.f, -3.f, 0.2f, 0.02f, pc::Color::hex(0xfff7c2), pc::Color::hex(0xffc83d, 0.f), 0.5f};
-  static const Effect puff{20, 0, 0.7f, 0.5f, 2.f, {0, 1.f, 0}, 1.f, 0.f, 0.3f, 0.5f, pc::Color::hex(0xffffff, 0.8f), pc::Color::hex(0xffffff, 0.f), 0.3f};
-  if (name == "speed_burst") return speed;
-  if (name == "blast") return blast;
-  if (name == "shield_bubble") return shield;
-  if (name == "pickup_sparkle" || name == "coin_sparkle") return sparkle;
-  return puff;
-}
-
 uint32_t mix(uint32_t x) {
   x ^= x >> 16;
   x *= 0x7feb352du;
@@ -50,7 +22,7 @@ float unit(uint32_t& s) {
   return static_cast<float>(s & 0xffffff) / static_cast<float>(0x1000000);
 }
 
-void particle(const Effect& fx, pc::Vec3 origin, uint32_t seed, float t, std::vector<ParticleQuad>& out) {
+void particle(const pc::EffectLook& fx, pc::Vec3 origin, uint32_t seed, float t, std::vector<ParticleQuad>& out) {
   if (t < 0 || t > fx.life) return;
   uint32_t s = seed;
   // A direction on the sphere, pulled towards the bias by (1 - spread).
@@ -69,9 +41,20 @@ void particle(const Effect& fx, pc::Vec3 origin, uint32_t seed, float t, std::ve
 
 }  // namespace
 
-void emitParticles(const Emitter& e, std::vector<ParticleQuad>& quads, std::vector<MeshInstance>& meshes) {
+const pc::EffectLook* EffectLooks::get(const std::string& name, pc::ArtLibrary* art) {
+  if (auto it = looks_.find(name); it != looks_.end()) return &it->second;
+  if (!art || missing_.count(name)) return nullptr;
+  pc::EffectLook look;
+  if (!art->effect(name, look)) {
+    missing_.insert(name);
+    return nullptr;
+  }
+  return &looks_.emplace(name, std::move(look)).first->second;
+}
+
+void emitParticles(const Emitter& e, const pc::EffectLook& fx, std::vector<ParticleQuad>& quads,
+                   std::vector<MeshInstance>& meshes) {
   const pc::ParticleSystem& ps = *e.system;
-  const Effect& fx = effectFor(ps.effect);
   pc::Vec3 origin = e.world.translation();
   auto base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ps) >> 4);
   float age = e.age;
@@ -88,11 +71,11 @@ void emitParticles(const Emitter& e, std::vector<ParticleQuad>& quads, std::vect
       particle(fx, origin, mix(base ^ static_cast<uint32_t>(n * 7919 + 13)), age - born, quads);
     }
   }
-  if (ps.effect == "shield_bubble") {
-    float pulse = 1.f + 0.04f * std::sin(age * 6.f);
-    float s = 1.05f * pulse;
-    Mat4 m = Mat4::trs(origin + pc::Vec3{0, 0.7f, 0}, pc::Quat::angleAxis(age * 40.f, pc::Vec3::up()), {s, s, s});
-    meshes.push_back({&kBubbleMesh, m, pc::Color(1, 1, 1, 1), false});
+  if (!fx.mesh.empty()) {
+    float pulse = 1.f + fx.meshPulse * std::sin(age * fx.meshPulseRate);
+    float s = fx.meshScale * pulse;
+    Mat4 m = Mat4::trs(origin + pc::Vec3{0, fx.meshHeight, 0}, pc::Quat::angleAxis(age * fx.meshSpin, pc::Vec3::up()), {s, s, s});
+    meshes.push_back({&fx.mesh, m, pc::Color(1, 1, 1, 1), false});
   }
 }
 

@@ -46,6 +46,7 @@ struct Renderer::Impl {
   std::unordered_map<const GpuMesh*, std::vector<float>> opaque, transparent;
   std::vector<float> instanceData, shadowData;
   std::vector<ParticleQuad> particles;
+  EffectLooks effectLooks;
   std::vector<MeshInstance> effectMeshes;
   std::vector<UiVertex> ui;
   std::vector<uint8_t> plainTriangle;  // per interface triangle: drawn without the texture
@@ -382,7 +383,8 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     d.effectMeshes.clear();
     for (const MeshInstance& mi : d.frame.meshes) d.queueInstance(mi, art, cam, frustum, fogEnd);
     for (const Emitter& e : d.frame.emitters)
-      if (pc::distance(e.world.translation(), cam.eye) < fogEnd) emitParticles(e, d.particles, d.effectMeshes);
+      if (pc::distance(e.world.translation(), cam.eye) < fogEnd)
+        if (const pc::EffectLook* fx = d.effectLooks.get(e.system->effect, art)) emitParticles(e, *fx, d.particles, d.effectMeshes);
     for (const MeshInstance& mi : d.effectMeshes) d.queueInstance(mi, art, cam, frustum, fogEnd);
 
     glEnable(GL_DEPTH_TEST);

@@ -102,24 +102,43 @@ TEST_F(SceneWalkFixture, ParticlesArePureFunctionsOfAgeAndEndWithTheirLife) {
   render::Emitter e{ps, render::Mat4::identity(), 0.3f};
   std::vector<render::ParticleQuad> a, b;
   std::vector<render::MeshInstance> meshes;
-  render::emitParticles(e, a, meshes);
-  render::emitParticles(e, b, meshes);
+  // The looks come from the art library, each asked once.
+  render::EffectLooks looks;
+  const pc::EffectLook* blast = looks.get(ps->effect, art);
+  ASSERT_NE(blast, nullptr);
+  EXPECT_EQ(looks.get(ps->effect, art), blast);
+  EXPECT_EQ(looks.get(ps->effect, nullptr), blast);
+  render::emitParticles(e, *blast, a, meshes);
+  render::emitParticles(e, *blast, b, meshes);
   ASSERT_FALSE(a.empty());
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].x, b[i].x);
+  EXPECT_TRUE(meshes.empty());
   e.age = 5.f;
   a.clear();
-  render::emitParticles(e, a, meshes);
+  render::emitParticles(e, *blast, a, meshes);
   EXPECT_TRUE(a.empty());
   // The shield keeps its bubble (and sparkles) for as long as it plays.
   ps->effect = art::fx::kShieldBubble;
   ps->loop = true;
   e.age = 30.f;
   meshes.clear();
-  render::emitParticles(e, a, meshes);
+  render::emitParticles(e, *looks.get(ps->effect, art), a, meshes);
   EXPECT_FALSE(a.empty());
   ASSERT_EQ(meshes.size(), 1u);
   EXPECT_EQ(*meshes[0].mesh, art::kShieldBubble);
+}
+
+TEST(EffectLooksTest, WithoutAnArtLibraryOrALookNothingIsDrawn) {
+  struct NoEffects final : pc::ArtLibrary {
+    bool mesh(const std::string&, pc::MeshData&) override { return false; }
+    bool sprite(const std::string&, pc::ImageData&) override { return false; }
+    std::string portraitMesh(const std::string&) override { return {}; }
+    bool pose(const std::string&, float, pc::Pose&) override { return false; }
+  } none;
+  render::EffectLooks looks;
+  EXPECT_EQ(looks.get(art::fx::kBlast, nullptr), nullptr);
+  EXPECT_EQ(looks.get(art::fx::kBlast, &none), nullptr);
 }
 
 TEST(ArtTest, EveryCataloguedMeshBuildsDeterministicallyAndStandsOnTheGround) {

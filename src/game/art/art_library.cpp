@@ -1,5 +1,6 @@
 #include "game/art/art_library.h"
 
+#include "game/art/effects.h"
 #include "game/art/icons.h"
 #include "game/art/mesh_names.h"
 #include "game/art/models.h"
@@ -19,6 +20,11 @@ std::string VoxelArtLibrary::portraitMesh(const std::string& sprite) {
 }
 
 bool VoxelArtLibrary::pose(const std::string& state, float time, pc::Pose& out) { return poseFor(state, time, out); }
+
+bool VoxelArtLibrary::effect(const std::string& name, pc::EffectLook& out) {
+  effectLook(name, out);
+  return true;
+}
 
 void installArt(pc::Engine& engine, bool withSounds) {
   engine.setService<pc::ArtLibrary>(std::make_shared<VoxelArtLibrary>());

@@ -13,6 +13,7 @@ class VoxelArtLibrary final : public pc::ArtLibrary {
   bool sprite(const std::string& name, pc::ImageData& out) override;
   std::string portraitMesh(const std::string& sprite) override;
   bool pose(const std::string& state, float time, pc::Pose& out) override;
+  bool effect(const std::string& name, pc::EffectLook& out) override;
 };
 
 // Installs the art library and, when `withSounds`, the synthesized sound library (every clip

@@ -6,10 +6,12 @@
 #include "game/services/game_sparks_manager.h"
 #include "game/services/leader_board.h"
 #include "game/shell/game_manager.h"
+#include "game/shell/store_links.h"
 
 namespace game {
 
 void startGame(pc::Engine& engine, int scene, int players) {
+  openStoreLinksAsWebPages(engine);
   registerScenes(engine);
   if (scene != kMenuScene) {
     // The game-wide singletons the menu scene would have brought. The menu's own copies

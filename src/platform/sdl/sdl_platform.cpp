@@ -139,16 +139,13 @@ class SdlPlatform final : public Platform {
     engine.renderHook = [this, &engine]() { renderer_.render(engine, drawW_, drawH_); };
     auto& app = engine.app();
     app.openURL = [&engine](const std::string& url) {
-      // A phone's store link becomes the store's web page; other than that only web links leave
-      // the game, since any other scheme would start whatever local handler claims it.
-      std::string link = url;
-      const std::string market = "market://details?id=";
-      if (link.rfind(market, 0) == 0) link = "https://play.google.com/store/apps/details?id=" + link.substr(market.size());
-      if (link.rfind("https://", 0) != 0 && link.rfind("http://", 0) != 0) {
+      // Only web links leave the game, since any other scheme would start whatever local
+      // handler claims it (the game turns its store links into web pages first).
+      if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
         engine.log().warn("Platform", "refused to open a link that is not http(s)");
         return;
       }
-      SDL_OpenURL(link.c_str());
+      SDL_OpenURL(url.c_str());
     };
     app.quit = [this]() { quit_ = true; };
     app.setClipboard = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
