@@ -7,20 +7,10 @@
 
 namespace game {
 
-namespace {
-constexpr float kEndDistance = 200.f;
-constexpr float kArrival = 0.1f;
-constexpr float kRayOffsetZ = 1.5f;
-constexpr float kMultiplayerSpeed = 45.f;
-}  // namespace
-
-float CarAI::speedFor(int mode, bool multiplayer, pc::Random& random) {
-  if (multiplayer) return kMultiplayerSpeed;
-  switch (mode) {
-    case 1: return random.range(47.f, 49.f);
-    case 2: return random.range(54.f, 56.f);
-    default: return random.range(43.f, 45.f);
-  }
+float CarAI::speedFor(const Tuning& tuning, int mode, bool multiplayer, pc::Random& random) {
+  if (multiplayer) return tuning.multiplayerSpeed;
+  if (mode < 0 || mode > 2) mode = 0;
+  return random.range(tuning.speedMin[mode], tuning.speedMax[mode]);
 }
 
 void CarAI::awake() {
@@ -34,9 +24,9 @@ void CarAI::awake() {
 void CarAI::start() {
   bool multiplayer = GameManager::instance && GameManager::instance->isMultiplayerGame;
   int mode = GamePlay::instance ? static_cast<int>(GamePlay::instance->gameMode) : 0;
-  carSpeed = speedFor(mode, multiplayer, engine().random());
+  carSpeed = speedFor(tuning, mode, multiplayer, engine().random());
   // The end point is only a position; no marker object is needed for it.
-  pc::Vec3 end = transform().position() + pc::Vec3{carSide == CarSide::right ? kEndDistance : -kEndDistance, 0, 0};
+  pc::Vec3 end = transform().position() + pc::Vec3{carSide == CarSide::right ? tuning.endDistance : -tuning.endDistance, 0, 0};
   if (audioSource && audioSource->enabled() && audioSource->clip) audioSource->play();
   startCoroutine("MoveOverSpeed", MoveOverSpeed(gameObject(), end, carSpeed));
 }
@@ -46,7 +36,7 @@ pc::Routine CarAI::MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, flo
   for (;;) {
     pc::Vec3 at = t.position();
     pc::Vec3 gap = end - at;
-    if (gap.sqrLength() <= kArrival * kArrival) break;
+    if (gap.sqrLength() <= tuning.arrival * tuning.arrival) break;
     t.setPosition(pc::moveTowards(at, end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
@@ -74,11 +64,11 @@ void CarAI::fixedUpdate() {
   pc::Vec3 p = transform().position();
   // No live AI chicken within reach of any of the three rays: they could only report objects
   // the look-ahead ignores.
-  if (GamePlay::instance && !GamePlay::instance->liveAIWithin(p.z, kRayOffsetZ)) return;
+  if (GamePlay::instance && !GamePlay::instance->liveAIWithin(p.z, tuning.rayOffsetZ)) return;
   pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
   lookAhead(p, dir, hit1);
-  lookAhead(p - pc::Vec3{0, 0, kRayOffsetZ}, dir, hit2);
-  lookAhead(p + pc::Vec3{0, 0, kRayOffsetZ}, dir, hit3);
+  lookAhead(p - pc::Vec3{0, 0, tuning.rayOffsetZ}, dir, hit2);
+  lookAhead(p + pc::Vec3{0, 0, tuning.rayOffsetZ}, dir, hit3);
 }
 
 void CarAI::onTriggerEnter(pc::Collider& other) {

@@ -1,5 +1,5 @@
 #pragma once
-// A car: drives straight across its road to a point 200 units away, warns AI chickens it would
+// A car: drives straight across its road to a point a set distance away, warns AI chickens it would
 // reach before they finish their step, and kills the ones it touches.
 #include "engine/audio.h"
 #include "engine/engine.h"
@@ -11,6 +11,16 @@ class CharacterAI;
 class CarAI final : public pc::Behaviour {
  public:
   enum class CarSide { right = 0, left = 1, none = 2 };
+
+  // The car's tuning; the scene builder sets it (game/scenes/race_tuning.h).
+  struct Tuning {
+    float endDistance = 0;        // how far across its road a car drives
+    float arrival = 0;            // closer than this to the end point the car is removed
+    float rayOffsetZ = 0;         // the side rays' distance from the middle one, along z
+    float multiplayerSpeed = 0;   // one speed for every car of an online race
+    float speedMin[3] = {}, speedMax[3] = {};  // per difficulty (0 easy, 1 medium, 2 hard)
+  };
+  Tuning tuning;
 
   CarSide carSide = CarSide::none;
   float carSpeed = 0;
@@ -24,7 +34,7 @@ class CarAI final : public pc::Behaviour {
 
   // Driving speed for the race's difficulty (0 easy, 1 medium, 2 hard), or the fixed
   // multiplayer speed.
-  static float speedFor(int mode, bool multiplayer, pc::Random& random);
+  static float speedFor(const Tuning& tuning, int mode, bool multiplayer, pc::Random& random);
 
   float timeToReachNPCCharacter(pc::GameObject* tempNPC);
   pc::Routine MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed);

@@ -8,15 +8,6 @@
 
 namespace game {
 
-namespace {
-constexpr float kWanderArrival = 0.1f;
-constexpr float kBackOffSpeedFactor = 1.5f;
-constexpr int kCrownChance = 9;     // a draw of 0..9
-constexpr int kCrownDraw = 5;       // that wins a crown
-constexpr int kFirstAiCrown = 3;    // crowns from this child on are for AI chickens
-constexpr int kDeathMin = 35, kDeathMax = 59;
-}  // namespace
-
 void CharacterAI::awake() {
   registerMethod("tryDeath", [this] { tryDeath(); });
   registerMethod("sendDistanceToCharactersList", [this] { sendDistanceToCharactersList(); });
@@ -28,12 +19,12 @@ void CharacterAI::start() {
   gameStartMovement = isDead = isWandering = false;
   anim = gameObject()->getComponent<pc::Animator>();
   enableCrown();
-  characterSpeed = engine().random().range(4.f, 6.f);
+  characterSpeed = engine().random().range(tuning.speedMin, tuning.speedMax);
   spawnPointPosition = transform().position();
   // The step's end point is held as a position; no marker object is needed for it.
   destinationObject = nullptr;
   forwardPosition = spawnPointPosition;
-  destination_ = spawnPointPosition - pc::Vec3{0, 0, kFirstStep};
+  destination_ = spawnPointPosition - pc::Vec3{0, 0, tuning.firstStep};
   multiplayer_ = multiplayerHooks && GameManager::instance && GameManager::instance->isMultiplayerGame;
   if (!multiplayer_) {
     startForwardStep();
@@ -41,7 +32,7 @@ void CharacterAI::start() {
   } else {
     invokeRepeating("sendDistanceToMultiplayerCharactersList", 3.f, 0.1f);
   }
-  invoke("tryDeath", static_cast<float>(engine().random().range(kDeathMin, kDeathMax)));
+  invoke("tryDeath", static_cast<float>(engine().random().range(tuning.deathMin, tuning.deathMax)));
 }
 
 void CharacterAI::update() {
@@ -66,7 +57,7 @@ pc::Routine CharacterAI::MoveForwardSafelyCoroutine(pc::GameObject* objectToMove
     if (!isWandering) t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
-  destination_ = t.position() - pc::Vec3{0, 0, kNextStep};
+  destination_ = t.position() - pc::Vec3{0, 0, tuning.nextStep};
   startForwardStep();
 }
 
@@ -79,15 +70,15 @@ void CharacterAI::wanderCharacter() {
   if (isWandering || isDead) return;
   isWandering = true;
   forwardPosition = transform().position();
-  backwardPosition = forwardPosition + pc::Vec3{0, 0, kBackOff};
+  backwardPosition = forwardPosition + pc::Vec3{0, 0, tuning.backOff};
   wanderIEnumeratorBackward = startCoroutine(
-      "WanderCoroutineBackward", WanderCoroutineBackward(gameObject(), backwardPosition, characterSpeed * kBackOffSpeedFactor));
+      "WanderCoroutineBackward", WanderCoroutineBackward(gameObject(), backwardPosition, characterSpeed * tuning.backOffSpeedFactor));
 }
 
 pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   if (anim) anim->play("WalkBack");
   pc::Transform& t = objectToMove->transform();
-  while (pc::distance(t.position(), end) > kWanderArrival) {
+  while (pc::distance(t.position(), end) > tuning.wanderArrival) {
     t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
@@ -98,7 +89,7 @@ pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, p
 pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   if (anim) anim->play("Walk");
   pc::Transform& t = objectToMove->transform();
-  while (pc::distance(t.position(), end) > kWanderArrival) {
+  while (pc::distance(t.position(), end) > tuning.wanderArrival) {
     t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
@@ -141,9 +132,9 @@ void CharacterAI::sendDistanceToMultiplayerCharactersList() {
 float CharacterAI::distanceAfterDeath() const { return pc::distance(spawnPointPosition, transform().position()); }
 
 void CharacterAI::enableCrown() {
-  if (engine().random().range(0, kCrownChance) != kCrownDraw || !crownsListObject) return;
+  if (engine().random().range(0, tuning.crownChance) != tuning.crownDraw || !crownsListObject) return;
   int n = crownsListObject->transform().childCount();
-  int i = engine().random().range(kFirstAiCrown, n - 1);
+  int i = engine().random().range(tuning.firstAiCrown, n - 1);
   if (i >= 0 && i < n) crownsListObject->transform().getChild(i)->gameObject()->setActive(true);
 }
 

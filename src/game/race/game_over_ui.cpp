@@ -9,12 +9,6 @@
 
 namespace game {
 
-namespace {
-constexpr float kCompleteDelay = 3.f;
-constexpr float kShowAdDelay = 2.f, kChangeSceneDelay = 4.f;
-constexpr int kMenuScene = 0, kRaceScene = 1;
-}  // namespace
-
 void GameOverUI::awake() {
   registerMethod("showCompleteGameOver", [this] { showCompleteGameOver(); });
   registerMethod("showAd", [this] { showAd(); });
@@ -40,7 +34,7 @@ void GameOverUI::onEnable() {
     startCoroutine("videoCoroutine", videoCoroutine());
   } else {
     if (videoImage) videoImage->gameObject()->setActive(false);
-    invoke("showCompleteGameOver", kCompleteDelay);
+    invoke("showCompleteGameOver", tuning.completeDelay);
   }
 }
 
@@ -73,8 +67,8 @@ void GameOverUI::onHomeButton() {
 
 void GameOverUI::sponserPanel() {
   if (sponserPanelObject) sponserPanelObject->setActive(true);
-  invoke("showAd", kShowAdDelay);
-  invoke("changeScene", kChangeSceneDelay);
+  invoke("showAd", tuning.showAdDelay);
+  invoke("changeScene", tuning.changeSceneDelay);
 }
 
 void GameOverUI::showAd() {
@@ -82,13 +76,13 @@ void GameOverUI::showAd() {
 }
 
 void GameOverUI::changeScene() {
-  if (SceneFader::instance) SceneFader::instance->EndScene(kMenuScene);
+  if (SceneFader::instance) SceneFader::instance->EndScene(tuning.menuScene);
 }
 
 void GameOverUI::onContinueButton() {
   if (GamePlay::instance) GamePlay::instance->isGameEndCompletely = true;
   if (SoundManager::instance) SoundManager::instance->playButtonSound();
-  if (SceneFader::instance) SceneFader::instance->EndScene(kRaceScene);
+  if (SceneFader::instance) SceneFader::instance->EndScene(tuning.raceScene);
 }
 
 }  // namespace game

@@ -9,13 +9,21 @@ namespace game {
 
 class GameOverUI final : public pc::Behaviour {
  public:
+  // The screen's pacing and where it leads; the scene builder sets it (game/scenes/race_tuning.h).
+  struct Tuning {
+    float completeDelay = 0;     // the results follow a declined revive after this
+    float showAdDelay = 0, changeSceneDelay = 0;  // a home or restart press: advert, then scene
+    int menuScene = 0, raceScene = 0;
+  };
+  Tuning tuning;
+
   pc::Animator* anim = nullptr;
   pc::Label* roadsCrossed = nullptr;
   pc::Label* positionText = nullptr;
   pc::Image* videoImage = nullptr;
   pc::GameObject* sponserPanelObject = nullptr;
   // Fill drained per drawn frame (250 frames from full).
-  float gaugeStep = 0.004f;
+  float gaugeStep = 0;
 
   pc::Routine videoCoroutine();
   void showCompleteGameOver();

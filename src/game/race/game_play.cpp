@@ -14,12 +14,6 @@ namespace game {
 GamePlay* GamePlay::instance = nullptr;
 
 namespace {
-constexpr int kCoinMin = 1, kCoinMax = 49;
-constexpr int kMediumRoad = 5, kHardRoad = 10;
-constexpr float kShowDistanceDelay = 1.f, kShowDistanceRate = 0.1f;
-constexpr float kPositionPollDelay = 4.f, kPositionPollRate = 1.f;
-constexpr float kAIHalfDepth = 1.f;  // more than any AI chicken collider reaches along z
-
 void setText(pc::Label* l, const std::string& s) {
   if (l) l->text = s;
 }
@@ -107,7 +101,7 @@ void GamePlay::initializeValues() {
   }
   spawnAICharacters();
   startCoroutine("startPowerupCoroutine", startPowerupCoroutine());
-  invokeRepeating("showDistance", kShowDistanceDelay, kShowDistanceRate);
+  invokeRepeating("showDistance", tuning.showDistanceDelay, tuning.showDistanceRate);
 }
 
 void GamePlay::spawnAICharacters() {
@@ -146,7 +140,7 @@ void GamePlay::spawnAICharacters() {
     idOfObject_[tempAIObject] = characterNumber;
     ++characterNumber;
   }
-  invokeRepeating("showPlayerPosition", kPositionPollDelay, kPositionPollRate);
+  invokeRepeating("showPlayerPosition", tuning.positionPollDelay, tuning.positionPollRate);
 }
 
 pc::Routine GamePlay::startPowerupCoroutine() {
@@ -171,16 +165,16 @@ void GamePlay::showDistance() {
 void GamePlay::increamentRoad() {
   ++roadCrossed;
   setText(roadCrossedText, std::to_string(roadCrossed));
-  if (roadCrossed <= kMediumRoad - 1)
+  if (roadCrossed <= tuning.mediumRoad - 1)
     gameMode = GameMode::easy;
-  else if (roadCrossed == kMediumRoad)
+  else if (roadCrossed == tuning.mediumRoad)
     gameMode = GameMode::medium;
-  else if (roadCrossed == kHardRoad)
+  else if (roadCrossed == tuning.hardRoad)
     gameMode = GameMode::hard;
 }
 
 void GamePlay::increamentCoins() {
-  int amount = engine().random().range(kCoinMin, kCoinMax);
+  int amount = engine().random().range(tuning.coinMin, tuning.coinMax);
   coins += amount;
   setText(coinsText, std::to_string(coins));
   engine().profile().setInt(PlayerPrefTag::totalCoins, coins);
@@ -260,8 +254,8 @@ void GamePlay::fixedUpdate() {
     ++alive;
   }
   liveAICount_ = alive;
-  liveAIMinZ_ = lo - kAIHalfDepth;
-  liveAIMaxZ_ = hi + kAIHalfDepth;
+  liveAIMinZ_ = lo - tuning.aiHalfDepth;
+  liveAIMaxZ_ = hi + tuning.aiHalfDepth;
   if (alive == 0 && !aiOf_.empty() && !fieldCollidersOff_) {
     // With the whole field fallen nothing reacts to their bodies any more (a warning or a car
     // on a dead chicken does nothing), so they stop costing the physics world anything.

@@ -25,6 +25,23 @@ class GamePlay final : public pc::Behaviour {
   };
   enum class GameMode { easy = 0, medium = 1, hard = 2, none = 3 };
 
+  // The director's tuning; the scene builder sets it (game/scenes/race_tuning.h), with
+  // aiRowSpacing and powerupClockSeconds.
+  struct Tuning {
+    int coinMin = 0, coinMax = 0;           // a coin pickup pays a draw from this range
+    int mediumRoad = 0, hardRoad = 0;       // the road counts at which the difficulty rises
+    float showDistanceDelay = 0, showDistanceRate = 0;  // the distance label's refresh
+    float positionPollDelay = 0, positionPollRate = 0;  // the place label's refresh
+    float aiHalfDepth = 0;                  // more than any AI chicken collider reaches along z
+    float idleDeathPause = 0;               // after an idle death, before the crack shows
+    float crackDelay = 0;
+    float carDeathPause = 0;                // after a car's hit, before the game-over screen
+    float resultsRate = 0;                  // between rows of the results list
+    float winnerSeconds = 0;                // the winner banner's time on screen
+    int resultRows = 0;                     // rows of the results list
+  };
+  Tuning tuning;
+
   // ---- race state ----
   int coins = 0;
   int roadCrossed = 0;
@@ -55,8 +72,8 @@ class GamePlay final : public pc::Behaviour {
   std::vector<std::string> characterAINames;
   std::vector<std::string> playersImage;  // portrait sprites by character number
   pc::GameObject* cameraObject = nullptr;
-  float aiRowSpacing = 4.5f;
-  int powerupClockSeconds = 20;
+  float aiRowSpacing = 0;
+  int powerupClockSeconds = 0;
 
   // ---- display ----
   pc::Label* coinsText = nullptr;

@@ -17,12 +17,6 @@
 namespace game {
 
 namespace {
-constexpr float kIdleDeathPause = 0.5f;
-constexpr float kCrackDelay = 0.2f;
-constexpr float kCarDeathPause = 1.f;
-constexpr float kResultsRate = 0.1f;
-constexpr float kWinnerSeconds = 1.85f;
-constexpr int kResultRows = 5;
 
 int totalPlayers() { return GameManager::instance ? GameManager::instance->totalPlayers : 0; }
 void setText(pc::Label* l, const std::string& s) {
@@ -38,11 +32,11 @@ void GamePlay::onGameOver() {
 
 pc::Routine GamePlay::gameOverRoutine() {
   if (isStaticDeath) {
-    co_await pc::waitForSeconds(kIdleDeathPause);
+    co_await pc::waitForSeconds(tuning.idleDeathPause);
   } else {
-    invoke("enableCrack", kCrackDelay);
+    invoke("enableCrack", tuning.crackDelay);
     if (SoundManager::instance) SoundManager::instance->playGameOverSound();
-    co_await pc::waitForSeconds(kCarDeathPause);
+    co_await pc::waitForSeconds(tuning.carDeathPause);
   }
   enableGameOverObject();
 }
@@ -112,7 +106,7 @@ void GamePlay::resetPlayerAfterRevive() {
 
 void GamePlay::fillResultRows() {
   int count = static_cast<int>(charactersList.size());
-  for (int r = 0; r < kResultRows && r < count; ++r) {
+  for (int r = 0; r < tuning.resultRows && r < count; ++r) {
     const charactersSlots& rec = charactersList[static_cast<size_t>(count - 1 - r)];
     size_t i = static_cast<size_t>(r);
     if (i < playerPositionsText.size()) setText(playerPositionsText[i], std::to_string(r + 1));
@@ -154,13 +148,13 @@ void GamePlay::showAllPlayerStatsAtGameOver() {
   if (completeGameOverUIObject) completeGameOverUIObject->setActive(true);
   fillResultRows();
 
-  if (totalPlayers() - positionNumber > kResultRows) {
+  if (totalPlayers() - positionNumber > tuning.resultRows) {
     if (playerPostionStats_gameOver) playerPostionStats_gameOver->setActive(true);
     playerPositionOnGameOver();
   } else if (playerPostionStats_gameOver) {
     playerPostionStats_gameOver->setActive(false);
   }
-  invokeRepeating("showOtherPlayerStats", kResultsRate, kResultsRate);
+  invokeRepeating("showOtherPlayerStats", tuning.resultsRate, tuning.resultsRate);
 
   prof.setInt(PlayerPrefTag::adCount, prof.getInt(PlayerPrefTag::adCount) == 1 ? 0 : prof.getInt(PlayerPrefTag::adCount) + 1);
 
@@ -188,7 +182,7 @@ void GamePlay::playerPositionOnGameOver() {
 
 void GamePlay::enableWinnerObject() {
   if (winnerObject) winnerObject->setActive(true);
-  invoke("disableWinnerObject", kWinnerSeconds);
+  invoke("disableWinnerObject", tuning.winnerSeconds);
 }
 
 void GamePlay::disableWinnerObject() {

@@ -13,15 +13,6 @@
 namespace game {
 
 namespace {
-constexpr float kEnteredWindow = 0.2f;  // closer than this to the start point clears isEnteringNewPoint
-constexpr float kArrival = 0.1f;        // a return walk rests within this of the start point
-constexpr float kBoostFactor = 1.25f;
-constexpr float kPowerupSeconds = 10.f;
-constexpr float kFlingSeconds = 0.5f;
-constexpr float kFallSeconds = 0.5f;
-constexpr float kFlingLeftX = 1.5f, kFlingRightX = -2.75f;
-constexpr int kLastVoicedCharacter = 8;  // character 9 walks silently
-
 SoundManager* sound() { return SoundManager::instance; }
 GamePlay* director() { return GamePlay::instance; }
 }  // namespace
@@ -69,10 +60,10 @@ void Player::update() {
       stopCoroutine("moveBackCoroutine");
       stopCoroutine("moveForwardCoroutine");
       if (playerAnim) playerAnim->play("Walk");
-      if (engine().profile().getInt(PlayerPrefTag::currentPlayer) <= kLastVoicedCharacter && sound()) sound()->playChickenSound();
+      if (engine().profile().getInt(PlayerPrefTag::currentPlayer) <= tuning.lastVoicedCharacter && sound()) sound()->playChickenSound();
     }
     transform().translate(pc::Vec3::forward() * (movementSpeed * engine().time().deltaTime()));
-    if (pc::distance(transform().position(), currentStartPosition) < kEnteredWindow) isEnteringNewPoint = false;
+    if (pc::distance(transform().position(), currentStartPosition) < tuning.enteredWindow) isEnteringNewPoint = false;
   } else if (!in.pointerHeld() && isMoving && !over) {
     isMoving = false;
     if (sound()) sound()->stopChickenSound();
@@ -85,7 +76,7 @@ void Player::startReturnWalk() {
   // (inside the 0.2 window, where isEnteringNewPoint is already cleared) still walks on to it
   // instead of walking away from it for ever.
   pc::Vec3 toStart = currentStartPosition - transform().position();
-  bool ahead = pc::dot(toStart, transform().forward()) > 0.f && toStart.length() > kArrival;
+  bool ahead = pc::dot(toStart, transform().forward()) > 0.f && toStart.length() > tuning.arrival;
   if (ahead)
     startCoroutine("moveForwardCoroutine", moveForwardCoroutine());
   else
@@ -98,7 +89,7 @@ pc::Routine Player::moveForwardCoroutine() { return returnWalk(true); }
 pc::Routine Player::returnWalk(bool forward) {
   if (playerAnim) playerAnim->play(forward ? "Walk" : "WalkBack");
   pc::Transform& t = transform();
-  while (pc::distance(currentStartPosition, t.position()) > kArrival) {
+  while (pc::distance(currentStartPosition, t.position()) > tuning.arrival) {
     pc::Vec3 dir = forward ? t.forward() : -t.forward();
     // Level with or past the point (a point off the walking line): walking on would only lead away.
     if (pc::dot(currentStartPosition - t.position(), dir) <= 0.f) break;
@@ -124,7 +115,7 @@ void Player::stopCountDown() {
 }
 
 pc::Routine Player::startCountDownTimerCoroutine() {
-  countDownTimer = kIdleSeconds;
+  countDownTimer = tuning.idleSeconds;
   if (director()) director()->enableRedImage();
   for (;;) {
     if (countDownTimer <= 0) {
@@ -134,7 +125,7 @@ pc::Routine Player::startCountDownTimerCoroutine() {
       co_return;
     }
     --countDownTimer;
-    if (countDownTimer == kWarningAt) {
+    if (countDownTimer == tuning.warningAt) {
       if (sound()) sound()->playHeartBeatSound();
       if (director()) director()->enableDardRedImage();
     }
@@ -203,14 +194,14 @@ void Player::speedPowerUp() {
   onSpeedPowerup();
   positionBeforeSpeedPowerup = transform().position();
   if (speedPowerupObject) speedPowerupObject->setActive(true);
-  invoke("resetSpeed", kPowerupSeconds);
+  invoke("resetSpeed", tuning.powerupSeconds);
 }
 
 void Player::onSpeedPowerup() {
   if (particles) engine().instantiate(particles, transform().position() + pc::Vec3{0, 0, 0.5f});
   if (director()) director()->startPowerupImage();
   previousMovementSpeed = movementSpeed;
-  movementSpeed = movementSpeed * kBoostFactor;
+  movementSpeed = movementSpeed * tuning.boostFactor;
 }
 
 void Player::resetSpeed() {
@@ -235,7 +226,7 @@ void Player::shieldPowerUp() {
     gp->isUsingShieldPowerup = true;
     gp->enableShieldImage();
   }
-  invoke("resetShield", kPowerupSeconds);
+  invoke("resetShield", tuning.powerupSeconds);
 }
 
 void Player::resetShield() {
@@ -266,11 +257,11 @@ void Player::death() {
   rotationBeforeDeath = transform().rotation();
   resetSpeed();
   if (gp && gp->isStaticDeath) return;
-  invoke("enableRB", kFlingSeconds);
+  invoke("enableRB", tuning.flingSeconds);
   if (cameraObject) {
     pc::Vec3 target = cameraObject->transform().position();
-    target.x += isLeftCamera ? kFlingLeftX : kFlingRightX;
-    pc::tweenMoveTo(*gameObject(), target, kFlingSeconds);
+    target.x += isLeftCamera ? tuning.flingLeftX : tuning.flingRightX;
+    pc::tweenMoveTo(*gameObject(), target, tuning.flingSeconds);
   }
 }
 
@@ -279,7 +270,7 @@ void Player::enableRB() {
   playerRB->velocity = {};
   playerRB->isKinematic = false;
   playerRB->useGravity = true;
-  invoke("disableRB", kFallSeconds);
+  invoke("disableRB", tuning.fallSeconds);
 }
 
 void Player::disableRB() {

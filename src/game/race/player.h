@@ -10,12 +10,28 @@ namespace game {
 
 class Player final : public pc::Behaviour {
  public:
-  float movementSpeed = 6.f;
+  // The chicken's tuning; the scene builder sets it (game/scenes/race_tuning.h), with
+  // movementSpeed and countDownTimer.
+  struct Tuning {
+    int idleSeconds = 0;         // seconds of standing still before the idle death
+    int warningAt = 0;           // the count at which the warning shows
+    float enteredWindow = 0;     // closer than this to the start point clears isEnteringNewPoint
+    float arrival = 0;           // a return walk rests within this of the start point
+    float boostFactor = 0;       // the speed power-up's factor
+    float powerupSeconds = 0;    // how long a power-up lasts
+    float flingSeconds = 0;      // a car's hit flings the chicken towards the camera this long
+    float fallSeconds = 0;       // then it falls this long
+    float flingLeftX = 0, flingRightX = 0;  // the fling's sideways offset, by camera side
+    int lastVoicedCharacter = 0; // characters after this one walk silently
+  };
+  Tuning tuning;
+
+  float movementSpeed = 0;
   bool isDead = false;
   bool isLeftCamera = true;
   bool isMoving = false;
   bool isEnteringNewPoint = false;
-  int countDownTimer = 15;
+  int countDownTimer = 0;
   pc::Rigidbody* playerRB = nullptr;
   pc::Vec3 spawnPointPosition;
   float tempDistance = 0;
@@ -35,10 +51,6 @@ class Player final : public pc::Behaviour {
   pc::GameObject* speedPowerupObject = nullptr;
   pc::Prefab blastParticleObject;
   pc::GameObject* shieldParticleObject = nullptr;
-
-  // Seconds of standing still before the idle death, and the count at which the warning shows.
-  static constexpr int kIdleSeconds = 15;
-  static constexpr int kWarningAt = 5;
 
   pc::Routine startCountDownTimerCoroutine();
   pc::Routine moveBackCoroutine();

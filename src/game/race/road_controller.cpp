@@ -5,20 +5,19 @@
 
 namespace game {
 
-float RoadController::spawnIntervalFor(RoadType type, int mode, pc::Random& random) {
-  static constexpr float kTable[3][3] = {{0.95f, 0.85f, 0.75f}, {0.7f, 0.6f, 0.5f}, {0.6f, 0.5f, 0.4f}};
+float RoadController::spawnIntervalFor(const Tuning& tuning, RoadType type, int mode, pc::Random& random) {
   if (mode < 0 || mode > 2) mode = 0;
   switch (type) {
-    case RoadType::OneLane: return kTable[0][mode];
-    case RoadType::TwoLane: return kTable[1][mode];
-    case RoadType::ThreeLane: return kTable[2][mode];
-    default: return random.range(0.2f, 0.3f);
+    case RoadType::OneLane: return tuning.interval[0][mode];
+    case RoadType::TwoLane: return tuning.interval[1][mode];
+    case RoadType::ThreeLane: return tuning.interval[2][mode];
+    default: return random.range(tuning.wideMin, tuning.wideMax);
   }
 }
 
 void RoadController::start() {
   int mode = GamePlay::instance ? static_cast<int>(GamePlay::instance->gameMode) : 0;
-  carSpawnTime = spawnIntervalFor(roadType, mode, engine().random());
+  carSpawnTime = spawnIntervalFor(tuning, roadType, mode, engine().random());
   startCoroutine("spawnCars", spawnCars());
 }
 

@@ -11,6 +11,13 @@ class RoadController final : public pc::Behaviour {
   enum class RoadType { OneLane = 0, TwoLane = 1, ThreeLane = 2, FiveLane = 3, SixLane = 4 };
   enum class RoadSide { right = 0, left = 1, none = 2 };
 
+  // The spawn intervals; the scene builder sets them (game/scenes/race_tuning.h).
+  struct Tuning {
+    float interval[3][3] = {};  // one-, two- and three-lane roads, per difficulty
+    float wideMin = 0, wideMax = 0;  // five- and six-lane roads draw from this range
+  };
+  Tuning tuning;
+
   RoadType roadType = RoadType::OneLane;
   RoadSide roadSide = RoadSide::none;
   std::vector<pc::Prefab> carsObject;
@@ -24,7 +31,7 @@ class RoadController final : public pc::Behaviour {
   pc::GameObject* tempCarObject = nullptr;
 
   // Spawn interval of a road of `type` started in difficulty `mode` (0 easy, 1 medium, 2 hard).
-  static float spawnIntervalFor(RoadType type, int mode, pc::Random& random);
+  static float spawnIntervalFor(const Tuning& tuning, RoadType type, int mode, pc::Random& random);
 
   // A lane different from the previous one; five- and six-lane roads use it.
   int getUniqueLane();

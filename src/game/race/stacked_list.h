@@ -7,8 +7,8 @@ namespace game {
 
 class StackedList final : public pc::Behaviour {
  public:
-  float spacing = 60.f;  // reference pixels between rows
-  int maxRows = 8;       // older rows beyond this are hidden
+  float spacing = 0;  // reference pixels between rows
+  int maxRows = 0;    // older rows beyond this are hidden
 
   void lateUpdate() override {
     pc::Transform& t = transform();

@@ -210,6 +210,7 @@ void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
   auto* anim = gp.gameOverUIObject->addComponent<pc::Animator>();
   anim->stateLengths["GameOverAnimation"] = 0.5f;
   auto* go = gp.gameOverUIObject->addComponent<GameOverUI>();
+  go->tuning = T::kGameOver;
   go->gaugeStep = T::kGaugeStep;
   ui.image(ui.fill(gp.gameOverUIObject, "GameOverDim"), "", pc::Color{0, 0, 0, 0.55f});
   auto* offer = ui.at(gp.gameOverUIObject, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {900, kResultsPanelHeight});

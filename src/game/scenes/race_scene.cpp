@@ -43,7 +43,9 @@ pc::GameObject* buildPlayerChicken(pc::Engine& e, int character, const RaceTempl
   auto* anim = root->addComponent<pc::Animator>();
   anim->defaultState = art::anim::kIdle;
   auto* p = root->addComponent<Player>();
+  p->tuning = T::kPlayer;
   p->movementSpeed = T::kMovementSpeed;
+  p->countDownTimer = T::kPlayer.idleSeconds;
   p->playerAnim = anim;
   p->cameraAnimator = cameraAnimator;
   p->particles = pc::Prefab{t.speedBurst};
@@ -124,6 +126,9 @@ void buildRaceScene(pc::Engine& engine) {
 
   auto* gpObj = engine.createObject("GamePlay");
   auto* gp = gpObj->addComponent<GamePlay>();
+  gp->tuning = T::kDirector;
+  gp->aiRowSpacing = T::kAiRowSpacing;
+  gp->powerupClockSeconds = T::kPowerupClockSeconds;
   for (int i = 0; i < art::kPlayerCharacters; ++i) {
     gp->playersObject.push_back(buildPlayerChicken(engine, i, t, rigAnim));
     gp->playersImage.push_back(art::portrait(i));

@@ -82,6 +82,7 @@ void registerRoad(pc::Engine& engine, const std::string& name, int lanes, RoadCo
     box(vol, {T::kTriggerWidth, 1.f, depth}, {0, 0.5f, -depth / 2}, true);
     child(e, root, "Anchor", {0, 0, -depth});
     auto* rc = root->addComponent<RoadController>();
+    rc->tuning = T::kRoad;
     rc->roadType = type;
     for (const auto& c : cars) rc->carsObject.push_back(pc::Prefab{c});
     // Right-hand roads send their cars from the -x edge towards +x, left-hand ones the other way.
@@ -114,6 +115,7 @@ void registerCar(pc::Engine& engine, const std::string& name, int kind) {
     src->loop = true;
     src->setVolume(T::kCarSoundVolume);
     auto* ai = root->addComponent<CarAI>();
+    ai->tuning = T::kCar;
     ai->rayCastLength = T::kRayCastLength;
     ai->audioSource = src;
     return root;
@@ -163,6 +165,7 @@ void registerAiChicken(pc::Engine& engine, const std::string& name, int look) {
     labelObj->addComponent<pc::UiRect>()->sizeDelta = {300, 60};
     labelObj->addComponent<pc::RichLabel>()->fontSize = 40;
     auto* ai = root->addComponent<CharacterAI>();
+    ai->tuning = T::kAiChicken;
     ai->selectedCharacterID = look;
     ai->crownsListObject = crowns;
     return root;

@@ -7,6 +7,7 @@
 #include "game/race/player_position.h"
 #include "game/race/road_controller.h"
 #include "game/race/roads_manager.h"
+#include "game/scenes/race_tuning.h"
 #include "game/shell/game_tags.h"
 #include "race_fixture.h"
 
@@ -149,14 +150,14 @@ TEST_F(WorldTest, SpawnIntervalTableByTypeAndMode) {
     float easy, medium, hard;
   } cases[] = {{RoadType::OneLane, 0.95f, 0.85f, 0.75f}, {RoadType::TwoLane, 0.7f, 0.6f, 0.5f}, {RoadType::ThreeLane, 0.6f, 0.5f, 0.4f}};
   for (auto& c : cases) {
-    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(c.type, 0, rnd), c.easy);
-    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(c.type, 1, rnd), c.medium);
-    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(c.type, 2, rnd), c.hard);
+    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(race_tuning::kRoad, c.type, 0, rnd), c.easy);
+    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(race_tuning::kRoad, c.type, 1, rnd), c.medium);
+    EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(race_tuning::kRoad, c.type, 2, rnd), c.hard);
   }
   for (auto type : {RoadType::FiveLane, RoadType::SixLane})
     for (int mode = 0; mode < 3; ++mode)
       for (int i = 0; i < 100; ++i) {
-        float v = RoadController::spawnIntervalFor(type, mode, rnd);
+        float v = RoadController::spawnIntervalFor(race_tuning::kRoad, type, mode, rnd);
         EXPECT_GE(v, 0.2f);
         EXPECT_LE(v, 0.3f);
       }
@@ -166,11 +167,11 @@ TEST_F(WorldTest, SpawnIntervalTableByTypeAndMode) {
   } speeds[] = {{0, 43, 45}, {1, 47, 49}, {2, 54, 56}};
   for (auto& s : speeds)
     for (int i = 0; i < 100; ++i) {
-      float v = CarAI::speedFor(s.mode, false, rnd);
+      float v = CarAI::speedFor(race_tuning::kCar, s.mode, false, rnd);
       EXPECT_GE(v, s.lo);
       EXPECT_LE(v, s.hi);
     }
-  EXPECT_FLOAT_EQ(CarAI::speedFor(2, true, rnd), 45.f);
+  EXPECT_FLOAT_EQ(CarAI::speedFor(race_tuning::kCar, 2, true, rnd), 45.f);
 }
 
 TEST_F(WorldTest, RoadsSpawnAtOnceKeepTheirIntervalAndStopWhenTheRaceEnds) {
