@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "game/race/car_ai.h"
+#include "game/race/character_ai.h"
 #include "game/race/game_play.h"
 #include "game/race/player.h"
 #include "game/race/roads_manager.h"
@@ -50,7 +51,13 @@ struct RaceRun {
   uint64_t frames = 0;
   int roads = 0, laid = 0, entries = 0, place = 0;
   double pollUs = 0;
+  // The AI field's survival: chickens alive at 5, 10, 20 and 30 s of race, deaths by cause.
+  int aiCount = 0;
+  int aliveAt[4] = {};
+  int deaths[6] = {};  // indexed by CharacterAI::DeathCause
 };
+
+constexpr double kSurvivalMarks[4] = {5, 10, 20, 30};
 
 RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
   RaceRun out;
@@ -69,6 +76,7 @@ RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
 
   const float dt = 1.0f / 60.0f;
   auto& gp = *game::GamePlay::instance;
+  const double raceStart = engine.time().time();
   auto t0 = Clock::now();
   Clock::duration sampling{};
   double endAt = -1;
@@ -92,6 +100,13 @@ RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
     }
   }
   out.wall = std::chrono::duration<double>(Clock::now() - t0 - sampling).count();
+  for (auto* ai : engine.findObjectsOfType<game::CharacterAI>()) {
+    ++out.aiCount;
+    double died = ai->deathTime();
+    for (int m = 0; m < 4; ++m)
+      if (died < 0 || died - raceStart >= kSurvivalMarks[m]) ++out.aliveAt[m];
+    ++out.deaths[static_cast<int>(ai->deathCause())];
+  }
   out.game = engine.time().time();
   out.stepCosts = timer->costs;
   out.roads = gp.roadCrossed;
@@ -140,9 +155,23 @@ int main(int argc, char** argv) {
               speedups.back());
   std::printf("physics step: mean %.2f us, p99 %.2f us, worst %.2f us\n", mean, p99, worst);
   std::printf("ranking poll: %.3f us\n", all[0].pollUs);
+  // Survival of the AI field over every race: the share alive at each mark, deaths by cause.
+  int ai = 0, alive[4] = {}, deaths[6] = {};
+  for (auto& r : all) {
+    ai += r.aiCount;
+    for (int m = 0; m < 4; ++m) alive[m] += r.aliveAt[m];
+    for (int c = 0; c < 6; ++c) deaths[c] += r.deaths[c];
+  }
+  auto pct = [&](int n) { return ai ? 100.0 * n / ai : 0.0; };
+  std::printf("AI alive (%d chickens over %d races): 5 s %.1f %%, 10 s %.1f %%, 20 s %.1f %%, 30 s %.1f %%\n", ai, runs,
+              pct(alive[0]), pct(alive[1]), pct(alive[2]), pct(alive[3]));
+  std::printf("AI deaths by cause: car while walking %d, while backing off %d, while returning %d; timed %d; "
+              "still alive at the end %d\n",
+              deaths[1], deaths[2], deaths[3], deaths[4], deaths[0]);
   std::printf("RESULT race_speedup=%.1f\n", median);
   std::printf("RESULT physics_step_mean_us=%.2f\n", mean);
   std::printf("RESULT physics_step_worst_us=%.2f\n", worst);
   std::printf("RESULT ranking_us=%.3f\n", all[0].pollUs);
+  std::printf("RESULT ai_alive_10s_pct=%.1f\n", pct(alive[1]));
   return 0;
 }

@@ -75,7 +75,7 @@ void CarAI::onTriggerEnter(pc::Collider& other) {
   pc::GameObject* obj = other.gameObject();
   if (obj->compareTag(GameTags::characterAI)) {
     if (auto* parent = obj->transform().parent())
-      if (auto* npc = parent->gameObject()->getComponent<CharacterAI>()) npc->death();
+      if (auto* npc = parent->gameObject()->getComponent<CharacterAI>()) npc->deathByCar();
   }
   // Each car of a touching pair removes itself: the engine reports the contact to both sides.
   if (obj->compareTag(GameTags::car)) engine().destroy(gameObject());

@@ -77,6 +77,7 @@ void CharacterAI::wanderCharacter() {
 
 pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   if (anim) anim->play("WalkBack");
+  wander_ = Wander::back;
   pc::Transform& t = objectToMove->transform();
   while (pc::distance(t.position(), end) > tuning.wanderArrival) {
     t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
@@ -88,17 +89,29 @@ pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, p
 
 pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   if (anim) anim->play("Walk");
+  wander_ = Wander::forward;
   pc::Transform& t = objectToMove->transform();
   while (pc::distance(t.position(), end) > tuning.wanderArrival) {
     t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
+  wander_ = Wander::none;
   isWandering = false;
+}
+
+void CharacterAI::deathByCar() {
+  if (isDead) return;
+  deathCause_ = wander_ == Wander::back      ? DeathCause::carWhileBackingOff
+                : wander_ == Wander::forward ? DeathCause::carWhileReturning
+                                             : DeathCause::carWhileWalking;
+  death();
 }
 
 void CharacterAI::death() {
   if (isDead) return;
   isDead = true;
+  if (deathCause_ == DeathCause::none) deathCause_ = DeathCause::race;
+  deathTime_ = engine().time().time();
   cancelInvoke();
   if (SoundManager::instance) SoundManager::instance->playAICharacterDeathSound();
   if (anim) anim->play("Die");
@@ -117,7 +130,10 @@ void CharacterAI::death() {
   }
 }
 
-void CharacterAI::tryDeath() { death(); }
+void CharacterAI::tryDeath() {
+  if (!isDead) deathCause_ = DeathCause::timer;
+  death();
+}
 
 void CharacterAI::sendDistanceToCharactersList() {
   distanceFromStartPoint = pc::distance(spawnPointPosition, transform().position());

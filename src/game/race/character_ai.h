@@ -70,6 +70,13 @@ class CharacterAI final : public pc::Behaviour {
   // The end point of the current forward step.
   pc::Vec3 destination() const { return destination_; }
 
+  // How and when the chicken died, for the race's statistics (the rules never read it).
+  enum class DeathCause { none, carWhileWalking, carWhileBackingOff, carWhileReturning, timer, race };
+  DeathCause deathCause() const { return deathCause_; }
+  double deathTime() const { return deathTime_; }  // game time; negative while alive
+  // A car's touch: the death, noted as the car's.
+  void deathByCar();
+
   void awake() override;
   void start() override;
   void update() override;
@@ -79,6 +86,9 @@ class CharacterAI final : public pc::Behaviour {
   void startForwardStep();
   pc::Vec3 destination_;
   bool multiplayer_ = false;
+  enum class Wander { none, back, forward } wander_ = Wander::none;
+  DeathCause deathCause_ = DeathCause::none;
+  double deathTime_ = -1;
 };
 
 }  // namespace game
