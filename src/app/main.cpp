@@ -25,16 +25,14 @@ bool loadSettings(pc::Engine& engine, const app::Options& o, std::string& error)
   std::string path = o.configFile.empty() ? app::userConfigFile() : o.configFile;
   std::string text;
   if (app::readFile(path, text)) {
-    std::vector<std::string> problems;
-    s.loadText(text, problems);
-    for (auto& p : problems) engine.log().warn("Config", path + ": " + p);
+    for (auto& p : s.loadConfig(text)) engine.log().warn("Config", path + ": " + p.message);
   } else if (!o.configFile.empty()) {
     error = "cannot read config file '" + path + "'";
     return false;
   }
   for (auto& [k, v] : o.sets)
-    if (!s.set(k, v)) {
-      error = "--set: unknown setting '" + k + "' (see --print-config)";
+    if (auto r = s.setText(k, v); !r.ok()) {
+      error = "--set: " + r.error().message + (r.error().code == pc::Errc::NotFound ? " (see --print-config)" : "");
       return false;
     }
   return true;
@@ -62,7 +60,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!app::parseOptions(argc, argv, o, error)) return fail(error + "\n" + app::usageText());
   if (o.help) {
-    std::fputs(app::usageText(), stdout);
+    std::fputs(app::usageText().c_str(), stdout);
     return 0;
   }
 
@@ -76,8 +74,12 @@ int main(int argc, char** argv) {
     std::fputs(game::settingsMarkdownTable().c_str(), stdout);
     return 0;
   }
+  if (o.printFlagsTable) {
+    std::fputs(app::flagCatalog().flagsMarkdownTable().c_str(), stdout);
+    return 0;
+  }
   if (o.printConfig) {
-    std::fputs(game::settings(engine).describe().c_str(), stdout);
+    std::fputs(game::settings(engine).configText().c_str(), stdout);
     return 0;
   }
 
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
   po.height = o.height;
   po.fullscreen = o.fullscreen;
   po.screenshotPath = o.screenshot;
-  po.screenshotFrames = o.frames > 0 ? o.frames : 60;
+  po.screenshotFrames = o.frames;
   if (!o.replay.empty()) po.fixedFrameTime = replay.frameTime;
   std::unique_ptr<pc::Platform> platform = o.headless ? pc::makeHeadlessPlatform() : pc::makeSdlPlatform();
   if (!platform) return fail("this build has no window support; run with --headless");

@@ -1,124 +1,114 @@
 #include "app/options.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace app {
 
-const char* usageText() {
-  return "usage: plumecross [options]\n"
-         "  --headless            run without a window (needs --script, --replay or --seconds)\n"
-         "  --scene N             start in scene N (0 the menu, 1 the offline race)\n"
-         "  --seed S              seed of the shared random generator\n"
-         "  --players N           field size for a run that starts in the race (default: 92 to 98)\n"
-         "  --profile DIR         keep the profile in DIR (headless default: a fresh one in memory)\n"
-         "  --script FILE         run a test script, printing one JSON object per line\n"
-         "  --record FILE         write the seed and every input with its frame to FILE\n"
-         "  --replay FILE         play a recorded run back\n"
-         "  --seconds S           headless: run S seconds of game time, then stop\n"
-         "  --screenshot FILE     render --frames N frames and save the last one as a PNG\n"
-         "  --frames N            frames to render before the screenshot\n"
-         "  --width W --height H  window or screen size (default 1280x720)\n"
-         "  --fullscreen          start in fullscreen (F11 toggles)\n"
-         "  --config FILE         read settings from FILE instead of the per-user config file\n"
-         "  --set NAME=VALUE      override one setting\n"
-         "  --print-config        print every setting with its doc and value, then exit\n"
-         "  --print-settings-table  print the settings as the README's Markdown table, then exit\n"
-         "  --log-level L         debug, info, warn, error or off\n";
+namespace {
+pc::SettingCatalog& catalog() {
+  static pc::SettingCatalog c;
+  return c;
 }
 
+namespace flag {
+using pc::Setting;
+using Strings = std::vector<std::string>;
+pc::SettingCatalog& c = catalog();
+constexpr bool kFlagOnly = false;
+
+const Setting<bool> headless{c, "headless", false, "run without a window (needs --script, --replay or --seconds)",
+                             {.flag = "--headless", .config = kFlagOnly}};
+const Setting<int> scene{c, "scene", 0, "start in scene N: 0 the menu, 1 the offline race",
+                         {.flag = "--scene", .arg = "N", .min = 0, .max = 1, .config = kFlagOnly}};
+const Setting<long long> seed{c, "seed", 0, "seed of the shared random generator; without it, the clock",
+                              {.flag = "--seed", .arg = "S", .min = 0, .max = 4294967295.0, .config = kFlagOnly}};
+const Setting<int> players{c, "players", 0, "field size for a run that starts in the race; without it, 92 to 98",
+                           {.flag = "--players", .arg = "N", .min = 2, .max = 1000, .config = kFlagOnly}};
+const Setting<std::string> profile{c, "profile", "",
+                                   "keep the profile in DIR; headless without it: a fresh one in memory",
+                                   {.flag = "--profile", .arg = "DIR", .config = kFlagOnly}};
+const Setting<std::string> script{c, "script", "", "run a test script, printing one JSON object per line",
+                                  {.flag = "--script", .arg = "FILE", .config = kFlagOnly}};
+const Setting<std::string> record{c, "record", "", "write the seed and every input with its frame to FILE",
+                                  {.flag = "--record", .arg = "FILE", .config = kFlagOnly}};
+const Setting<std::string> replay{c, "replay", "", "play a recorded run back",
+                                  {.flag = "--replay", .arg = "FILE", .config = kFlagOnly}};
+const Setting<double> seconds{c, "seconds", 0, "headless: run S seconds of game time, then stop",
+                              {.flag = "--seconds", .arg = "S", .min = 0.001, .max = 1e7, .config = kFlagOnly}};
+const Setting<std::string> screenshot{c, "screenshot", "", "render --frames N frames and save the last one as a PNG",
+                                      {.flag = "--screenshot", .arg = "FILE", .config = kFlagOnly}};
+const Setting<int> frames{c, "frames", 60, "frames to render before the screenshot",
+                          {.flag = "--frames", .arg = "N", .min = 1, .max = 1000000, .config = kFlagOnly}};
+const Setting<int> width{c, "width", 1280, "window or screen width",
+                         {.flag = "--width", .arg = "W", .min = 64, .max = 16384, .config = kFlagOnly}};
+const Setting<int> height{c, "height", 720, "window or screen height",
+                          {.flag = "--height", .arg = "H", .min = 64, .max = 16384, .config = kFlagOnly}};
+const Setting<bool> fullscreen{c, "fullscreen", false, "start in fullscreen (F11 toggles)",
+                               {.flag = "--fullscreen", .config = kFlagOnly}};
+const Setting<std::string> config{c, "config", "",
+                                  "read settings from FILE instead of the per-user config file",
+                                  {.flag = "--config", .arg = "FILE", .config = kFlagOnly}};
+const Setting<Strings> set{c, "set", {}, "override one setting (repeatable)",
+                           {.flag = "--set", .arg = "NAME=VALUE", .config = kFlagOnly}};
+const Setting<bool> printConfig{c, "print-config", false, "print every setting with its doc and value, then exit",
+                                {.flag = "--print-config", .config = kFlagOnly}};
+const Setting<bool> printSettingsTable{c, "print-settings-table", false,
+                                       "print the settings as the README's Markdown table, then exit",
+                                       {.flag = "--print-settings-table", .config = kFlagOnly}};
+const Setting<bool> printFlagsTable{c, "print-flags-table", false,
+                                    "print these flags as the README's Markdown table, then exit",
+                                    {.flag = "--print-flags-table", .config = kFlagOnly}};
+const Setting<std::string> logLevel{
+    c, "log-level", "", "log lines at L and above; without it, $PLUMECROSS_LOG, else info (headless: warn)",
+    {.flag = "--log-level", .arg = "L", .choices = {"debug", "info", "warn", "error", "off"}, .config = kFlagOnly}};
+const Setting<bool> help{c, "help", false, "print this text, then exit",
+                         {.flag = "--help", .alias = "-h", .config = kFlagOnly}};
+}  // namespace flag
+}  // namespace
+
+const pc::SettingCatalog& flagCatalog() { return catalog(); }
+
+std::string usageText() { return "usage: plumecross [options]\n" + catalog().flagHelp(); }
+
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto need = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        error = a + " needs " + what;
-        return nullptr;
-      }
-      return argv[++i];
-    };
-    auto number = [&](const char* v, long lo, long hi, long& out) {
-      char* end = nullptr;
-      out = std::strtol(v, &end, 10);
-      if (!end || *end || out < lo || out > hi) {
-        error = a + ": '" + v + "' is not a number from " + std::to_string(lo) + " to " + std::to_string(hi);
-        return false;
-      }
-      return true;
-    };
-    long n = 0;
-    const char* v = nullptr;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--print-config") {
-      o.printConfig = true;
-    } else if (a == "--print-settings-table") {
-      o.printSettingsTable = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--scene") {
-      if (!(v = need("a scene number")) || !number(v, 0, 1, n)) return false;
-      o.scene = static_cast<int>(n);
-    } else if (a == "--seed") {
-      if (!(v = need("a seed")) || !number(v, 0, 4294967295L, n)) return false;
-      o.seed = static_cast<unsigned>(n);
-      o.seedGiven = true;
-    } else if (a == "--players") {
-      if (!(v = need("a count")) || !number(v, 2, 1000, n)) return false;
-      o.players = static_cast<int>(n);
-    } else if (a == "--frames") {
-      if (!(v = need("a count")) || !number(v, 1, 1000000, n)) return false;
-      o.frames = static_cast<int>(n);
-    } else if (a == "--width") {
-      if (!(v = need("pixels")) || !number(v, 64, 16384, n)) return false;
-      o.width = static_cast<int>(n);
-    } else if (a == "--height") {
-      if (!(v = need("pixels")) || !number(v, 64, 16384, n)) return false;
-      o.height = static_cast<int>(n);
-    } else if (a == "--seconds") {
-      if (!(v = need("seconds"))) return false;
-      char* end = nullptr;
-      o.seconds = std::strtod(v, &end);
-      if (!end || *end || !(o.seconds > 0)) {
-        error = "--seconds: '" + std::string(v) + "' is not a positive number";
-        return false;
-      }
-    } else if (a == "--profile") {
-      if (!(v = need("a folder"))) return false;
-      o.profileDir = v;
-    } else if (a == "--script") {
-      if (!(v = need("a file"))) return false;
-      o.script = v;
-    } else if (a == "--record") {
-      if (!(v = need("a file"))) return false;
-      o.record = v;
-    } else if (a == "--replay") {
-      if (!(v = need("a file"))) return false;
-      o.replay = v;
-    } else if (a == "--screenshot") {
-      if (!(v = need("a file"))) return false;
-      o.screenshot = v;
-    } else if (a == "--config") {
-      if (!(v = need("a file"))) return false;
-      o.configFile = v;
-    } else if (a == "--log-level") {
-      if (!(v = need("a level"))) return false;
-      o.logLevel = v;
-    } else if (a == "--set") {
-      if (!(v = need("NAME=VALUE"))) return false;
-      const char* eq = std::strchr(v, '=');
-      if (!eq || eq == v) {
-        error = "--set needs NAME=VALUE";
-        return false;
-      }
-      o.sets.emplace_back(std::string(v, eq), std::string(eq + 1));
-    } else {
-      error = "unknown option '" + a + "'";
+  pc::SettingValues v(catalog());
+  auto rest = v.parseFlags(argc, argv);
+  if (!rest.ok()) {
+    error = rest.error().message;
+    return false;
+  }
+  if (!rest->empty()) {
+    error = "unexpected argument '" + rest->front() + "'";
+    return false;
+  }
+  o.headless = v.get(flag::headless);
+  o.scene = v.get(flag::scene);
+  o.seedGiven = v.isSet(flag::seed);
+  o.seed = static_cast<unsigned>(v.get(flag::seed));
+  o.players = v.get(flag::players);
+  o.profileDir = v.get(flag::profile);
+  o.script = v.get(flag::script);
+  o.record = v.get(flag::record);
+  o.replay = v.get(flag::replay);
+  o.seconds = v.get(flag::seconds);
+  o.screenshot = v.get(flag::screenshot);
+  o.frames = v.get(flag::frames);
+  o.width = v.get(flag::width);
+  o.height = v.get(flag::height);
+  o.fullscreen = v.get(flag::fullscreen);
+  o.configFile = v.get(flag::config);
+  o.logLevel = v.get(flag::logLevel);
+  o.printConfig = v.get(flag::printConfig);
+  o.printSettingsTable = v.get(flag::printSettingsTable);
+  o.printFlagsTable = v.get(flag::printFlagsTable);
+  o.help = v.get(flag::help);
+  for (const std::string& s : v.get(flag::set)) {
+    auto eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      error = "--set needs NAME=VALUE";
       return false;
     }
+    o.sets.emplace_back(s.substr(0, eq), s.substr(eq + 1));
   }
+  if (o.help) return true;
   if (o.headless && o.script.empty() && o.replay.empty() && o.seconds <= 0 && o.screenshot.empty()) {
     error = "--headless needs --script, --replay or --seconds";
     return false;

@@ -31,7 +31,7 @@ std::string deviceId(pc::Engine& engine) {
 }  // namespace
 
 void Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
-  int port = game::settings(engine).getInt("backendPort");
+  int port = game::settings(engine).get(game::setting::backendPort);
   url = "http://127.0.0.1:" + std::to_string(port);
   std::string error;
   backend_ = app::startEmbeddedBackend(port, profileDir_ + "/backend.sqlite", error);
@@ -45,7 +45,7 @@ void Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
 
 void Services::startRooms(pc::Engine& engine, bool headless) {
   game::Settings& s = game::settings(engine);
-  game::RoomsEndpoint where{s.get("roomsHost"), static_cast<uint16_t>(s.getInt("roomsPort"))};
+  game::RoomsEndpoint where{s.get(game::setting::roomsHost), static_cast<uint16_t>(s.get(game::setting::roomsPort))};
   if (where.host.empty()) {
     where.host = "127.0.0.1";
     if (!headless) {
@@ -62,7 +62,7 @@ void Services::startRooms(pc::Engine& engine, bool headless) {
 void Services::install(pc::Engine& engine, bool headless) {
   art::installArt(engine, !headless);
   startRooms(engine, headless);
-  std::string url = game::settings(engine).get("backendUrl");
+  std::string url = game::settings(engine).get(game::setting::backendUrl);
   if (url.empty() && !headless && !profileDir_.empty()) startEmbeddedBackend(engine, url);
   if (!url.empty()) engine.setService<game::BackendService>(std::make_shared<HttpBackend>(engine, url, deviceId(engine)));
 }

@@ -47,3 +47,20 @@ TEST(OptionsTest, BadFlagsNameTheProblem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsTest, UsageListsEveryDeclaredFlag) {
+  std::string usage = app::usageText();
+  for (auto& d : app::flagCatalog().all()) EXPECT_NE(usage.find(d.flag + (d.kind == pc::SettingKind::Bool ? "" : " " + d.arg)), std::string::npos) << d.flag;
+  app::Options o;
+  std::string err;
+  ASSERT_TRUE(parse({"--width=640", "--log-level", "debug", "-h"}, o, err)) << err;
+  EXPECT_EQ(o.width, 640);
+  EXPECT_EQ(o.logLevel, "debug");
+  EXPECT_TRUE(o.help);
+  EXPECT_FALSE(parse({"--log-level", "loud"}, o, err));
+  EXPECT_NE(err.find("debug, info, warn, error or off"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -73,7 +73,7 @@ void FBLogin::facebookLogout() {
 void FBLogin::facebookShare() {
   if (!social_ || !social_->isLoggedIn()) return;
   Settings& s = settings(engine());
-  SocialShareContent c{s.get("storeLink"), "check it out!", "tutorials", s.get("sharePictureLink")};
+  SocialShareContent c{s.get(setting::storeLink), "check it out!", "tutorials", s.get(setting::sharePictureLink)};
   pc::Ref<FBLogin> self(this);
   social_->shareLink(c, [self](const SocialShareResult& r) {
     if (auto* me = self.get()) me->ShareCallback(r);

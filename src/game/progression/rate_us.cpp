@@ -19,7 +19,7 @@ void RateUs::onShown() { coins = engine().profile().getInt(PlayerPrefTag::totalC
 void RateUs::onRateUsButton() {
   SoundManager* sm = SoundManager::instance;
   if (sm) sm->playButtonSound();
-  engine().openURL("market://details?id=" + settings(engine()).get("packageIdentifier"));
+  engine().openURL("market://details?id=" + settings(engine()).get(setting::packageIdentifier));
   if (sm) sm->playAchievementSound();
   if (rewardCoinsText) rewardCoinsText->text = "1500 COINS";
   coins += kRateReward;

@@ -10,14 +10,14 @@ void buildGameWideServices(pc::Engine& engine) {
   Settings& s = settings(engine);
   auto* ads = engine.createObject("AdManager")->addComponent<AdManager>();
   ads->gameObject()->setTag("AdsManager");
-  ads->bannerKey_Android = s.get("adBannerUnitId");
-  ads->intersitialKey_Android = s.get("adInterstitialUnitId");
-  ads->rewardedVideoKey_Android = s.get("adRewardedUnitId");
+  ads->bannerKey_Android = s.get(setting::adBannerUnitId);
+  ads->intersitialKey_Android = s.get(setting::adInterstitialUnitId);
+  ads->rewardedVideoKey_Android = s.get(setting::adRewardedUnitId);
   ads->bannerkey_iOS = ads->intersitialKey_iOS = ads->rewardedVideoKey_iOS = "unused-on-this-platform";
 
   auto* lb = engine.createObject("LeaderboardManager")->addComponent<LeaderboardManager>();
-  lb->leaderboardIDAndroid_Endless = s.get("leaderboardEndlessId");
-  lb->leaderboardIDAndroid_Multiplayer = s.get("leaderboardMultiplayerId");
+  lb->leaderboardIDAndroid_Endless = s.get(setting::leaderboardEndlessId);
+  lb->leaderboardIDAndroid_Multiplayer = s.get(setting::leaderboardMultiplayerId);
 }
 
 }  // namespace game

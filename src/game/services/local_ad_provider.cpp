@@ -170,7 +170,7 @@ bool LocalAdProvider::closeShowingAdvert() {
 LocalAdProvider& localAdProvider(pc::Engine& engine) {
   if (auto* p = engine.service<LocalAdProvider>()) return *p;
   Settings& s = settings(engine);
-  auto p = std::make_shared<LocalAdProvider>(engine, s.getDouble("adFillRate"), static_cast<float>(s.getDouble("adRewardedSeconds")));
+  auto p = std::make_shared<LocalAdProvider>(engine, s.get(setting::adFillRate), static_cast<float>(s.get(setting::adRewardedSeconds)));
   engine.setService<LocalAdProvider>(p);
   return *p;
 }

@@ -44,7 +44,7 @@ BackendService& backendService(pc::Engine& engine) {
 }
 
 std::string accountPassword(pc::Engine& engine) {
-  std::string configured = settings(engine).get("accountPassword");
+  std::string configured = settings(engine).get(setting::accountPassword);
   if (!configured.empty()) return configured;
   auto& profile = engine.profile();
   const char* key = "accountSecret";

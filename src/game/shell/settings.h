@@ -1,47 +1,43 @@
 #pragma once
-// The game's settings: each declared once (name, default, one line of doc) in
-// settings_catalog.cpp, read from the config file, overridden by flags. Game code reads them
-// through the engine service: `game::settings(engine).get("storeLink")`.
-#include <map>
+// The game's settings: each declared once (key, type, default, range, one line of doc) in
+// settings_catalog.cpp, read from the config file, overridden by --set. Game code reads them
+// through their handles and the engine service: `game::settings(engine).get(setting::storeLink)`.
 #include <string>
-#include <vector>
 
+#include "base/settings.h"
 #include "engine/engine.h"
 
 namespace game {
 
-struct SettingDecl {
-  const char* name;
-  const char* defaultValue;
-  const char* doc;
-  bool secret = false;  // never printed or logged
-};
+// Every setting the game knows, in the order the config file and the README list them.
+pc::SettingCatalog& settingCatalog();
 
-// Every setting the game knows.
-const std::vector<SettingDecl>& settingDeclarations();
+namespace setting {
+// Online services
+extern const pc::Setting<std::string> roomsHost;
+extern const pc::Setting<int> roomsPort;
+extern const pc::Setting<std::string> backendUrl;
+extern const pc::Setting<int> backendPort;
+extern const pc::Setting<std::string> accountPassword;
+// Store listing and sharing
+extern const pc::Setting<std::string> storeLink;
+extern const pc::Setting<std::string> packageIdentifier;
+extern const pc::Setting<std::string> sharePictureLink;
+// Adverts
+extern const pc::Setting<std::string> adBannerUnitId;
+extern const pc::Setting<std::string> adInterstitialUnitId;
+extern const pc::Setting<std::string> adRewardedUnitId;
+extern const pc::Setting<double> adFillRate;
+extern const pc::Setting<double> adRewardedSeconds;
+// Platform leaderboards
+extern const pc::Setting<std::string> leaderboardEndlessId;
+extern const pc::Setting<std::string> leaderboardMultiplayerId;
+}  // namespace setting
 
-class Settings {
+// The values of the game's settings (their defaults until set).
+class Settings : public pc::SettingValues {
  public:
-  Settings();
-  // The setting's value (its default unless set); an undeclared name gives "".
-  std::string get(const std::string& name) const;
-  int getInt(const std::string& name) const;
-  double getDouble(const std::string& name) const;
-  bool getBool(const std::string& name) const;
-  bool isDeclared(const std::string& name) const;
-  // Sets a declared setting; false for an unknown name.
-  bool set(const std::string& name, const std::string& value);
-  // Reads `key = value` lines (# comments, blank lines). Unknown keys and malformed lines are
-  // reported in `problems` and skipped.
-  void loadText(const std::string& text, std::vector<std::string>& problems);
-  // The config file's text with every setting, its doc and its current value (secrets blank
-  // unless set explicitly).
-  std::string describe() const;
-  bool isSet(const std::string& name) const { return values_.count(name) != 0; }
-
- private:
-  std::map<std::string, const SettingDecl*> decls_;
-  std::map<std::string, std::string> values_;
+  Settings() : pc::SettingValues(settingCatalog()) {}
 };
 
 // Every declared setting as a Markdown table (name, default, doc), as the README shows it.

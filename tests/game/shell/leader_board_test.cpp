@@ -205,7 +205,7 @@ TEST(AccountPasswordTest, EachInstallationMakesItsOwnSecretOnceAndASettingWins) 
   EXPECT_GE(first.size(), 32u);
   EXPECT_EQ(accountPassword(a), first);
   EXPECT_NE(accountPassword(b), first);
-  game::settings(a).set("accountPassword", "123");
+  ASSERT_TRUE(game::settings(a).set(game::setting::accountPassword, std::string("123")).ok());
   EXPECT_EQ(accountPassword(a), "123");
 }
 

@@ -4,25 +4,34 @@
 
 namespace {
 
-TEST(SettingsTest, DefaultsFileAndProblems) {
-  game::Settings s;
-  EXPECT_EQ(s.get("roomsPort"), "47800");
-  std::vector<std::string> problems;
-  s.loadText("# comment\nroomsPort = 5000\n\nnot a line\nnoSuchThing = 1\n storeLink=https://x.test/y \n", problems);
-  EXPECT_EQ(s.getInt("roomsPort"), 5000);
-  EXPECT_EQ(s.get("storeLink"), "https://x.test/y");
+using namespace game;
+
+TEST(GameSettingsTest, ConfigFileValuesAreTypedAndRangeChecked) {
+  Settings s;
+  EXPECT_EQ(s.get(setting::roomsPort), 47800);
+  auto problems = s.loadConfig("roomsPort = 5000\n storeLink=https://x.test/y \nadFillRate = 1.5\nbackendPort = http\n");
+  EXPECT_EQ(s.get(setting::roomsPort), 5000);
+  EXPECT_EQ(s.get(setting::storeLink), "https://x.test/y");
+  EXPECT_DOUBLE_EQ(s.get(setting::adFillRate), 1.0);
+  EXPECT_EQ(s.get(setting::backendPort), 47801);
   ASSERT_EQ(problems.size(), 2u);
-  EXPECT_NE(problems[0].find("line 4"), std::string::npos);
-  EXPECT_NE(problems[1].find("noSuchThing"), std::string::npos);
-  EXPECT_FALSE(s.set("noSuchThing", "1"));
+  EXPECT_NE(problems[0].message.find("adFillRate: '1.5' is not a number from 0 to 1"), std::string::npos);
+  EXPECT_NE(problems[1].message.find("backendPort"), std::string::npos);
+  EXPECT_EQ(s.setText("noSuchThing", "1").error().code, pc::Errc::NotFound);
 }
 
-TEST(SettingsTest, SecretsAreNeverDescribed) {
-  game::Settings s;
-  s.set("accountPassword", "hunter2");
-  std::string text = s.describe();
+TEST(GameSettingsTest, SecretsAreNeverDescribed) {
+  Settings s;
+  ASSERT_TRUE(s.setText("accountPassword", "hunter2").ok());
+  std::string text = s.configText();
   EXPECT_EQ(text.find("hunter2"), std::string::npos);
-  EXPECT_NE(text.find("accountPassword = <set>"), std::string::npos);
+  EXPECT_NE(text.find("# accountPassword = <set>"), std::string::npos);
+  EXPECT_EQ(s.get(setting::accountPassword), "hunter2");
+}
+
+TEST(GameSettingsTest, EveryDeclarationIsInTheTable) {
+  std::string table = settingsMarkdownTable();
+  for (auto& d : settingCatalog().all()) EXPECT_NE(table.find("| `" + d.key + "` |"), std::string::npos) << d.key;
 }
 
 }  // namespace
