@@ -25,6 +25,8 @@ game::BackendAuthAnswer authAnswerFrom(const pc::http::HttpJsonResponse& r) {
   }
   if (r.body.is_object() && r.body.contains("displayName") && r.body["displayName"].is_string())
     a.displayName = r.body["displayName"].get<std::string>();
+  if (r.body.is_object() && r.body.contains("userName") && r.body["userName"].is_string())
+    a.userName = r.body["userName"].get<std::string>();
   return a;
 }
 

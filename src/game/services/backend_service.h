@@ -14,6 +14,7 @@ struct BackendAuthAnswer {
   bool hasErrors = false;
   std::string errorsJson;  // the errors as JSON text when hasErrors
   std::string displayName;
+  std::string userName;  // the signed-in account's user name, when the answer names it
 };
 
 struct BackendEntry {

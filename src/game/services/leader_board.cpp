@@ -60,8 +60,11 @@ void LeaderBoard::AuthorizePlayerBttn() {
   pc::Engine& e = engine();
   e.log().info(kTag, "Authorizing Player...");
   std::string name = GameManager::instance ? GameManager::instance->playerName : std::string();
+  // A new sign-in: until it answers, no row is this player's.
+  signedInUser_.clear();
+  signInFailed_ = false;
   pc::Ref<LeaderBoard> self(this);
-  backendService(e).authenticate(name, accountPassword(e), [self, &e](const BackendAuthAnswer& a) {
+  backendService(e).authenticate(name, accountPassword(e), [self, &e, name](const BackendAuthAnswer& a) {
     LeaderBoard* me = self.get();
     if (!me) return;
     if (a.hasErrors) {
@@ -69,6 +72,7 @@ void LeaderBoard::AuthorizePlayerBttn() {
       me->RegisterPlayerBttn();
     } else {
       e.log().info(kTag, "Player Authenticated... \n User Name: " + a.displayName);
+      me->signedIn(a.userName.empty() ? name : a.userName);
       me->PostScoreBttnMultiplayer(e.profile().getInt(PlayerPrefTag::gamesWinCount));
     }
   });
@@ -85,10 +89,12 @@ void LeaderBoard::RegisterPlayerBttn() {
     if (!me) return;
     if (a.hasErrors) {
       e.log().info(kTag, "Error Registering Player... \n " + a.errorsJson);
+      me->signInFailed();
       return;
     }
     e.log().info(kTag, name);
     e.log().info(kTag, "Player Registered \n User Name: " + a.displayName);
+    me->signedIn(a.userName.empty() ? name : a.userName);
     me->PostScoreBttnMultiplayer(e.profile().getInt(PlayerPrefTag::gamesWinCount));
   });
 }
@@ -97,24 +103,48 @@ void LeaderBoard::getRank() {
   pc::Engine& e = engine();
   e.log().info(kTag, "Fetching Rank...");
   resetPreviousLeaderboard();
-  backendService(e).leaderboard(kBoard, kEntryCount, [&e](const BackendLeaderboardAnswer& a) {
+  pc::Ref<LeaderBoard> self(this);
+  backendService(e).leaderboard(kBoard, kEntryCount, [self, &e](const BackendLeaderboardAnswer& a) {
     if (a.hasErrors) {
       e.log().info(kTag, "Error Retrieving Leaderboard Data...");
       return;
     }
     e.log().info(kTag, "Found Leaderboard Data...");
-    GameManager* gm = GameManager::instance;
-    if (!gm) return;
-    for (const BackendEntry& entry : a.entries) {
-      if (entry.userName == gm->playerName) {
-        gm->playerRank = entry.rank.value_or(0);
-        e.log().info(kTag, std::to_string(gm->playerRank));
-        return;
-      }
-      gm->playerRank = -1;
-      e.log().info(kTag, "-1");
-    }
+    LeaderBoard* me = self.get();
+    if (!me) return;
+    me->rankEntries_ = a.entries;
+    me->rankPending_ = true;
+    me->applyRank();
   });
+}
+
+void LeaderBoard::signedIn(const std::string& userName) {
+  signedInUser_ = userName;
+  signInFailed_ = false;
+  applyRank();
+}
+
+void LeaderBoard::signInFailed() {
+  signedInUser_.clear();
+  signInFailed_ = true;
+  rankPending_ = false;
+  if (GameManager::instance) GameManager::instance->playerRank = 0;
+}
+
+void LeaderBoard::applyRank() {
+  GameManager* gm = GameManager::instance;
+  if (!gm || !rankPending_ || signedInUser_.empty()) return;
+  rankPending_ = false;
+  pc::Engine& e = engine();
+  for (const BackendEntry& entry : rankEntries_) {
+    if (entry.userName == signedInUser_) {
+      gm->playerRank = entry.rank.value_or(0);
+      e.log().info(kTag, std::to_string(gm->playerRank));
+      return;
+    }
+    gm->playerRank = -1;
+    e.log().info(kTag, "-1");
+  }
 }
 
 void LeaderBoard::PostScoreBttn() {

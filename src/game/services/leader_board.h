@@ -6,9 +6,11 @@
 // 2 score labels, 3 crown holder with crowns 0..6, 4 a part multiplayer rows hide);
 // the two parents hold the rows of each list.
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "game/services/backend_service.h"
 
 namespace game {
 
@@ -52,6 +54,17 @@ class LeaderBoard final : public pc::Behaviour {
   pc::Transform* singleParent() const;
   pc::Transform* multiParent() const;
   pc::Ref<pc::GameObject> singleParentRef_, multiParentRef_;
+
+  // The player's own rows are found by the account this game signed in to, never by the
+  // name alone: a name can belong to someone else's account. A rank answer that arrives
+  // before the sign-in's is held until then; a player who could not sign in has no rank.
+  void signedIn(const std::string& userName);
+  void signInFailed();
+  void applyRank();
+  std::string signedInUser_;
+  bool signInFailed_ = false;
+  bool rankPending_ = false;
+  std::vector<BackendEntry> rankEntries_;
 };
 
 }  // namespace game

@@ -17,7 +17,8 @@ using namespace game;
 // A backend that answers from tables and remembers what it was asked.
 struct FakeBackend : BackendService {
   pc::Engine& e;
-  std::set<std::string> known;  // registered user names
+  std::set<std::string> known;    // registered user names this game can sign in to
+  std::set<std::string> foreign;  // names registered by someone else: sign-in and registration fail
   std::vector<std::string> calls;
   std::vector<int> entryCounts;
   std::map<std::string, std::vector<BackendEntry>> boards;
@@ -30,13 +31,13 @@ struct FakeBackend : BackendService {
   void authenticate(const std::string& u, const std::string& p, std::function<void(const BackendAuthAnswer&)> done) override {
     calls.push_back("login " + u);
     bool ok = known.count(u) && !p.empty();
-    e.post([done, ok, u] { done({!ok, ok ? "" : "{\"DETAILS\":\"UNRECOGNISED\"}", u}); });
+    e.post([done, ok, u] { done({!ok, ok ? "" : "{\"DETAILS\":\"UNRECOGNISED\"}", u, ok ? u : ""}); });
   }
   void registerPlayer(const std::string& d, const std::string& u, const std::string&,
                       std::function<void(const BackendAuthAnswer&)> done) override {
     calls.push_back("register " + u);
-    bool ok = known.insert(u).second;
-    e.post([done, ok, d] { done({!ok, ok ? "" : "{\"USERNAME\":\"TAKEN\"}", d}); });
+    bool ok = !foreign.count(u) && known.insert(u).second;
+    e.post([done, ok, d, u] { done({!ok, ok ? "" : "{\"USERNAME\":\"TAKEN\"}", d, ok ? u : ""}); });
   }
   void logEvent(const std::string& k, const std::map<std::string, std::string>& a,
                 std::function<void(const BackendEventAnswer&)> done) override {
@@ -121,8 +122,9 @@ TEST_F(LeaderBoardTest, KnownNameSignsInWithoutRegistering) {
 }
 
 TEST_F(LeaderBoardTest, RankThreeIsFoundWithMinusOneOnTheWay) {
+  backend->known.insert("Hen");
   backend->boards["LEVEL_PROGRESS"] = {{"a", 1, {}}, {"b", 2, {}}, {"Hen", 3, {}}, {"c", 4, {}}};
-  lb->getRank();
+  lb->AuthorizePlayerBttn();  // signs in and fetches the rank
   frames();
   EXPECT_EQ(GameManager::instance->playerRank, 3);
   int minusOnes = 0;
@@ -136,6 +138,28 @@ TEST_F(LeaderBoardTest, RankThreeIsFoundWithMinusOneOnTheWay) {
   lb->getRank();
   frames();
   EXPECT_EQ(GameManager::instance->playerRank, -1) << "no entries: the rank keeps its value";
+}
+
+TEST_F(LeaderBoardTest, SomeoneElsesAccountUnderTheSameNameLendsNoRank) {
+  backend->foreign.insert("Hen");
+  backend->boards["LEVEL_PROGRESS"] = {{"Hen", 1, {}}, {"b", 2, {}}};
+  lb->AuthorizePlayerBttn();
+  frames(4);
+  EXPECT_EQ(count("register Hen"), 1);
+  EXPECT_EQ(GameManager::instance->playerRank, 0) << "not signed in: no rank, not the other account's crown";
+}
+
+TEST_F(LeaderBoardTest, RankAnswerBeforeTheSignInWaitsForTheAccount) {
+  // The rank answer comes first (the fetch goes out with the sign-in, answers in any order);
+  // it is applied only once the sign-in names the account.
+  backend->boards["LEVEL_PROGRESS"] = {{"a", 1, {}}, {"Hen", 2, {}}};
+  lb->getRank();
+  frames();
+  EXPECT_EQ(GameManager::instance->playerRank, 0) << "no account signed in yet";
+  backend->known.insert("Hen");
+  lb->AuthorizePlayerBttn();
+  frames(3);
+  EXPECT_EQ(GameManager::instance->playerRank, 2);
 }
 
 TEST_F(LeaderBoardTest, ListShowsAtMost700RowsWithTheirCrownTiers) {
