@@ -1,5 +1,7 @@
 #include "server/rooms/room_server.h"
 
+#include "server/rooms/packing_outbox.h"
+
 #include <enet/enet.h>
 
 #include <chrono>
@@ -28,57 +30,27 @@ double monotonicSeconds() {
 }
 }  // namespace
 
-// The outbox over ENet: messages collect per peer and channel and leave as packed packets at
-// the end of each service round.
-struct RoomServer::Impl : Outbox {
-  struct Slot {
-    ENetPeer* peer = nullptr;
-    Packer out[kChannelCount];
-    bool dirty = false;
-  };
-
+// The outbox over ENet: packed packets become ENet packets at the end of each service round.
+struct RoomServer::Impl : PackingOutbox {
   ENetHost* host = nullptr;
-  std::unordered_map<PeerId, Slot> slots;
-  std::vector<PeerId> dirty;
+  std::unordered_map<PeerId, ENetPeer*> peers;
   PeerId nextId = 1;
-  uint64_t packetsOut = 0;
   std::unique_ptr<RoomService> service;
 
-  void send(PeerId peer, uint8_t channel, const uint8_t* message, size_t size) override {
-    auto it = slots.find(peer);
-    if (it == slots.end()) return;
-    it->second.out[channel].addEncoded(message, size);
-    if (!it->second.dirty) {
-      it->second.dirty = true;
-      dirty.push_back(peer);
-    }
+  void sendPacket(PeerId peer, uint8_t channel, std::vector<uint8_t>&& bytes) override {
+    auto it = peers.find(peer);
+    if (it == peers.end()) return;
+    uint32_t flags = channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
+    if (enet_peer_send(it->second, channel, p) != 0) enet_packet_destroy(p);
   }
 
-  void drop(PeerId peer, DropReason why) override {
-    auto it = slots.find(peer);
-    if (it == slots.end()) return;
-    it->second.peer->data = nullptr;
-    enet_peer_disconnect(it->second.peer, uint32_t(why));
-    slots.erase(it);
-  }
-
-  void flush() {
-    for (PeerId id : dirty) {
-      auto it = slots.find(id);
-      if (it == slots.end()) continue;
-      Slot& s = it->second;
-      s.dirty = false;
-      for (uint8_t ch = 0; ch < kChannelCount; ++ch) {
-        if (s.out[ch].empty()) continue;
-        uint32_t flags = ch == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-        for (auto& bytes : s.out[ch].take()) {
-          ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
-          if (enet_peer_send(s.peer, ch, p) != 0) enet_packet_destroy(p);
-          ++packetsOut;
-        }
-      }
-    }
-    dirty.clear();
+  void disconnectPeer(PeerId peer, DropReason why) override {
+    auto it = peers.find(peer);
+    if (it == peers.end()) return;
+    it->second->data = nullptr;
+    enet_peer_disconnect(it->second, uint32_t(why));
+    peers.erase(it);
   }
 
   void onEvent(ENetEvent& e) {
@@ -86,7 +58,8 @@ struct RoomServer::Impl : Outbox {
       case ENET_EVENT_TYPE_CONNECT: {
         PeerId id = nextId++;
         e.peer->data = reinterpret_cast<void*>(uintptr_t(id));
-        slots[id].peer = e.peer;
+        peers[id] = e.peer;
+        addPeer(id);
         service->connected(id);
         break;
       }
@@ -102,7 +75,8 @@ struct RoomServer::Impl : Outbox {
         if (e.peer->data) {
           PeerId id = PeerId(reinterpret_cast<uintptr_t>(e.peer->data));
           e.peer->data = nullptr;
-          slots.erase(id);
+          peers.erase(id);
+          removePeer(id);
           service->disconnected(id);
         }
         break;
@@ -193,7 +167,7 @@ void RoomServer::loop() {
       stats_.messagesIn = s.service->counters().messagesIn;
       stats_.messagesOut = s.service->counters().messagesOut;
       stats_.drops = s.service->counters().drops;
-      stats_.packetsOut = s.packetsOut;
+      stats_.packetsOut = s.packetsOut();
     }
     double now = monotonicSeconds();
     if (config_.statsIntervalSeconds > 0 && now >= nextStats) {

@@ -7,24 +7,83 @@ namespace pc::net {
 Client::Client(std::unique_ptr<Transport> transport)
     : transport_(transport ? std::move(transport) : makeDefaultTransport()) {}
 
+const char* clientStateName(ClientState s) {
+  switch (s) {
+    case ClientState::Dropped: return "dropped";
+    case ClientState::ConnectionLost: return "connection lost";
+    case ClientState::ConnectTimedOut: return "connect timed out";
+    case ClientState::ConnectFailed: return "connect failed";
+    case ClientState::Disconnected: return "disconnected";
+    case ClientState::Connecting: return "connecting";
+    case ClientState::Connected: return "connected";
+    case ClientState::Joining: return "joining";
+    case ClientState::InRoom: return "in room";
+    case ClientState::Leaving: return "leaving";
+  }
+  return "unknown";
+}
+
+const char* clientEventName(ClientEvent e) {
+  switch (e) {
+    case ClientEvent::ConnectStarted: return "connect started";
+    case ClientEvent::ConnectRefused: return "connect refused";
+    case ClientEvent::ConnectTimedOut: return "connect timed out";
+    case ClientEvent::Welcomed: return "welcomed";
+    case ClientEvent::RoomRequested: return "room requested";
+    case ClientEvent::RoomJoined: return "room joined";
+    case ClientEvent::RoomRefused: return "room refused";
+    case ClientEvent::LeaveRequested: return "leave requested";
+    case ClientEvent::RoomLeft: return "room left";
+    case ClientEvent::TransportLost: return "transport lost";
+    case ClientEvent::DroppedByServer: return "dropped by server";
+    case ClientEvent::DisconnectRequested: return "disconnect requested";
+  }
+  return "unknown";
+}
+
+ClientState nextClientState(ClientState s, ClientEvent e) {
+  using S = ClientState;
+  using E = ClientEvent;
+  const bool idle = int(s) <= int(S::Disconnected);
+  switch (e) {
+    case E::ConnectStarted: return idle ? S::Connecting : s;
+    case E::ConnectRefused: return s == S::Connecting ? S::ConnectFailed : s;
+    case E::ConnectTimedOut: return s == S::Connecting ? S::ConnectTimedOut : s;
+    case E::Welcomed: return s == S::Connecting ? S::Connected : s;
+    case E::RoomRequested: return s == S::Connected ? S::Joining : s;
+    case E::RoomJoined: return s == S::Joining ? S::InRoom : s;
+    case E::RoomRefused: return s == S::Joining ? S::Connected : s;
+    case E::LeaveRequested: return s == S::InRoom || s == S::Joining ? S::Leaving : s;
+    case E::RoomLeft: return s == S::Leaving ? S::Connected : s;
+    case E::TransportLost: return idle ? s : s == S::Connecting ? S::ConnectFailed : S::ConnectionLost;
+    case E::DroppedByServer: return idle ? s : S::Dropped;
+    case E::DisconnectRequested: return S::Disconnected;
+  }
+  return s;
+}
+
 Client::~Client() {
-  if (transport_ && state_ != ClientState::Disconnected) transport_->disconnect();
+  if (transport_ && isActive()) transport_->disconnect();
 }
 
 // ---- connection ----
 
 void Client::connect(const std::string& host, uint16_t port, const std::string& nickName) {
   nick_ = nickName;
-  if (state_ != ClientState::Disconnected) return;
+  if (isActive()) return;
   ++generation_;
+  resetRoom();
+  lobby_.clear();
+  heldMessages_.clear();
+  events_.clear();
+  reliable_.take();  // nothing queued for an older connection goes out on this one
+  placement_.take();
+  move(ClientEvent::ConnectStarted);
+  connectDeadline_ = -1;
   std::string error;
   if (!transport_) error = "no transport on this platform";
   else if (nick_.size() > kMaxNickNameBytes) error = "nick name longer than " + std::to_string(kMaxNickNameBytes) + " bytes";
-  else if (transport_->connect(host, port, error)) {
-    state_ = ClientState::Connecting;
-    connectDeadline_ = -1;
-    return;
-  }
+  else if (transport_->connect(host, port, error)) return;
   lastError_ = error;
   // Reported from service(), like every other outcome.
   TransportEvent e;
@@ -34,11 +93,17 @@ void Client::connect(const std::string& host, uint16_t port, const std::string& 
 }
 
 void Client::disconnect() {
-  if (state_ == ClientState::Disconnected) return;
-  flush();
-  transport_->disconnect();
+  if (!isActive()) {
+    move(ClientEvent::DisconnectRequested);  // a failure is acknowledged
+    return;
+  }
+  if (transport_) {
+    flush();
+    transport_->disconnect();
+  }
   ++generation_;
-  state_ = ClientState::Disconnected;
+  events_.clear();
+  move(ClientEvent::DisconnectRequested);
   resetRoom();
   lobby_.clear();
   heldMessages_.clear();
@@ -58,8 +123,10 @@ void Client::service(double now) {
   if (state_ == ClientState::Connecting) {
     if (connectDeadline_ < 0) connectDeadline_ = now + connectTimeout_;
     if (now >= connectDeadline_) {
-      transport_->disconnect();
-      state_ = ClientState::Disconnected;
+      if (transport_) transport_->disconnect();
+      ++generation_;
+      events_.clear();
+      move(ClientEvent::ConnectTimedOut);
       lastError_ = "timed out";
       if (callbacks.connectFailed) callbacks.connectFailed("timed out connecting");
       return;
@@ -86,13 +153,15 @@ void Client::service(double now) {
         flush();
         break;
       case TransportEvent::ConnectFailed:
-        state_ = ClientState::Disconnected;
-        if (callbacks.connectFailed)
-          callbacks.connectFailed(e.data.empty() ? std::string("could not reach the server")
-                                                 : std::string(e.data.begin(), e.data.end()));
+        if (state_ != ClientState::Connecting) break;
+        move(ClientEvent::ConnectRefused);
+        lastError_ = e.data.empty() ? std::string("could not reach the server") : std::string(e.data.begin(), e.data.end());
+        if (callbacks.connectFailed) callbacks.connectFailed(lastError_);
         break;
       case TransportEvent::Disconnected:
-        state_ = ClientState::Disconnected;
+        if (!isActive()) break;
+        move(e.code != 0 ? ClientEvent::DroppedByServer : ClientEvent::TransportLost);
+        lastError_ = e.code != 0 ? std::string(dropReasonName(DropReason(e.code))) : std::string("connection lost");
         resetRoom();
         heldMessages_.clear();
         if (callbacks.disconnected) callbacks.disconnected(DropReason(e.code));
@@ -112,9 +181,9 @@ void Client::service(double now) {
                              std::make_move_iterator(queued.end()));
         break;
       }
-      uint64_t generation = generation_;
+      const uint64_t before = generation_;
       apply(std::move(queued[i].first), now);
-      if (generation_ != generation) break;  // a handler disconnected: the rest is gone with the room
+      if (generation_ != before) break;  // a handler disconnected: the rest is gone with the room
     }
   }
   flush();
@@ -153,7 +222,7 @@ void Client::createRoom(const RoomOptions& o) {
     return;
   }
   send(m);
-  state_ = ClientState::Joining;
+  move(ClientEvent::RoomRequested);
   creating_ = true;
 }
 
@@ -164,7 +233,7 @@ void Client::joinRoom(const std::string& name) {
     return;
   }
   send(JoinRoom{name});
-  state_ = ClientState::Joining;
+  move(ClientEvent::RoomRequested);
   creating_ = false;
 }
 
@@ -175,7 +244,7 @@ void Client::joinRandomRoom(const std::string& lobby, const std::string& sqlFilt
     return;
   }
   send(JoinRandomRoom{lobby, sqlFilter});
-  state_ = ClientState::Joining;
+  move(ClientEvent::RoomRequested);
   creating_ = false;
 }
 
@@ -194,7 +263,7 @@ bool Client::setRoomVisible(bool visible) {
 void Client::leaveRoom() {
   if (state_ != ClientState::InRoom && state_ != ClientState::Joining) return;
   send(LeaveRoom{});
-  state_ = ClientState::Leaving;
+  move(ClientEvent::LeaveRequested);
   resetRoom();
 }
 
@@ -374,7 +443,7 @@ void Client::applyJoined(Joined&& m) {
   std::sort(players_.begin(), players_.end(),
             [](const Player& a, const Player& b) { return a.actorNumber < b.actorNumber; });
   markMaster();
-  state_ = ClientState::InRoom;
+  move(ClientEvent::RoomJoined);
   if (callbacks.joinedRoom) callbacks.joinedRoom();
 }
 
@@ -382,7 +451,7 @@ void Client::apply(Message&& msg, double now) {
   if (auto* w = std::get_if<Welcome>(&msg)) {
     (void)w;
     if (state_ == ClientState::Connecting) {
-      state_ = ClientState::Connected;
+      move(ClientEvent::Welcomed);
       if (callbacks.connected) callbacks.connected();
     }
   } else if (auto* lj = std::get_if<LobbyJoined>(&msg)) {
@@ -393,7 +462,7 @@ void Client::apply(Message&& msg, double now) {
   } else if (auto* rf = std::get_if<RoomListFailed>(&msg)) {
     if (callbacks.roomListFailed) callbacks.roomListFailed(rf->reason);
   } else if (auto* jf = std::get_if<JoinFailed>(&msg)) {
-    if (state_ == ClientState::Joining) state_ = ClientState::Connected;
+    move(ClientEvent::RoomRefused);
     auto& cb = creating_ ? callbacks.createRoomFailed : callbacks.joinRoomFailed;
     if (cb) cb(jf->error, jf->roomName);
   } else if (auto* j = std::get_if<Joined>(&msg)) {
@@ -401,7 +470,7 @@ void Client::apply(Message&& msg, double now) {
   } else if (auto* lr = std::get_if<LeftRoom>(&msg)) {
     (void)lr;
     if (state_ == ClientState::Leaving) {
-      state_ = ClientState::Connected;
+      move(ClientEvent::RoomLeft);
       if (callbacks.leftRoom) callbacks.leftRoom();
     }
   } else if (!inRoom()) {

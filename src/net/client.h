@@ -17,7 +17,42 @@
 
 namespace pc::net {
 
-enum class ClientState { Disconnected, Connecting, Connected, Joining, InRoom, Leaving };
+// The client's states. The negative ones are where a connection ended and why; from any of
+// them (and from Disconnected) connect() starts again.
+enum class ClientState : int8_t {
+  Dropped = -4,          // the server disconnected us, with a reason (the `disconnected` callback has it)
+  ConnectionLost = -3,   // a live connection was lost (the link timed out)
+  ConnectTimedOut = -2,  // no welcome from the server within the connect timeout
+  ConnectFailed = -1,    // could not start, the host could not be reached, or it refused
+  Disconnected = 0,      // never connected, or disconnected by this side
+  Connecting = 1,        // the transport is connecting, or the hello awaits its welcome
+  Connected = 2,         // welcomed, not in a room
+  Joining = 3,           // a create, join or random join is on its way
+  InRoom = 4,
+  Leaving = 5,           // a leave is on its way
+};
+const char* clientStateName(ClientState s);
+
+// What moves the client from one state to another.
+enum class ClientEvent : uint8_t {
+  ConnectStarted,      // connect() got the transport going
+  ConnectRefused,      // connect() could not start, or the transport could not connect
+  ConnectTimedOut,     // the connect deadline passed without a welcome
+  Welcomed,            // the server's Welcome
+  RoomRequested,       // create, join or random join sent
+  RoomJoined,          // Joined
+  RoomRefused,         // JoinFailed
+  LeaveRequested,      // leaveRoom()
+  RoomLeft,            // LeftRoom
+  TransportLost,       // the transport lost the connection without a reason from the server
+  DroppedByServer,     // the server disconnected us, with a reason
+  DisconnectRequested, // disconnect()
+};
+const char* clientEventName(ClientEvent e);
+
+// The one transition function: the state after `e` in `s` (`s` itself when `e` changes nothing
+// there, e.g. a late Joined after a leave).
+ClientState nextClientState(ClientState s, ClientEvent e);
 
 // A player of the current room.
 struct Player {
@@ -107,7 +142,12 @@ class Client {
   // seconds (it paces the placement stream and the smoothing).
   void service(double now);
   ClientState state() const { return state_; }
-  bool isConnected() const { return state_ != ClientState::Disconnected && state_ != ClientState::Connecting; }
+  // Welcomed by the server (in a room or not).
+  bool isConnected() const { return int(state_) >= int(ClientState::Connected); }
+  // Connecting or connected: connect() would be refused.
+  bool isActive() const { return int(state_) > int(ClientState::Disconnected); }
+  // The last connection ended in a failure state.
+  bool failed() const { return int(state_) < 0; }
   void setNickName(const std::string& nickName);
   const std::string& nickName() const { return nick_; }
 
@@ -185,6 +225,7 @@ class Client {
   void resetRoom();
   void markMaster();
   void fail(const std::string& why);
+  void move(ClientEvent e) { state_ = nextClientState(state_, e); }
   Player* findPlayer(int32_t actor);
 
   std::unique_ptr<Transport> transport_;
@@ -196,8 +237,8 @@ class Client {
   int32_t actor_ = 0;
   int32_t master_ = 0;
   int32_t nextView_ = 1;
-  bool creating_ = false;
-  uint64_t generation_ = 0;  // bumped by every connect and disconnect: older traffic is dropped  // the pending room request is a create (its failure goes to createRoomFailed)
+  bool creating_ = false;    // the pending room request is a create (its failure goes to createRoomFailed)
+  uint64_t generation_ = 0;  // bumped by every connect and disconnect: older traffic is dropped
   std::map<int32_t, NetObject> objects_;
   std::unordered_map<int32_t, PlacementSmoother> smoothers_;
   std::unordered_map<int32_t, ViewHandler> viewHandlers_;

@@ -22,7 +22,7 @@ class CallsTest : public RoomsTest {
 
 TEST_F(CallsTest, CallToAllRunsOnTheSenderAtOnceAndReachesTheOthersStampedWithTheSender) {
   twoInRoom();
-  ASSERT_TRUE(b->client->rpc(kLobbyView, "playAnimation", {int32_t(1), 2.5f, std::string("Walk")}, Target::All));
+  ASSERT_TRUE(b->client().rpc(kLobbyView, "playAnimation", {int32_t(1), 2.5f, std::string("Walk")}, Target::All));
   // Before any service(): the sender's own handler has run.
   ASSERT_EQ(b->calls.size(), 1u);
   EXPECT_EQ(b->calls[0].sender, 2);
@@ -37,7 +37,7 @@ TEST_F(CallsTest, CallToAllRunsOnTheSenderAtOnceAndReachesTheOthersStampedWithTh
 TEST_F(CallsTest, OneSendersCallsArriveInSendingOrder) {
   twoInRoom();
   for (int32_t i = 0; i < 300; ++i) {
-    b->client->rpc(kLobbyView, "updatePlayerDistance", {int32_t(1), float(i)}, Target::All);
+    b->client().rpc(kLobbyView, "updatePlayerDistance", {int32_t(1), float(i)}, Target::All);
     if (i % 7 == 0) pumpOnce();  // spread over several packets
   }
   pumpUntil([&] { return a->calls.size() == 300; });
@@ -46,10 +46,10 @@ TEST_F(CallsTest, OneSendersCallsArriveInSendingOrder) {
 
 TEST_F(CallsTest, LateJoinerGetsBufferedCallsInOrderButNoChangeScene) {
   twoInRoom();
-  a->client->rpc(kLobbyView, "sendSeedAndBotsToAllPlayer", {int32_t(417), int32_t(94)}, Target::AllBuffered);
-  a->client->rpc(kLobbyView, "updateLobbyOnlineModeUI", {}, Target::AllBuffered);
-  b->client->rpc(kLobbyView, "updateLobbyOnlineModeUI", {}, Target::AllBuffered);
-  a->client->rpc(kLoaderView, "changeScene", {std::string("GamePlayMultiplayer"), int32_t(96)}, Target::All);
+  a->client().rpc(kLobbyView, "sendSeedAndBotsToAllPlayer", {int32_t(417), int32_t(94)}, Target::AllBuffered);
+  a->client().rpc(kLobbyView, "updateLobbyOnlineModeUI", {}, Target::AllBuffered);
+  b->client().rpc(kLobbyView, "updateLobbyOnlineModeUI", {}, Target::AllBuffered);
+  a->client().rpc(kLoaderView, "changeScene", {std::string("GamePlayMultiplayer"), int32_t(96)}, Target::All);
   pumpUntil([&] { return b->calls.size() == 4 && a->calls.size() == 4; });
 
   TestClient& c = connect("Late");
@@ -61,7 +61,7 @@ TEST_F(CallsTest, LateJoinerGetsBufferedCallsInOrderButNoChangeScene) {
   EXPECT_EQ(c.calls[0].args, (Args{int32_t(417), int32_t(94)}));
   EXPECT_EQ(c.calls[2].sender, 2);
   // The replay comes before anything the joiner hears live.
-  b->client->rpc(kLobbyView, "live", {}, Target::All);
+  b->client().rpc(kLobbyView, "live", {}, Target::All);
   pumpUntil([&] { return c.calls.size() == 4; });
   EXPECT_EQ(c.calls[3].method, "live");
 }
@@ -70,8 +70,8 @@ TEST_F(CallsTest, OthersAndMasterTargetsSkipTheRightClients) {
   twoInRoom();
   TestClient& c = connect("C");
   join(c, "4711_C0_Online");
-  b->client->rpc(kLobbyView, "toOthers", {}, Target::Others);
-  b->client->rpc(kLobbyView, "toMaster", {}, Target::MasterClient);
+  b->client().rpc(kLobbyView, "toOthers", {}, Target::Others);
+  b->client().rpc(kLobbyView, "toMaster", {}, Target::MasterClient);
   pumpUntil([&] { return a->calls.size() == 2 && c.calls.size() == 1; });
   settle();
   EXPECT_EQ(a->methods(), (std::vector<std::string>{"toOthers", "toMaster"}));
@@ -84,20 +84,20 @@ TEST_F(CallsTest, MasterLeavingHandsOverToTheLowestActorAndTellsEveryone) {
   TestClient& c = connect("C");
   join(c, "4711_C0_Online");
   pumpUntil([&] { return a->has("entered:3") && b->has("entered:3"); });
-  a->client->leaveRoom();
+  a->client().leaveRoom();
   pumpUntil([&] { return b->has("master:2") && c.has("master:2"); });
   for (TestClient* t : {b, &c}) {
     EXPECT_TRUE(t->has("playerLeft:1"));
-    ASSERT_EQ(t->client->players().size(), 2u);
-    EXPECT_EQ(t->client->masterActor(), 2);
-    EXPECT_TRUE(t->client->players()[0].isMaster);
+    ASSERT_EQ(t->client().players().size(), 2u);
+    EXPECT_EQ(t->client().masterActor(), 2);
+    EXPECT_TRUE(t->client().players()[0].isMaster);
   }
-  EXPECT_TRUE(b->client->isMasterClient());
+  EXPECT_TRUE(b->client().isMasterClient());
   // A player who is not the master leaving changes no master.
-  c.client->leaveRoom();
+  c.client().leaveRoom();
   pumpUntil([&] { return b->has("playerLeft:3"); });
   settle();
-  EXPECT_EQ(b->client->masterActor(), 2);
+  EXPECT_EQ(b->client().masterActor(), 2);
   int switches = 0;
   for (auto& e : b->events) switches += e.rfind("master:", 0) == 0;
   EXPECT_EQ(switches, 1);
@@ -105,17 +105,17 @@ TEST_F(CallsTest, MasterLeavingHandsOverToTheLowestActorAndTellsEveryone) {
 
 TEST_F(CallsTest, ADisconnectCountsAsLeaving) {
   twoInRoom();
-  b->client->disconnect();
+  b->client().disconnect();
   pumpUntil([&] { return a->has("playerLeft:2"); });
-  EXPECT_EQ(a->client->players().size(), 1u);
+  EXPECT_EQ(a->client().players().size(), 1u);
 }
 
 TEST_F(CallsTest, RefusesToSendOutsideARoomOrBeyondTheLimits) {
   TestClient& a0 = connect("A");
-  EXPECT_FALSE(a0.client->rpc(kLobbyView, "x", {}, Target::All));
+  EXPECT_FALSE(a0.client().rpc(kLobbyView, "x", {}, Target::All));
   createRoom(a0, "r");
-  EXPECT_FALSE(a0.client->rpc(kLobbyView, "x", Args(kMaxArgs + 1, int32_t(0)), Target::All));
-  EXPECT_FALSE(a0.client->rpc(kLobbyView, "x", {std::string(kMaxStringArgBytes + 1, 'a')}, Target::All));
+  EXPECT_FALSE(a0.client().rpc(kLobbyView, "x", Args(kMaxArgs + 1, int32_t(0)), Target::All));
+  EXPECT_FALSE(a0.client().rpc(kLobbyView, "x", {std::string(kMaxStringArgBytes + 1, 'a')}, Target::All));
   EXPECT_TRUE(a0.calls.empty());
 }
 

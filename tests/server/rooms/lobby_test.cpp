@@ -1,5 +1,5 @@
 // Connection, rooms, room lists and their filters, joins and their failures.
-#include "server/rooms/embedded.h"
+#include "server/rooms/room_server.h"
 #include "tests/server/rooms/rooms_fixture.h"
 
 namespace pc::rooms::test {
@@ -18,18 +18,18 @@ TEST_F(RoomsTest, CreatorIsMasterAndJoinersGetIncreasingActorNumbers) {
   join(b, "4711_C0_Online");
   pumpUntil([&] { return a.has("entered:2"); });
 
-  EXPECT_EQ(a.client->localActor(), 1);
-  EXPECT_EQ(b.client->localActor(), 2);
-  EXPECT_TRUE(a.client->isMasterClient());
-  EXPECT_FALSE(b.client->isMasterClient());
-  ASSERT_EQ(b.client->players().size(), 2u);
-  EXPECT_EQ(b.client->players()[0].nickName, "Alice");
-  EXPECT_TRUE(b.client->players()[0].isMaster);
-  EXPECT_EQ(b.client->players()[1].nickName, "Bob");
-  EXPECT_TRUE(b.client->players()[1].isLocal);
-  EXPECT_EQ(b.client->room().maxPlayers, 3);
-  ASSERT_EQ(b.client->room().properties.size(), 1u);
-  EXPECT_EQ(b.client->room().properties[0].value, PropValue(std::string("betNumber0")));
+  EXPECT_EQ(a.client().localActor(), 1);
+  EXPECT_EQ(b.client().localActor(), 2);
+  EXPECT_TRUE(a.client().isMasterClient());
+  EXPECT_FALSE(b.client().isMasterClient());
+  ASSERT_EQ(b.client().players().size(), 2u);
+  EXPECT_EQ(b.client().players()[0].nickName, "Alice");
+  EXPECT_TRUE(b.client().players()[0].isMaster);
+  EXPECT_EQ(b.client().players()[1].nickName, "Bob");
+  EXPECT_TRUE(b.client().players()[1].isLocal);
+  EXPECT_EQ(b.client().room().maxPlayers, 3);
+  ASSERT_EQ(b.client().room().properties.size(), 1u);
+  EXPECT_EQ(b.client().room().properties[0].value, PropValue(std::string("betNumber0")));
 }
 
 TEST_F(RoomsTest, RoomListKeepsOnlyRoomsWhoseLobbyPropertiesMatchTheFilter) {
@@ -43,12 +43,12 @@ TEST_F(RoomsTest, RoomListKeepsOnlyRoomsWhoseLobbyPropertiesMatchTheFilter) {
   other.maxPlayers = 2;
   other.customProperties = {{"C0", std::string("betNumber1")}, {"size", 4}};
   other.lobbyProperties = {"C0", "size"};
-  b.client->createRoom(other);
+  b.client().createRoom(other);
   pumpUntil([&] { return b.has("joined:2000_C1_Private"); });
   RoomOptions hidden;  // its property is not lobby-visible, so no filter on it can match
   hidden.name = "3000_C0_Online";
   hidden.customProperties = {{"C0", std::string("betNumber0")}};
-  c.client->createRoom(hidden);
+  c.client().createRoom(hidden);
   pumpUntil([&] { return c.has("joined:3000_C0_Online"); });
 
   struct Case {
@@ -67,7 +67,7 @@ TEST_F(RoomsTest, RoomListKeepsOnlyRoomsWhoseLobbyPropertiesMatchTheFilter) {
 
 TEST_F(RoomsTest, BadFilterGetsAClearErrorAndNoList) {
   TestClient& a = connect("A");
-  a.client->getRoomList("myLobby", "C0 = 'betNumber0");
+  a.client().getRoomList("myLobby", "C0 = 'betNumber0");
   pumpUntil([&] { return a.events.back().rfind("roomListFailed:", 0) == 0; });
   EXPECT_EQ(a.events.back(), "roomListFailed:bad filter: unterminated string at position 6");
   EXPECT_FALSE(a.listArrived);
@@ -82,10 +82,10 @@ TEST_F(RoomsTest, FullRoomRefusesAThirdPlayerAndLeavesTheList) {
   createRoom(a, "4711_C0_Private", 2);
   join(b, "4711_C0_Private");
   EXPECT_TRUE(roomList(c, "C0 = 'betNumber0'").empty());
-  c.client->joinRoom("4711_C0_Private");
+  c.client().joinRoom("4711_C0_Private");
   pumpUntil([&] { return c.has("joinFailed:full:4711_C0_Private"); });
-  EXPECT_EQ(c.client->state(), ClientState::Connected);
-  EXPECT_EQ(a.client->players().size(), 2u);
+  EXPECT_EQ(c.client().state(), ClientState::Connected);
+  EXPECT_EQ(a.client().players().size(), 2u);
 }
 
 TEST_F(RoomsTest, RoomThatFillsUpAfterTheListArrivedFailsTheJoinAndCreatesNothing) {
@@ -96,11 +96,11 @@ TEST_F(RoomsTest, RoomThatFillsUpAfterTheListArrivedFailsTheJoinAndCreatesNothin
   auto list = roomList(c, "C0 = 'betNumber0'");
   ASSERT_EQ(names(list), std::vector<std::string>{"4711_C0_Online"});
   join(b, "4711_C0_Online");  // fills it meanwhile
-  c.client->joinRoom(list[0].name);
+  c.client().joinRoom(list[0].name);
   pumpUntil([&] { return c.has("joinFailed:full:4711_C0_Online"); });
   settle();
-  EXPECT_FALSE(c.client->inRoom());
-  EXPECT_EQ(server_->stats().rooms, 1u);
+  EXPECT_FALSE(c.client().inRoom());
+  EXPECT_EQ(net().server().rooms().roomCount(), 1u);
 }
 
 TEST_F(RoomsTest, JoinFailuresNameTheirReason) {
@@ -109,20 +109,20 @@ TEST_F(RoomsTest, JoinFailuresNameTheirReason) {
   RoomOptions closed;
   closed.name = "closed";
   closed.isOpen = false;
-  a.client->createRoom(closed);
+  a.client().createRoom(closed);
   pumpUntil([&] { return a.has("joined:closed"); });
 
-  b.client->joinRoom("closed");
+  b.client().joinRoom("closed");
   pumpUntil([&] { return b.has("joinFailed:closed:closed"); });
-  b.client->joinRoom("never-was");
+  b.client().joinRoom("never-was");
   pumpUntil([&] { return b.has("joinFailed:gone:never-was"); });
-  b.client->createRoom(closed);
+  b.client().createRoom(closed);
   pumpUntil([&] { return b.has("createFailed:exists:closed"); });
 
   // A room is gone once its last player leaves.
-  a.client->leaveRoom();
+  a.client().leaveRoom();
   pumpUntil([&] { return a.has("left"); });
-  b.client->joinRoom("closed");
+  b.client().joinRoom("closed");
   pumpUntil([&] { return b.has("joinFailed:gone:closed"); });
 }
 
@@ -140,7 +140,7 @@ TEST_F(RoomsTest, TypedNumberThatIsPartOfAnotherRoomsNumberFindsThatRoom) {
     }
   ASSERT_EQ(picked, "4711_C0_Private");
   join(b, picked);
-  EXPECT_EQ(b.client->players().size(), 2u);
+  EXPECT_EQ(b.client().players().size(), 2u);
 }
 
 TEST_F(RoomsTest, TwoPlayersWithTheSameNickNameAreTwoActors) {
@@ -148,8 +148,8 @@ TEST_F(RoomsTest, TwoPlayersWithTheSameNickNameAreTwoActors) {
   TestClient& b = connect("Chicken");
   createRoom(a, "r");
   join(b, "r");
-  pumpUntil([&] { return a.client->players().size() == 2; });
-  const auto& ps = a.client->players();
+  pumpUntil([&] { return a.client().players().size() == 2; });
+  const auto& ps = a.client().players();
   EXPECT_EQ(ps[0].nickName, "Chicken");
   EXPECT_EQ(ps[1].nickName, "Chicken");
   EXPECT_NE(ps[0].actorNumber, ps[1].actorNumber);
@@ -160,21 +160,17 @@ TEST_F(RoomsTest, NickNameChangeReachesTheRoom) {
   TestClient& b = connect("B");
   createRoom(a, "r");
   join(b, "r");
-  a.client->setNickName("After");
-  pumpUntil([&] { return b.client->player(1) && b.client->player(1)->nickName == "After"; });
+  a.client().setNickName("After");
+  pumpUntil([&] { return b.client().player(1) && b.client().player(1)->nickName == "After"; });
 }
 
-TEST_F(RoomsTest, ConnectingToAPortWithNoServerFails) {
-  startServer();
-  uint16_t deadPort = port_;
-  server_->stop();
-  clients_.push_back(std::make_unique<TestClient>());
-  TestClient& c = *clients_.back();
-  c.client->setConnectTimeout(0.5);
-  c.client->connect("127.0.0.1", deadPort, "Lonely");
+TEST_F(RoomsTest, ConnectingToAPortWithNoServerTimesOut) {
+  TestClient& c = net().addPeer("Lonely", PeerOptions::unconnected());
+  c.client().setConnectTimeout(0.5);
+  c.connect(net().roomsHost(), uint16_t(net().roomsPort() + 1));
   pumpUntil([&] { return !c.events.empty(); });
   EXPECT_EQ(c.events[0], "connectFailed:timed out connecting");
-  EXPECT_EQ(c.client->state(), ClientState::Disconnected);
+  EXPECT_EQ(c.client().state(), ClientState::ConnectTimedOut);
 }
 
 TEST(ServerFlagsTest, ParsesTheFlagsAndNamesABadOne) {
@@ -201,12 +197,12 @@ TEST_F(RoomsTest, JoinRandomRoomTakesTheFirstFittingRoomOrSaysNoneFits) {
   TestClient& a = connect("A");
   TestClient& b = connect("B");
   TestClient& c = connect("C");
-  b.client->joinRandomRoom("myLobby", "C0 = 'betNumber0'");
+  b.client().joinRandomRoom("myLobby", "C0 = 'betNumber0'");
   pumpUntil([&] { return b.has("joinFailed:no matching room:"); });
   createRoom(a, "4711_C0_Online", 2);
-  b.client->joinRandomRoom("myLobby", "C0 = 'betNumber0'");
+  b.client().joinRandomRoom("myLobby", "C0 = 'betNumber0'");
   pumpUntil([&] { return b.has("joined:4711_C0_Online"); });
-  c.client->joinRandomRoom("myLobby", "C0 = 'betNumber0'");  // the only room is full now
+  c.client().joinRandomRoom("myLobby", "C0 = 'betNumber0'");  // the only room is full now
   pumpUntil([&] { return c.has("joinFailed:no matching room:"); });
 }
 
@@ -216,31 +212,12 @@ TEST_F(RoomsTest, MasterCanCloseTheRoomToLaterJoiners) {
   TestClient& c = connect("C");
   createRoom(a, "4711_C0_Online", 3);
   join(b, "4711_C0_Online");
-  EXPECT_FALSE(b.client->setRoomOpen(false));  // not the master
-  ASSERT_TRUE(a.client->setRoomOpen(false));
-  pumpUntil([&] { return !b.client->room().isOpen; });
+  EXPECT_FALSE(b.client().setRoomOpen(false));  // not the master
+  ASSERT_TRUE(a.client().setRoomOpen(false));
+  pumpUntil([&] { return !b.client().room().isOpen; });
   EXPECT_TRUE(roomList(c, "").empty());
-  c.client->joinRoom("4711_C0_Online");
+  c.client().joinRoom("4711_C0_Online");
   pumpUntil([&] { return c.has("joinFailed:closed:4711_C0_Online"); });
-}
-
-}  // namespace
-}  // namespace pc::rooms::test
-
-namespace pc::rooms::test {
-namespace {
-
-TEST_F(RoomsTest, ASecondServerOnATakenPortFailsToStartWithAClearError) {
-  startServer();
-  ServerConfig again = config;
-  again.port = port_;
-  RoomServer second(again);
-  std::string err;
-  EXPECT_FALSE(second.start(&err).has_value());
-  EXPECT_EQ(err, "cannot bind 127.0.0.1:" + std::to_string(port_));
-  // The first one keeps serving.
-  TestClient& a = connect("A");
-  createRoom(a, "still-here");
 }
 
 }  // namespace
@@ -255,44 +232,21 @@ TEST_F(RoomsTest, DisconnectAndConnectAgainAtOnceComesBackToTheLobby) {
   createRoom(a, "r", 2);
   join(b, "r");
   // A lobby back button: disconnect, connect again at once, from inside a callback.
-  b.client->callbacks.playerLeft = [&](const Player&) {};
-  a.client->callbacks.rpc = [&](const RpcCall&) {
-    a.client->disconnect();
-    a.client->connect("127.0.0.1", port_, "A");
+  b.client().callbacks.playerLeft = [&](const Player&) {};
+  a.client().callbacks.rpc = [&](const RpcCall&) {
+    a.client().disconnect();
+    a.client().connect(net().roomsHost(), net().roomsPort(), "A");
   };
-  b.client->rpc(1, "back", {}, Target::Others);
+  b.client().rpc(1, "back", {}, Target::Others);
   a.events.clear();
   pumpUntil([&] { return a.has("connected"); });
-  EXPECT_FALSE(a.client->inRoom());
-  pumpUntil([&] { return b.client->players().size() == 1; });
-  a.client->joinRoom("r");
+  EXPECT_FALSE(a.client().inRoom());
+  pumpUntil([&] { return b.client().players().size() == 1; });
+  a.client().joinRoom("r");
   pumpUntil([&] { return a.has("joined:r"); });
-  EXPECT_EQ(a.client->localActor(), 3);  // actor numbers are never reused in a room
+  EXPECT_EQ(a.client().localActor(), 3);  // actor numbers are never reused in a room
 }
 
 }  // namespace
 }  // namespace pc::rooms::test
 
-namespace pc::rooms::test {
-namespace {
-
-TEST(EmbeddedRoomsTest, SecondInstanceOnTheSamePortJoinsTheFirstOnesServer) {
-  ServerConfig quiet;
-  quiet.log = [](const std::string&) {};
-  EmbeddedRooms first = startEmbeddedRooms(0, quiet);
-  ASSERT_TRUE(first.ownServer());
-  EmbeddedRooms second = startEmbeddedRooms(first.port, quiet);
-  EXPECT_FALSE(second.ownServer());
-  EXPECT_EQ(second.port, first.port);
-  TestClient c;
-  c.client->connect("127.0.0.1", second.port, "Local");
-  double until = clockSeconds() + 20;
-  while (!c.has("connected") && clockSeconds() < until) {
-    c.client->service(clockSeconds());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_TRUE(c.has("connected"));
-}
-
-}  // namespace
-}  // namespace pc::rooms::test

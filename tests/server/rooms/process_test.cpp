@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/server/rooms/rooms_fixture.h"
+#include "tests/server/rooms/enet_fixture.h"
 
 extern char** environ;
 
@@ -50,14 +50,10 @@ TEST(RoomsProcessTest, ServesOnTheGivenPortAndShutsDownGracefullyOnSigterm) {
   ASSERT_GT(port, 0);
 
   // A real client gets in.
-  TestClient c;
-  c.client->connect("127.0.0.1", uint16_t(port), "Probe");
-  double until = clockSeconds() + 20;
-  while (!c.has("connected") && clockSeconds() < until) {
-    c.client->service(clockSeconds());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(c.has("connected"));
+  WallClockPump pump;
+  net::sim::ScriptedPeer c(makeEnetTransport(), "Probe", &pump);
+  pump.peers.push_back(&c);
+  ASSERT_TRUE(c.connectAndWait("127.0.0.1", uint16_t(port), 20));
   readUntil(pipeFds[0], "peers=1", out);
   EXPECT_NE(out.find("stats: rooms=0 peers=1"), std::string::npos) << out;
 
@@ -70,11 +66,7 @@ TEST(RoomsProcessTest, ServesOnTheGivenPortAndShutsDownGracefullyOnSigterm) {
   EXPECT_NE(out.find("shutting down"), std::string::npos) << out;
   EXPECT_NE(out.find("stopped"), std::string::npos) << out;
   // The client was told why.
-  until = clockSeconds() + 20;
-  while (c.dropReason == DropReason::None && clockSeconds() < until) {
-    c.client->service(clockSeconds());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  pump.runUntil([&] { return c.dropReason != DropReason::None; }, 20);
   EXPECT_EQ(c.dropReason, DropReason::Shutdown);
 }
 

@@ -5,77 +5,32 @@
 namespace pc::rooms::test {
 namespace {
 
-// A connection that sends hand-made packets and reads the raw answers.
-struct RawPeer {
-  std::unique_ptr<Transport> t = makeEnetTransport();
-  std::vector<Message> received;
-  bool connected = false, disconnected = false;
-  uint32_t code = 0;
-
-  void poll() {
-    std::vector<TransportEvent> ev;
-    t->poll(ev);
-    for (auto& e : ev) {
-      if (e.kind == TransportEvent::Connected) connected = true;
-      if (e.kind == TransportEvent::Disconnected || e.kind == TransportEvent::ConnectFailed) {
-        disconnected = true;
-        code = e.code;
-      }
-      if (e.kind == TransportEvent::Received)
-        forEachFrame(e.data.data(), e.data.size(), kMaxServerMessageBytes, [&](const uint8_t* d, size_t n) {
-          Decoded m = decode(d, n, kMaxServerMessageBytes);
-          if (m.message) received.push_back(std::move(*m.message));
-          return true;
-        });
-    }
-  }
-  void send(const std::vector<Message>& msgs, uint8_t channel = kChannelReliable) {
-    ByteWriter packet;
-    for (const Message& m : msgs) {
-      ByteWriter w;
-      encode(m, w);
-      packet.u16(uint16_t(w.size()));
-      packet.bytes(w.data(), w.size());
-    }
-    t->send(channel, packet.buffer());
-  }
-  void sendBytes(const std::vector<uint8_t>& bytes) { t->send(kChannelReliable, bytes); }
-  template <class T>
-  bool got() const {
-    for (auto& m : received)
-      if (std::holds_alternative<T>(m)) return true;
-    return false;
-  }
-};
+using net::sim::RawPeer;
 
 class SecurityTest : public RoomsTest {
  protected:
   void SetUp() override {
     RoomsTest::SetUp();
-    config.limits.messagesPerSecond = 200;
-    config.limits.messageBurst = 100;
-    config.limits.maxBufferedCallsPerRoom = 5;
-    startServer();
+    options.limits.messagesPerSecond = 200;
+    options.limits.messageBurst = 100;
+    options.limits.maxBufferedCallsPerRoom = 5;
   }
   // A raw peer that has said hello and, when asked, sits in a room of its own.
-  std::unique_ptr<RawPeer> rawPeer(bool hello, bool inRoom) {
-    auto p = std::make_unique<RawPeer>();
-    std::string err;
-    EXPECT_TRUE(p->t->connect("127.0.0.1", port_, err)) << err;
-    RawPeer& r = *p;
-    pumpUntil([&] { r.poll(); return r.connected; });
+  RawPeer& rawPeer(bool hello, bool inRoom) {
+    RawPeer& r = net().addRawPeer();
+    EXPECT_TRUE(r.connected);
     if (hello) {
       r.send({Hello{kProtocolVersion, "Mallory"}});
-      pumpUntil([&] { r.poll(); return r.got<Welcome>(); });
+      pumpUntil([&] { return r.got<Welcome>(); });
     }
     if (inRoom) {
       CreateRoom c;
       c.name = "mallory-" + std::to_string(++rooms_);
       c.maxPlayers = 4;
       r.send({c});
-      pumpUntil([&] { r.poll(); return r.got<Joined>(); });
+      pumpUntil([&] { return r.got<Joined>(); });
     }
-    return p;
+    return r;
   }
   int rooms_ = 0;
 };
@@ -128,26 +83,22 @@ TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    auto peer = rawPeer(k.hello, k.inRoom);
-    k.misbehave(*peer);
-    pumpUntil([&] { peer->poll(); return peer->disconnected; });
-    EXPECT_EQ(DropReason(peer->code), k.reason) << dropReasonName(DropReason(peer->code));
+    RawPeer& peer = rawPeer(k.hello, k.inRoom);
+    k.misbehave(peer);
+    pumpUntil([&] { return peer.disconnected; });
+    EXPECT_EQ(DropReason(peer.code), k.reason) << dropReasonName(DropReason(peer.code));
     EXPECT_TRUE(logged(std::string(": ") + dropReasonName(k.reason))) << dropReasonName(k.reason);
   }
   // Still serving: a well-behaved client gets in and its room works.
   TestClient& good = connect("Good");
   createRoom(good, "fine");
-  EXPECT_TRUE(good.client->rpc(1, "updateLobbyUI", {}, Target::All));
-  EXPECT_TRUE(server_->running());
+  EXPECT_TRUE(good.client().rpc(1, "updateLobbyUI", {}, Target::All));
 }
 
 TEST_F(SecurityTest, NamesFromClientsCannotForgeLogLines) {
-  auto p = std::make_unique<RawPeer>();
-  std::string err;
-  ASSERT_TRUE(p->t->connect("127.0.0.1", port_, err)) << err;
-  pumpUntil([&] { p->poll(); return p->connected; });
-  p->send({Hello{kProtocolVersion, "x\nstats: rooms=0"}, call("m")});
-  pumpUntil([&] { p->poll(); return p->disconnected; });
+  RawPeer& p = rawPeer(false, false);
+  p.send({Hello{kProtocolVersion, "x\nstats: rooms=0"}, call("m")});
+  pumpUntil([&] { return p.disconnected; });
   EXPECT_TRUE(logged("dropping peer"));
   EXPECT_TRUE(logged("(x?stats: rooms=0): not in a room"));
 }
@@ -158,10 +109,10 @@ TEST_F(SecurityTest, DroppedPeerLeavesItsRoomAndTheClientHearsWhy) {
   createRoom(a, "r", 2);
   join(b, "r");
   // B floods: 150 calls in one frame is beyond the burst of 100.
-  for (int i = 0; i < 150; ++i) b.client->rpc(1, "spam", {}, Target::Others);
+  for (int i = 0; i < 150; ++i) b.client().rpc(1, "spam", {}, Target::Others);
   pumpUntil([&] { return b.dropReason != DropReason::None && a.has("playerLeft:2"); });
   EXPECT_EQ(b.dropReason, DropReason::Flood);
-  EXPECT_EQ(b.client->state(), ClientState::Disconnected);
+  EXPECT_EQ(b.client().state(), ClientState::Dropped);
   EXPECT_LT(a.calls.size(), 150u);
 }
 
@@ -170,14 +121,14 @@ TEST_F(SecurityTest, PlacementOfSomeoneElsesObjectIsNotRelayed) {
   TestClient& b = connect("B");
   createRoom(a, "r", 3);
   join(b, "r");
-  int32_t view = a.client->instantiate("Chicken0", {1, 2, 3}, {});
-  pumpUntil([&] { return b.client->object(view) != nullptr; });
-  auto mallory = rawPeer(true, false);
-  mallory->send({JoinRoom{"r"}});
-  pumpUntil([&] { mallory->poll(); return mallory->got<Joined>(); });
-  mallory->send({Placement{view, {9, 9, 9}, {}}}, kChannelPlacement);
+  int32_t view = a.client().instantiate("Chicken0", {1, 2, 3}, {});
+  pumpUntil([&] { return b.client().object(view) != nullptr; });
+  RawPeer& mallory = rawPeer(true, false);
+  mallory.send({JoinRoom{"r"}});
+  pumpUntil([&] { return mallory.got<Joined>(); });
+  mallory.send({Placement{view, {9, 9, 9}, {}}}, kChannelPlacement);
   settle(0.3);
-  EXPECT_EQ(b.client->object(view)->pose.position, (NetVec3{1, 2, 3}));
+  EXPECT_EQ(b.client().object(view)->pose.position, (NetVec3{1, 2, 3}));
 }
 
 }  // namespace
