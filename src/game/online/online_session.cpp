@@ -63,6 +63,10 @@ ConnectionState OnlineSession::state() const {
   using S = pc::net::ClientState;
   switch (client_->state()) {
     case S::Disconnected: return wanted_ ? ConnectionState::Failed : ConnectionState::Offline;
+    case S::ConnectFailed:
+    case S::ConnectTimedOut:
+    case S::ConnectionLost:
+    case S::Dropped: return wanted_ ? ConnectionState::Failed : ConnectionState::Offline;
     case S::Connecting: return ConnectionState::Connecting;
     case S::InRoom: return ConnectionState::InRoom;
     case S::Connected:
@@ -72,7 +76,7 @@ ConnectionState OnlineSession::state() const {
   return ConnectionState::Offline;
 }
 
-bool OnlineSession::keepsWallClock() const { return wanted_ && client_->state() != pc::net::ClientState::Disconnected; }
+bool OnlineSession::keepsWallClock() const { return wanted_ && client_->isActive(); }
 
 void OnlineSession::service() { client_->service(engine_.time().unscaledTime()); }
 
