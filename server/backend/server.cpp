@@ -131,8 +131,8 @@ void Server::stop() {
   s.http.reset();
   s.api.reset();
   s.store.reset();
-  s.port = 0;
-  s.running = false;
+  // A fresh state, which also lets go of the database's lock.
+  impl_ = std::make_unique<Impl>();
 }
 
 int Server::port() const { return impl_->port; }

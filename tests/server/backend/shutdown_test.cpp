@@ -19,46 +19,7 @@ extern char** environ;
 namespace backend::test {
 namespace {
 
-// Starts the executable with `args`, reads the port it prints on stderr.
-struct Process {
-  pid_t pid = -1;
-  int port = 0;
-  explicit Process(std::vector<std::string> args) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    args.insert(args.begin(), PC_BACKEND_EXECUTABLE);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, PC_BACKEND_EXECUTABLE, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char c;
-    while (text.find(" (http)") == std::string::npos && read(fds[0], &c, 1) == 1) text += c;
-    close(fds[0]);
-    auto at = text.find("127.0.0.1:");
-    if (at != std::string::npos) port = std::atoi(text.c_str() + at + 10);
-    EXPECT_GT(port, 0) << text;
-  }
-  int terminate() {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-    return status;
-  }
-  ~Process() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
+using Process = BackendProcess;
 
 TEST(BackendProcess, SigtermKeepsEveryAcknowledgedWrite) {
   TempDir dir;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace backend::test {
 
@@ -57,5 +59,42 @@ public:
   int metricsPort = 0; // the /metrics listener (a free port of its own)
   std::unique_ptr<httplib::Client> client;
 };
+
+// plumecross-backend run as its own process with `args`; the port is read from what it prints.
+struct BackendProcess {
+  explicit BackendProcess(std::vector<std::string> args);
+  ~BackendProcess(); // kills it if it still runs
+  // SIGTERM, then the wait status.
+  int terminate();
+  // Resident memory in KiB (VmRSS), 0 once it has gone.
+  long residentKiB() const;
+  pid_t pid = -1;
+  int port = 0;
+  std::string startupText; // what it printed until it listened
+};
+
+// A raw TCP connection for speaking (or misspeaking) HTTP by hand.
+class RawConnection {
+public:
+  // Connects from `sourceAddress` (any 127.x.y.z works on loopback) when given.
+  explicit RawConnection(int port, const std::string& sourceAddress = "");
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  // Sends everything; false once the peer no longer takes data.
+  bool send(const std::string& data);
+  // Reads what arrives within `seconds`, until the peer closes or `until` appears.
+  std::string receive(double seconds, const std::string& until = "");
+  // True when the peer has closed the connection (read returns end of file or a reset) within `seconds`.
+  bool closedWithin(double seconds);
+  int fd() const { return fd_; }
+
+private:
+  int fd_ = -1;
+};
+
+// Raises this process's open-file limit to the hard limit.
+void raiseFileLimit();
 
 } // namespace backend::test
