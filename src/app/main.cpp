@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "game/automation/replay.h"
 #include "game/automation/script_runner.h"
+#include "game/automation/wall_clock_pace.h"
 #include "game/scenes/bootstrap.h"
 #include "game/shell/settings.h"
 #include "platform/platform.h"
@@ -152,8 +153,8 @@ int main(int argc, char** argv) {
     runner.emitFinal();
   } else if (o.headless && o.seconds > 0) {
     auto frames = static_cast<long>(o.seconds / po.fixedFrameTime + 0.5);
-    for (long i = 0; i < frames && platform->frame(engine); ++i) {
-    }
+    game::WallClockPacer pacer(engine);
+    for (long i = 0; i < frames && platform->frame(engine); ++i) pacer.afterFrame();
   } else {
     while (platform->frame(engine)) {
     }

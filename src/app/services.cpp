@@ -46,15 +46,14 @@ void Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
 void Services::startRooms(pc::Engine& engine, bool headless) {
   game::Settings& s = game::settings(engine);
   game::RoomsEndpoint where{s.get(game::setting::roomsHost), static_cast<uint16_t>(s.get(game::setting::roomsPort))};
-  if (where.host.empty()) {
+  // Headless runs use only a configured service (an empty host keeps online play off).
+  if (where.host.empty() && !headless) {
     where.host = "127.0.0.1";
-    if (!headless) {
-      std::string error;
-      rooms_ = app::startEmbeddedRooms(where.port, error);
-      engine.log().info("App", rooms_ ? "room service started on 127.0.0.1:" + std::to_string(where.port)
-                                      : "using the room service on 127.0.0.1:" + std::to_string(where.port) + " (" +
-                                            error + ")");
-    }
+    std::string error;
+    rooms_ = app::startEmbeddedRooms(where.port, error);
+    engine.log().info("App", rooms_ ? "room service started on 127.0.0.1:" + std::to_string(where.port)
+                                    : "using the room service on 127.0.0.1:" + std::to_string(where.port) + " (" +
+                                          error + ")");
   }
   engine.setService(std::make_shared<game::RoomsEndpoint>(where));
 }

@@ -36,10 +36,10 @@ ParsedScript parseScript(const std::string& text) {
   while (std::getline(in, raw)) {
     ++n;
     std::string line = raw;
-    // A '#' starts a comment, except inside the text of `type` and `expect` values after '='.
+    // A '#' starts a comment, except inside the text of `type`, `expect` and `until` values.
     auto hash = line.find('#');
     std::string head = trim(line.substr(0, line.find_first_of(" \t")));
-    if (hash != std::string::npos && head != "type" && head != "expect") line = line.substr(0, hash);
+    if (hash != std::string::npos && head != "type" && head != "expect" && head != "until") line = line.substr(0, hash);
     line = trim(line);
     if (line.empty() || line[0] == '#') continue;
     auto sp = line.find_first_of(" \t");
@@ -59,9 +59,28 @@ ParsedScript parseScript(const std::string& text) {
         fail(verb + " takes no argument");
         continue;
       }
-    } else if (verb == "click" || verb == "print" || verb == "value") {
-      a.kind = verb == "click" ? ScriptAction::Kind::Click
-                               : (verb == "print" ? ScriptAction::Kind::Print : ScriptAction::Kind::Value);
+    } else if (verb == "until") {
+      a.kind = ScriptAction::Kind::Until;
+      auto w = rest.rfind(" within ");
+      std::string cond = w == std::string::npos ? "" : trim(rest.substr(0, w));
+      if (w == std::string::npos || !parseSeconds(trim(rest.substr(w + 8)), a.seconds)) {
+        fail("until needs KEY = VALUE within SECONDS");
+        continue;
+      }
+      auto ne = cond.find("!=");
+      if (ne != std::string::npos && ne < cond.find('=')) {
+        a.negate = true;
+        cond.erase(ne, 1);
+      }
+      if (!splitExpect(cond, a.name, a.text)) {
+        fail("until needs KEY = VALUE within SECONDS");
+        continue;
+      }
+    } else if (verb == "click" || verb == "print" || verb == "value" || verb == "share") {
+      a.kind = verb == "click"   ? ScriptAction::Kind::Click
+               : verb == "print" ? ScriptAction::Kind::Print
+               : verb == "share" ? ScriptAction::Kind::Share
+                                 : ScriptAction::Kind::Value;
       if (rest.empty() || rest.find_first_of(" \t") != std::string::npos) {
         fail(verb + " needs one name");
         continue;

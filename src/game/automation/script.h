@@ -2,18 +2,21 @@
 // Test scripts: one action a line, `#` starts a comment.
 //   wait SECONDS | press | release | hold SECONDS | click NAME | type NAME TEXT
 //   print NAME | value KEY | expect KEY = VALUE | expect label NAME = TEXT
+//   until KEY = VALUE within SECONDS | until KEY != VALUE within SECONDS | share KEY
+// In a `type` text, {KEY} stands for KEY's value when the action runs.
 #include <string>
 #include <vector>
 
 namespace game {
 
 struct ScriptAction {
-  enum class Kind { Wait, Press, Release, Hold, Click, Type, Print, Value, Expect, ExpectLabel };
+  enum class Kind { Wait, Press, Release, Hold, Click, Type, Print, Value, Expect, ExpectLabel, Until, Share };
   Kind kind;
   int line = 0;
-  double seconds = 0;   // wait, hold
+  double seconds = 0;   // wait, hold, until (the time allowed)
   std::string name;     // click, type, print, value and expect keys, label names
   std::string text;     // type text, expected value
+  bool negate = false;  // until: wait for the value to differ
 };
 
 struct ParsedScript {

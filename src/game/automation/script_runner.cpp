@@ -1,7 +1,11 @@
 #include "game/automation/script_runner.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <variant>
 
 #include "engine/ui.h"
@@ -21,7 +25,76 @@ void ScriptRunner::emit(const std::string& body) {
   cfg_.output(std::string("{\"t\":") + t + (body.empty() ? "" : ",") + body + "}");
 }
 
-void ScriptRunner::frame() { cfg_.step(); }
+void ScriptRunner::frame() {
+  cfg_.step();
+  pacer_.afterFrame();
+}
+
+namespace {
+// The folder the clients of one match share values through (set by the match runner).
+std::string shareDir() {
+  const char* d = std::getenv("PLUMECROSS_SHARE_DIR");
+  return d ? d : "";
+}
+// A key as a file name: anything but letters, digits, '.', '-' and '_' becomes '_'.
+std::string shareFile(const std::string& key) {
+  std::string f = key;
+  for (char& ch : f)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-' && ch != '_') ch = '_';
+  return shareDir() + "/" + f;
+}
+}  // namespace
+
+bool ScriptRunner::share(const std::string& key, std::string& error) {
+  if (shareDir().empty()) {
+    error = "no match folder to share through (PLUMECROSS_SHARE_DIR)";
+    return false;
+  }
+  auto v = readValue(key);
+  if (!v) {
+    error = "unknown key";
+    return false;
+  }
+  // Written beside and renamed over, so a reader never sees half a value.
+  const std::string path = shareFile(key), tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << *v;
+    if (!out) {
+      error = "cannot write " + tmp;
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+std::string ScriptRunner::substitute(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t open = text.find('{', i), close = open == std::string::npos ? open : text.find('}', open);
+    if (close == std::string::npos) break;
+    out += text.substr(i, open - i);
+    auto v = readValue(text.substr(open + 1, close - open - 1));
+    out += v ? *v : text.substr(open, close - open + 1);
+    i = close + 1;
+  }
+  return out + text.substr(std::min(i, text.size()));
+}
+
+bool ScriptRunner::until(const ScriptAction& a, std::optional<std::string>& saw) {
+  const uint64_t last = engine_.time().frameCount() + static_cast<uint64_t>(std::llround(a.seconds / cfg_.frameTime));
+  for (;;) {
+    saw = readValue(a.name);
+    if (saw && expectEqual(a.text, *saw) != a.negate) return true;
+    if (engine_.time().frameCount() >= last || engine_.app().quitRequested) return false;
+    frame();
+  }
+}
 
 void ScriptRunner::advance(double seconds) {
   auto frames = static_cast<long>(std::llround(seconds / cfg_.frameTime));
@@ -44,6 +117,13 @@ std::optional<std::string> ScriptRunner::readValue(const std::string& key) {
   if (key == "scene") return std::to_string(engine_.activeSceneIndex());
   if (key == "frame") return std::to_string(engine_.time().frameCount());
   if (key == "time") return json::number(now());
+  if (key.rfind("shared:", 0) == 0) {
+    if (shareDir().empty()) return std::string("");
+    std::ifstream in(shareFile(key.substr(7)), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
   if (key.rfind("pref:", 0) == 0) {
     std::string k = key.substr(5);
     auto& all = engine_.profile().all();
@@ -95,7 +175,7 @@ int ScriptRunner::run(const ParsedScript& script) {
         ev.frame = engine_.time().frameCount();
         ev.kind = a.kind == K::Click ? InputEvent::Kind::Click : InputEvent::Kind::Type;
         ev.name = a.name;
-        ev.text = a.text;
+        ev.text = a.kind == K::Type ? substitute(a.text) : a.text;
         std::string err;
         if (applyInputEvent(engine_, ev, err)) {
           if (cfg_.record) cfg_.record->events.push_back(ev);
@@ -122,6 +202,29 @@ int ScriptRunner::run(const ParsedScript& script) {
           emit("\"value\":" + json::quote(a.name) + ",\"error\":\"unknown key\"");
         else
           emit("\"value\":" + json::quote(a.name) + ",\"is\":" + json::value(*v));
+        break;
+      }
+      case K::Until: {
+        std::optional<std::string> saw;
+        const std::string what = a.name + (a.negate ? " != " : " = ") + a.text;
+        if (until(a, saw)) {
+          emit("\"until\":" + json::quote(what) + ",\"ok\":true");
+        } else {
+          // The rest of the script waited on this: it stops here.
+          emit("\"until\":" + json::quote(what) + ",\"ok\":false,\"line\":" + std::to_string(a.line) +
+               ",\"saw\":" + (saw ? json::quote(*saw) : std::string("null")));
+          if (cfg_.record) cfg_.record->endFrame = engine_.time().frameCount();
+          return failed + 1;
+        }
+        break;
+      }
+      case K::Share: {
+        std::string err;
+        if (share(a.name, err))
+          emit("\"shared\":" + json::quote(a.name));
+        else
+          emit("\"line\":" + std::to_string(a.line) + ",\"share\":" + json::quote(a.name) + ",\"error\":" +
+               json::quote(err));
         break;
       }
       case K::Expect:

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "game/automation/replay.h"
 #include "game/automation/script.h"
+#include "game/automation/wall_clock_pace.h"
 
 namespace game {
 
@@ -26,7 +27,8 @@ class ScriptRunner {
   // Plays a replay's inputs at their frames up to its end frame.
   bool play(const Replay& replay, std::string& error);
 
-  // A value by key: scene, frame, time, pref:NAME, or a probe the game registered.
+  // A value by key: scene, frame, time, pref:NAME, shared:KEY (a value another client of the
+  // match shared), or a probe the game registered.
   std::optional<std::string> readValue(const std::string& key);
   // Every registered probe and the scene, as one JSON object.
   std::string stateJson();
@@ -40,9 +42,15 @@ class ScriptRunner {
   void pointer(bool down);
   void emit(const std::string& body);
   bool expectEqual(const std::string& want, const std::string& saw) const;
+  // `until`: runs frames until the value matches (or differs); false when the time runs out.
+  bool until(const ScriptAction& a, std::optional<std::string>& saw);
+  // `type` text with every {KEY} replaced by KEY's value.
+  std::string substitute(const std::string& text);
+  bool share(const std::string& key, std::string& error);
 
   pc::Engine& engine_;
   Config cfg_;
+  WallClockPacer pacer_{engine_};
 };
 
 }  // namespace game

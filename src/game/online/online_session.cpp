@@ -86,7 +86,8 @@ OnlineSession& onlineSession(pc::Engine& engine) {
   if (OnlineSession* s = existingOnlineSession(engine)) return *s;
   auto session = std::make_shared<OnlineSession>(engine);
   engine.setService<OnlineSession>(session);
-  engine.setService<MenuMultiplayer>(session);
+  // The menu's disconnect and nick name go here, unless something else already took them.
+  if (!engine.service<MenuMultiplayer>()) engine.setService<MenuMultiplayer>(session);
   pc::net::holdMessagesDuringSceneLoads(engine, session->sharedClient());
   pc::GameObject* pump = engine.createObject("OnlineSession");
   pump->dontDestroyOnLoad();

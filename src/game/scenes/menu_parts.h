@@ -17,5 +17,8 @@ void buildAchievementPopups(MenuRefs& m);
 void buildSmallPopups(MenuRefs& m);
 void buildLeaderboards(MenuRefs& m);
 void buildLoadingPanel(MenuRefs& m);
+// The play-with-friends panel, the two lobbies, the online loading screen, MenuManager and
+// NetworkManager (menu_lobby.cpp).
+void buildOnlineScreens(MenuRefs& m);
 
 }  // namespace game::menu

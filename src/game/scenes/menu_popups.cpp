@@ -1,5 +1,5 @@
 // The small pop-ups of the menu: settings, quit, name, rate-us and its reward, the social
-// pop-up and its reward, the sponsor panel and the friends lobby.
+// pop-up and its reward, and the sponsor panel.
 #include "game/art/mesh_names.h"
 #include "game/progression/fb_login.h"
 #include "game/progression/name_ui.h"
@@ -106,20 +106,6 @@ void buildSocial(MenuRefs& m) {
   ui->coinsAchievementUI = rewardPopup(m.e, m.canvas, "ShareReward", "1000 COINS", nullptr);
 }
 
-// The friends lobby belongs to online play; until it is connected its room buttons wait.
-void buildLobby(MenuRefs& m) {
-  PopupFrame f = popupFrame(m.e, m.canvas, "LobbyUI", "PLAY WITH FRIENDS", {800, 700}, "JoinAnimation", "JoinAnimationBack");
-  label(m.e, f.content(), "Note", "Online play opens soon.", 40, at(0.5f, 1), {0, -170}, {720, 80});
-  button(m.e, f.content(), "CreateRoomButton", "CREATE ROOM", at(0.5f, 0.5f), {0, 40}, {460, 110}, colors::blue(), {})
-      ->interactable = false;
-  button(m.e, f.content(), "JoinRoomButton", "JOIN ROOM", at(0.5f, 0.5f), {0, -100}, {460, 110}, colors::blue(), {})
-      ->interactable = false;
-  MainMenu* mm = &m.mainMenu;
-  button(m.e, f.content(), "LobbyBackButton", "BACK", at(0.5f, 0), {0, 80}, {300, 100}, colors::grey(),
-         [mm] { mm->onBackButton(); });
-  m.mainMenu.lobbyUIObject = f.root;
-}
-
 void buildSponsor(MenuRefs& m) {
   auto* panel = node(m.e, m.canvas, "SponserPanel", fill(), {0, 0}, {0, 0});
   image(panel, "", pc::Color::hex(0x1d1d24, 0.9f));
@@ -137,7 +123,6 @@ void buildSponsor(MenuRefs& m) {
 void buildSmallPopups(MenuRefs& m) {
   buildSettings(m);
   buildQuit(m);
-  buildLobby(m);
   buildSocial(m);
   buildRateUs(m);
   buildName(m);

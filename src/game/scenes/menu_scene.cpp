@@ -95,6 +95,11 @@ void registerMenuProbes(pc::Engine& engine) {
       for (pc::Transform* c : canvas->transform().children()) {
         pc::GameObject* g = c->gameObject();
         if (!g->activeSelf() || g->name() == "MainMenu") continue;
+        if (g->name() == "LobbyScreens") {  // a holder: the lobby screen shown in it counts
+          for (pc::Transform* s : c->children())
+            if (s->gameObject()->activeSelf()) out += (out.empty() ? "" : ",") + s->gameObject()->name();
+          continue;
+        }
         out += (out.empty() ? "" : ",") + g->name();
       }
     return out.empty() ? std::string("none") : out;
@@ -188,6 +193,7 @@ void buildMenuScene(pc::Engine& engine) {
   buildLeaderboards(refs);
   buildStore(refs);
   buildAchievementPopups(refs);
+  buildOnlineScreens(refs);
   buildSmallPopups(refs);
   buildLoadingPanel(refs);
 

@@ -1,0 +1,79 @@
+#include "game/online/lobby_probes.h"
+
+#include "game/online/menu_manager.h"
+#include "game/online/online_session.h"
+#include "game/shell/value_probes.h"
+
+namespace game {
+
+namespace {
+std::string joined(const std::vector<std::string>& parts, const char* sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + parts[i];
+  return out;
+}
+pc::net::Client* clientOf(pc::Engine& e) {
+  OnlineSession* s = existingOnlineSession(e);
+  return s ? &s->client() : nullptr;
+}
+}  // namespace
+
+void registerLobbyProbes(pc::Engine& engine) {
+  ValueProbes& p = valueProbes(engine);
+  p.add("online.state", [](pc::Engine& e) {
+    OnlineSession* s = existingOnlineSession(e);
+    return std::string(connectionStateName(s ? s->state() : ConnectionState::Offline));
+  });
+  p.add("online.lobby", [](pc::Engine&) {
+    return std::string(MenuManager::instance ? lobbyStateName(MenuManager::instance->state()) : "none");
+  });
+  p.add("online.room", [](pc::Engine& e) {
+    pc::net::Client* c = clientOf(e);
+    return c && c->inRoom() ? c->room().name : std::string();
+  });
+  p.add("online.players", [](pc::Engine& e) {
+    std::vector<std::string> nicks;
+    if (pc::net::Client* c = clientOf(e))
+      for (const pc::net::Player& pl : c->players()) nicks.push_back(pl.nickName);
+    return joined(nicks, ",");
+  });
+  p.add("online.playerCount", [](pc::Engine& e) {
+    pc::net::Client* c = clientOf(e);
+    return std::to_string(c ? c->players().size() : 0);
+  });
+  p.add("online.master", [](pc::Engine& e) {
+    pc::net::Client* c = clientOf(e);
+    return std::string(c && c->isMasterClient() ? "true" : "false");
+  });
+  p.add("online.actor", [](pc::Engine& e) {
+    pc::net::Client* c = clientOf(e);
+    return std::to_string(c ? c->localActor() : 0);
+  });
+  p.add("lobby.rows", [](pc::Engine&) {
+    return MenuManager::instance ? joined(MenuManager::instance->lobbyRowTexts(), "|") : std::string();
+  });
+  p.add("lobby.rowCount", [](pc::Engine&) {
+    return std::to_string(MenuManager::instance ? MenuManager::instance->lobbyRowTexts().size() : 0);
+  });
+  p.add("lobby.roomNumber", [](pc::Engine&) {
+    MenuManager* m = MenuManager::instance;
+    return m && m->privateRoomNameText ? m->privateRoomNameText->text : std::string();
+  });
+  p.add("lobby.countdown", [](pc::Engine&) {
+    MenuManager* m = MenuManager::instance;
+    if (!m || !m->countDownTimerText || !m->countDownTimerText->gameObject()->activeInHierarchy()) return std::string();
+    return m->countDownTimerText->text;
+  });
+  p.add("lobby.startEnabled", [](pc::Engine&) {
+    MenuManager* m = MenuManager::instance;
+    return std::string(m && m->startGameButton && m->startGameButton->interactable ? "true" : "false");
+  });
+  p.add("lobby.characters", [](pc::Engine&) {
+    std::vector<std::string> out;
+    if (MenuManager* m = MenuManager::instance)
+      for (const auto& d : m->playersList.players) out.push_back(std::to_string(d.characterNumber));
+    return joined(out, ",");
+  });
+}
+
+}  // namespace game
