@@ -3,7 +3,7 @@
 //   wait SECONDS | press | release | hold SECONDS | click NAME | type NAME TEXT
 //   print NAME | value KEY | expect KEY = VALUE | expect label NAME = TEXT
 //   until KEY = VALUE within SECONDS | until KEY != VALUE within SECONDS | share KEY
-// In a `type` text, {KEY} stands for KEY's value when the action runs.
+// In a `type` text and an expected value, {KEY} stands for KEY's value when the action runs.
 #include <string>
 #include <vector>
 

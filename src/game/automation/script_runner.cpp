@@ -90,7 +90,7 @@ bool ScriptRunner::until(const ScriptAction& a, std::optional<std::string>& saw)
   const uint64_t last = engine_.time().frameCount() + static_cast<uint64_t>(std::llround(a.seconds / cfg_.frameTime));
   for (;;) {
     saw = readValue(a.name);
-    if (saw && expectEqual(a.text, *saw) != a.negate) return true;
+    if (saw && expectEqual(substitute(a.text), *saw) != a.negate) return true;
     if (engine_.time().frameCount() >= last || engine_.app().quitRequested) return false;
     frame();
   }
@@ -236,12 +236,13 @@ int ScriptRunner::run(const ParsedScript& script) {
           if (auto* l = g->getComponent<pc::Label>()) saw = l->text;
         }
         std::string what = a.kind == K::Expect ? a.name : "label " + a.name;
-        if (saw && expectEqual(a.text, *saw)) {
+        const std::string want = substitute(a.text);
+        if (saw && expectEqual(want, *saw)) {
           emit("\"expect\":" + json::quote(what) + ",\"ok\":true");
         } else {
           ++failed;
           emit("\"expect\":" + json::quote(what) + ",\"ok\":false,\"line\":" + std::to_string(a.line) +
-               ",\"want\":" + json::quote(a.text) + ",\"saw\":" + (saw ? json::quote(*saw) : std::string("null")));
+               ",\"want\":" + json::quote(want) + ",\"saw\":" + (saw ? json::quote(*saw) : std::string("null")));
         }
         break;
       }

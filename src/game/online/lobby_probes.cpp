@@ -55,6 +55,15 @@ void registerLobbyProbes(pc::Engine& engine) {
   p.add("lobby.rowCount", [](pc::Engine&) {
     return std::to_string(MenuManager::instance ? MenuManager::instance->lobbyRowTexts().size() : 0);
   });
+  p.add("lobby.bots", [](pc::Engine&) { return std::to_string(MenuManager::instance ? MenuManager::instance->masterNumberOfBots : 0); });
+  // Every player and every bot of the online lobby listed (the bot rows come one by one).
+  p.add("lobby.complete", [](pc::Engine& e) {
+    MenuManager* m = MenuManager::instance;
+    pc::net::Client* c = clientOf(e);
+    if (!m || !c || m->masterNumberOfBots == 0) return std::string("false");
+    const size_t want = c->players().size() + static_cast<size_t>(m->masterNumberOfBots);
+    return std::string(m->lobbyRowTexts().size() == want ? "true" : "false");
+  });
   p.add("lobby.roomNumber", [](pc::Engine&) {
     MenuManager* m = MenuManager::instance;
     return m && m->privateRoomNameText ? m->privateRoomNameText->text : std::string();

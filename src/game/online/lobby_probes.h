@@ -3,7 +3,8 @@
 // failed), `online.lobby` (the lobby flow's state), `online.room` (the room's name),
 // `online.players` (nick names by actor number, comma-separated), `online.playerCount`,
 // `online.master` (true/false), `online.actor`, `lobby.rows` (the online lobby's rows,
-// "1. Name|2. Name|…"), `lobby.rowCount`, `lobby.roomNumber` and `lobby.countdown` (the labels),
+// "1. Name|2. Name|…"), `lobby.rowCount`, `lobby.bots` (the bot count from the master's seed),
+// `lobby.complete` (every player and bot row is listed), `lobby.roomNumber` and `lobby.countdown` (the labels),
 // `lobby.startEnabled` (the friends lobby's start button), `lobby.characters` (each entry's
 // character in the friends lobby, comma-separated).
 #include "engine/engine.h"
