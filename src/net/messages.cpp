@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace pc::net {
 
@@ -38,389 +39,356 @@ const char* dropReasonName(DropReason r) {
 
 namespace {
 
-constexpr size_t kClientKinds = 12;  // Hello .. SetRoomFlags are the first twelve alternatives
-constexpr uint8_t kServerKindBase = 64;
+// Room flag bits, one definition for every message that carries them.
+constexpr uint8_t kFlagVisible = 1;
+constexpr uint8_t kFlagOpen = 2;
+constexpr uint8_t kFlagCreated = 4;  // Joined only
 
-uint8_t kindOf(size_t index) {
-  return index < kClientKinds ? uint8_t(index + 1) : uint8_t(index - kClientKinds + kServerKindBase);
+// ---- the layout of every message, written once ----
+// `io` is a Writer or a Reader: the same description encodes and decodes, so the two directions
+// cannot disagree. Limits and names are what the reader checks and reports.
+
+template <class IO>
+void fields(IO& io, Hello& m) {
+  io.u16(m.version);
+  io.str(m.nickName, kMaxNickNameBytes, "nick name");
 }
+template <class IO>
+void fields(IO& io, SetNickName& m) {
+  io.str(m.nickName, kMaxNickNameBytes, "nick name");
+}
+template <class IO>
+void fields(IO& io, JoinLobby& m) {
+  io.str(m.lobby, kMaxLobbyNameBytes, "lobby name");
+  io.code(m.type, 0, 1, "lobby type");
+}
+template <class IO>
+void fields(IO& io, GetRoomList& m) {
+  io.str(m.lobby, kMaxLobbyNameBytes, "lobby name");
+  io.str(m.filter, kMaxFilterBytes, "filter");
+}
+template <class IO>
+void fields(IO& io, CreateRoom& m) {
+  io.str(m.lobby, kMaxLobbyNameBytes, "lobby name");
+  io.str(m.name, kMaxRoomNameBytes, "room name");
+  io.u8(m.maxPlayers);
+  bool created = false;
+  io.flags(m.isVisible, m.isOpen, created, false);
+  io.props(m.properties);
+  io.keys(m.lobbyProperties);
+}
+template <class IO>
+void fields(IO& io, JoinRoom& m) {
+  io.str(m.name, kMaxRoomNameBytes, "room name");
+}
+template <class IO>
+void fields(IO&, LeaveRoom&) {}
+template <class IO>
+void fields(IO& io, Rpc& m) {
+  io.i32(m.viewId);
+  io.str(m.method, kMaxMethodNameBytes, "method name");
+  io.code(m.target, 0, kTargetCount - 1, "target");
+  io.args(m.args);
+}
+template <class IO>
+void fields(IO& io, Instantiate& m) {
+  io.i32(m.viewId);
+  io.str(m.templateName, kMaxTemplateNameBytes, "template name");
+  io.vec3(m.position);
+  io.quat(m.rotation);
+  io.u8(m.group);
+}
+template <class IO>
+void fields(IO& io, Placement& m) {
+  io.i32(m.viewId);
+  io.vec3(m.position);
+  io.quat(m.rotation);
+}
+template <class IO>
+void fields(IO& io, JoinRandomRoom& m) {
+  io.str(m.lobby, kMaxLobbyNameBytes, "lobby name");
+  io.str(m.filter, kMaxFilterBytes, "filter");
+}
+template <class IO>
+void fields(IO& io, SetRoomFlags& m) {
+  bool created = false;
+  io.flags(m.isVisible, m.isOpen, created, false);
+}
+template <class IO>
+void fields(IO& io, Welcome& m) {
+  io.u16(m.version);
+}
+template <class IO>
+void fields(IO& io, LobbyJoined& m) {
+  io.str(m.lobby, kMaxLobbyNameBytes, "lobby name");
+}
+template <class IO>
+void fields(IO& io, RoomListEntry& m) {
+  io.str(m.name, kMaxRoomNameBytes, "room name");
+  io.u8(m.playerCount);
+  io.u8(m.maxPlayers);
+  io.props(m.properties);
+}
+template <class IO>
+void fields(IO& io, RoomList& m) {
+  io.str(m.lobby, kMaxLobbyNameBytes, "lobby name");
+  io.list(m.rooms, kMaxRoomsListed, "rooms listed");
+}
+template <class IO>
+void fields(IO& io, RoomListFailed& m) {
+  io.str(m.reason, kMaxReasonBytes, "reason");
+}
+template <class IO>
+void fields(IO& io, JoinFailed& m) {
+  io.code(m.error, uint8_t(JoinError::Full), uint8_t(JoinError::NoMatch), "join error");
+  io.str(m.roomName, kMaxRoomNameBytes, "room name");
+}
+template <class IO>
+void fields(IO& io, PlayerInfo& m) {
+  io.i32(m.actorNumber);
+  io.str(m.nickName, kMaxNickNameBytes, "nick name");
+}
+template <class IO>
+void fields(IO& io, Joined& m) {
+  io.str(m.name, kMaxRoomNameBytes, "room name");
+  io.i32(m.actorNumber);
+  io.i32(m.masterActor);
+  io.u8(m.maxPlayers);
+  io.flags(m.isVisible, m.isOpen, m.created, true);
+  io.props(m.properties);
+  io.keys(m.lobbyProperties);
+  io.list(m.players, kMaxPlayersListed, "players listed");
+}
+template <class IO>
+void fields(IO& io, PlayerEntered& m) {
+  fields(io, m.player);
+}
+template <class IO>
+void fields(IO& io, PlayerLeft& m) {
+  io.i32(m.actorNumber);
+}
+template <class IO>
+void fields(IO& io, MasterChanged& m) {
+  io.i32(m.actorNumber);
+}
+template <class IO>
+void fields(IO& io, NickChanged& m) {
+  io.i32(m.actorNumber);
+  io.str(m.nickName, kMaxNickNameBytes, "nick name");
+}
+template <class IO>
+void fields(IO& io, RpcEvent& m) {
+  io.i32(m.sender);
+  io.i32(m.viewId);
+  io.str(m.method, kMaxMethodNameBytes, "method name");
+  io.args(m.args);
+}
+template <class IO>
+void fields(IO& io, InstantiateEvent& m) {
+  io.i32(m.owner);
+  io.i32(m.viewId);
+  io.str(m.templateName, kMaxTemplateNameBytes, "template name");
+  io.vec3(m.position);
+  io.quat(m.rotation);
+  io.u8(m.group);
+}
+template <class IO>
+void fields(IO& io, PlacementEvent& m) {
+  io.i32(m.sender);
+  io.i32(m.viewId);
+  io.vec3(m.position);
+  io.quat(m.rotation);
+}
+template <class IO>
+void fields(IO&, LeftRoom&) {}
+template <class IO>
+void fields(IO& io, RoomFlagsChanged& m) {
+  bool created = false;
+  io.flags(m.isVisible, m.isOpen, created, false);
+}
+
+// Argument and property type bytes: the index of the value's alternative.
+static_assert(std::is_same_v<std::variant_alternative_t<0, Arg>, int32_t> &&
+              std::is_same_v<std::variant_alternative_t<1, Arg>, float> &&
+              std::is_same_v<std::variant_alternative_t<2, Arg>, std::string>);
+static_assert(std::is_same_v<std::variant_alternative_t<0, PropValue>, int32_t> &&
+              std::is_same_v<std::variant_alternative_t<1, PropValue>, std::string>);
 
 // ---- writing ----
-void put(ByteWriter& w, const NetVec3& v) {
-  w.f32(v.x);
-  w.f32(v.y);
-  w.f32(v.z);
-}
-void put(ByteWriter& w, const NetQuat& q) {
-  w.f32(q.x);
-  w.f32(q.y);
-  w.f32(q.z);
-  w.f32(q.w);
-}
-void put(ByteWriter& w, const Args& args) {
-  w.u8(uint8_t(args.size()));
-  for (const Arg& a : args) {
-    w.u8(uint8_t(a.index()));
-    if (auto* i = std::get_if<int32_t>(&a)) w.i32(*i);
-    else if (auto* f = std::get_if<float>(&a)) w.f32(*f);
-    else w.str(std::get<std::string>(a));
+struct Writer {
+  ByteWriter& w;
+  void u8(const uint8_t& v) { w.u8(v); }
+  void u16(const uint16_t& v) { w.u16(v); }
+  void i32(const int32_t& v) { w.i32(v); }
+  void str(const std::string& s, size_t, const char*) { w.str(s); }
+  template <class E>
+  void code(const E& v, unsigned, unsigned, const char*) {
+    w.u8(uint8_t(v));
   }
-}
-void put(ByteWriter& w, const Properties& props) {
-  w.u8(uint8_t(props.size()));
-  for (const Property& p : props) {
-    w.str(p.key);
-    w.u8(uint8_t(p.value.index()));
-    if (auto* i = std::get_if<int32_t>(&p.value)) w.i32(*i);
-    else w.str(std::get<std::string>(p.value));
+  void flags(const bool& visible, const bool& open, const bool& created, bool) {
+    w.u8(uint8_t((visible ? kFlagVisible : 0) | (open ? kFlagOpen : 0) | (created ? kFlagCreated : 0)));
   }
-}
-void put(ByteWriter& w, const std::vector<std::string>& keys) {
-  w.u8(uint8_t(keys.size()));
-  for (const auto& k : keys) w.str(k);
-}
-
-void body(ByteWriter& w, const Hello& m) { w.u16(m.version); w.str(m.nickName); }
-void body(ByteWriter& w, const SetNickName& m) { w.str(m.nickName); }
-void body(ByteWriter& w, const JoinLobby& m) { w.str(m.lobby); w.u8(uint8_t(m.type)); }
-void body(ByteWriter& w, const GetRoomList& m) { w.str(m.lobby); w.str(m.filter); }
-void body(ByteWriter& w, const CreateRoom& m) {
-  w.str(m.lobby);
-  w.str(m.name);
-  w.u8(m.maxPlayers);
-  w.u8(uint8_t((m.isVisible ? 1 : 0) | (m.isOpen ? 2 : 0)));
-  put(w, m.properties);
-  put(w, m.lobbyProperties);
-}
-void body(ByteWriter& w, const JoinRoom& m) { w.str(m.name); }
-void body(ByteWriter&, const LeaveRoom&) {}
-void body(ByteWriter& w, const Rpc& m) {
-  w.i32(m.viewId);
-  w.str(m.method);
-  w.u8(uint8_t(m.target));
-  put(w, m.args);
-}
-void body(ByteWriter& w, const Instantiate& m) {
-  w.i32(m.viewId);
-  w.str(m.templateName);
-  put(w, m.position);
-  put(w, m.rotation);
-  w.u8(m.group);
-}
-void body(ByteWriter& w, const Placement& m) { w.i32(m.viewId); put(w, m.position); put(w, m.rotation); }
-void body(ByteWriter& w, const JoinRandomRoom& m) { w.str(m.lobby); w.str(m.filter); }
-void body(ByteWriter& w, const SetRoomFlags& m) { w.u8(uint8_t((m.isVisible ? 1 : 0) | (m.isOpen ? 2 : 0))); }
-void body(ByteWriter& w, const RoomFlagsChanged& m) { w.u8(uint8_t((m.isVisible ? 1 : 0) | (m.isOpen ? 2 : 0))); }
-void body(ByteWriter& w, const Welcome& m) { w.u16(m.version); }
-void body(ByteWriter& w, const LobbyJoined& m) { w.str(m.lobby); }
-void body(ByteWriter& w, const RoomList& m) {
-  w.str(m.lobby);
-  w.u8(uint8_t(m.rooms.size()));
-  for (const auto& r : m.rooms) {
-    w.str(r.name);
-    w.u8(r.playerCount);
-    w.u8(r.maxPlayers);
-    put(w, r.properties);
+  void vec3(const NetVec3& v) {
+    w.f32(v.x);
+    w.f32(v.y);
+    w.f32(v.z);
   }
-}
-void body(ByteWriter& w, const RoomListFailed& m) { w.str(m.reason); }
-void body(ByteWriter& w, const JoinFailed& m) { w.u8(uint8_t(m.error)); w.str(m.roomName); }
-void body(ByteWriter& w, const Joined& m) {
-  w.str(m.name);
-  w.i32(m.actorNumber);
-  w.i32(m.masterActor);
-  w.u8(m.maxPlayers);
-  w.u8(uint8_t((m.isVisible ? 1 : 0) | (m.isOpen ? 2 : 0) | (m.created ? 4 : 0)));
-  put(w, m.properties);
-  put(w, m.lobbyProperties);
-  w.u8(uint8_t(m.players.size()));
-  for (const auto& p : m.players) {
-    w.i32(p.actorNumber);
-    w.str(p.nickName);
+  void quat(const NetQuat& q) {
+    w.f32(q.x);
+    w.f32(q.y);
+    w.f32(q.z);
+    w.f32(q.w);
   }
-}
-void body(ByteWriter& w, const PlayerEntered& m) { w.i32(m.player.actorNumber); w.str(m.player.nickName); }
-void body(ByteWriter& w, const PlayerLeft& m) { w.i32(m.actorNumber); }
-void body(ByteWriter& w, const MasterChanged& m) { w.i32(m.actorNumber); }
-void body(ByteWriter& w, const NickChanged& m) { w.i32(m.actorNumber); w.str(m.nickName); }
-void body(ByteWriter& w, const RpcEvent& m) {
-  w.i32(m.sender);
-  w.i32(m.viewId);
-  w.str(m.method);
-  put(w, m.args);
-}
-void body(ByteWriter& w, const InstantiateEvent& m) {
-  w.i32(m.owner);
-  w.i32(m.viewId);
-  w.str(m.templateName);
-  put(w, m.position);
-  put(w, m.rotation);
-  w.u8(m.group);
-}
-void body(ByteWriter& w, const PlacementEvent& m) {
-  w.i32(m.sender);
-  w.i32(m.viewId);
-  put(w, m.position);
-  put(w, m.rotation);
-}
-void body(ByteWriter&, const LeftRoom&) {}
+  void args(const Args& args) {
+    w.u8(uint8_t(args.size()));
+    for (const Arg& a : args) {
+      w.u8(uint8_t(a.index()));
+      if (auto* i = std::get_if<int32_t>(&a)) w.i32(*i);
+      else if (auto* f = std::get_if<float>(&a)) w.f32(*f);
+      else w.str(std::get<std::string>(a));
+    }
+  }
+  void props(const Properties& props) {
+    w.u8(uint8_t(props.size()));
+    for (const Property& p : props) {
+      w.str(p.key);
+      w.u8(uint8_t(p.value.index()));
+      if (auto* i = std::get_if<int32_t>(&p.value)) w.i32(*i);
+      else w.str(std::get<std::string>(p.value));
+    }
+  }
+  void keys(const std::vector<std::string>& keys) {
+    w.u8(uint8_t(keys.size()));
+    for (const auto& k : keys) w.str(k);
+  }
+  template <class T>
+  void list(const std::vector<T>& items, size_t, const char*) {
+    w.u8(uint8_t(items.size()));
+    for (const T& item : items) fields(*this, const_cast<T&>(item));  // a Writer only reads
+  }
+};
 
 // ---- reading ----
-struct In {
+struct Reader {
   ByteReader r;
-  DropReason reason = DropReason::None;
 
-  void fail(DropReason why, std::string text) {
-    if (r.ok()) reason = why;
-    r.fail(std::move(text));
+  void fail(DropReason why, std::string text) { r.fail(why, std::move(text)); }
+  void u8(uint8_t& v) { v = r.u8(); }
+  void u16(uint16_t& v) { v = r.u16(); }
+  void i32(int32_t& v) { v = r.i32(); }
+  void str(std::string& s, size_t maxBytes, const char* what) { s = r.str(maxBytes, what); }
+  template <class E>
+  void code(E& v, unsigned lo, unsigned hi, const char* what) {
+    uint8_t b = r.u8();
+    if (r.ok() && (b < lo || b > hi)) fail(DropReason::Malformed, std::string("unknown ") + what + " " + std::to_string(b));
+    v = E(b);
   }
-  std::string str(size_t maxBytes, const char* what) {
-    if (!r.ok()) return {};
-    // Peek the length so an over-long string gets its own reason.
-    std::string s = r.str(maxBytes, what);
-    if (!r.ok() && reason == DropReason::None)
-      reason = r.error().find("longer than") != std::string::npos ? DropReason::StringTooLong : DropReason::Malformed;
-    return s;
+  void flags(bool& visible, bool& open, bool& created, bool mayBeCreated) {
+    uint8_t f = r.u8();
+    uint8_t known = uint8_t(kFlagVisible | kFlagOpen | (mayBeCreated ? kFlagCreated : 0));
+    if (r.ok() && (f & ~known)) fail(DropReason::Malformed, "unknown room flags " + std::to_string(f));
+    visible = f & kFlagVisible;
+    open = f & kFlagOpen;
+    created = f & kFlagCreated;
   }
   float finite(const char* what) {
     float v = r.f32();
     if (r.ok() && !std::isfinite(v)) fail(DropReason::Malformed, std::string(what) + " is not a finite number");
     return v;
   }
-  NetVec3 vec3() { return {finite("position"), finite("position"), finite("position")}; }
-  NetQuat quat() {
-    NetQuat q{finite("rotation"), finite("rotation"), finite("rotation"), finite("rotation")};
-    return q;
+  void vec3(NetVec3& v) {
+    v.x = finite("position");
+    v.y = finite("position");
+    v.z = finite("position");
   }
-  Args args() {
-    Args out;
-    uint8_t n = r.u8();
-    if (n > kMaxArgs) {
-      fail(DropReason::TooManyArgs, "more than " + std::to_string(kMaxArgs) + " arguments");
-      return out;
-    }
-    for (uint8_t i = 0; i < n && r.ok(); ++i) {
+  void quat(NetQuat& q) {
+    q.x = finite("rotation");
+    q.y = finite("rotation");
+    q.z = finite("rotation");
+    q.w = finite("rotation");
+  }
+  bool count(size_t& n, size_t max, DropReason why, const char* what) {
+    n = r.u8();
+    if (r.ok() && n > max) fail(why, "more than " + std::to_string(max) + " " + what);
+    return r.ok();
+  }
+  void args(Args& out) {
+    size_t n = 0;
+    if (!count(n, kMaxArgs, DropReason::TooManyArgs, "arguments")) return;
+    for (size_t i = 0; i < n && r.ok(); ++i) {
       uint8_t t = r.u8();
       if (t == 0) out.emplace_back(r.i32());
       else if (t == 1) out.emplace_back(r.f32());
-      else if (t == 2) out.emplace_back(str(kMaxStringArgBytes, "string argument"));
-      else fail(DropReason::Malformed, "unknown argument type " + std::to_string(t));
+      else if (t == 2) out.emplace_back(r.str(kMaxStringArgBytes, "string argument"));
+      else if (r.ok()) fail(DropReason::Malformed, "unknown argument type " + std::to_string(t));
     }
-    return out;
   }
-  Properties props() {
-    Properties out;
-    uint8_t n = r.u8();
-    if (n > kMaxProperties) {
-      fail(DropReason::Malformed, "more than " + std::to_string(kMaxProperties) + " properties");
-      return out;
-    }
-    for (uint8_t i = 0; i < n && r.ok(); ++i) {
+  void props(Properties& out) {
+    size_t n = 0;
+    if (!count(n, kMaxProperties, DropReason::Malformed, "properties")) return;
+    for (size_t i = 0; i < n && r.ok(); ++i) {
       Property p;
-      p.key = str(kMaxPropertyKeyBytes, "property key");
+      p.key = r.str(kMaxPropertyKeyBytes, "property key");
       uint8_t t = r.u8();
       if (t == 0) p.value = r.i32();
-      else if (t == 1) p.value = str(kMaxPropertyValueBytes, "property value");
-      else fail(DropReason::Malformed, "unknown property type " + std::to_string(t));
+      else if (t == 1) p.value = r.str(kMaxPropertyValueBytes, "property value");
+      else if (r.ok()) fail(DropReason::Malformed, "unknown property type " + std::to_string(t));
       out.push_back(std::move(p));
     }
-    return out;
   }
-  std::vector<std::string> keys() {
-    std::vector<std::string> out;
-    uint8_t n = r.u8();
-    if (n > kMaxProperties) {
-      fail(DropReason::Malformed, "more than " + std::to_string(kMaxProperties) + " lobby properties");
-      return out;
-    }
-    for (uint8_t i = 0; i < n && r.ok(); ++i) out.push_back(str(kMaxPropertyKeyBytes, "property key"));
-    return out;
+  void keys(std::vector<std::string>& out) {
+    size_t n = 0;
+    if (!count(n, kMaxProperties, DropReason::Malformed, "lobby properties")) return;
+    for (size_t i = 0; i < n && r.ok(); ++i) out.push_back(r.str(kMaxPropertyKeyBytes, "property key"));
   }
-  Target target() {
-    uint8_t t = r.u8();
-    if (r.ok() && t >= kTargetCount) fail(DropReason::Malformed, "unknown target " + std::to_string(t));
-    return Target(t);
+  template <class T>
+  void list(std::vector<T>& out, size_t max, const char* what) {
+    size_t n = 0;
+    if (!count(n, max, DropReason::Malformed, what)) return;
+    for (size_t i = 0; i < n && r.ok(); ++i) fields(*this, out.emplace_back());
   }
 };
 
-Message read(In& in, uint8_t kind) {
-  ByteReader& r = in.r;
-  switch (kind) {
-    case 1: { Hello m; m.version = r.u16(); m.nickName = in.str(kMaxNickNameBytes, "nick name"); return m; }
-    case 2: { SetNickName m; m.nickName = in.str(kMaxNickNameBytes, "nick name"); return m; }
-    case 3: {
-      JoinLobby m;
-      m.lobby = in.str(kMaxLobbyNameBytes, "lobby name");
-      uint8_t t = r.u8();
-      if (r.ok() && t > 1) in.fail(DropReason::Malformed, "unknown lobby type");
-      m.type = LobbyType(t);
-      return m;
-    }
-    case 4: {
-      GetRoomList m;
-      m.lobby = in.str(kMaxLobbyNameBytes, "lobby name");
-      m.filter = in.str(kMaxFilterBytes, "filter");
-      return m;
-    }
-    case 5: {
-      CreateRoom m;
-      m.lobby = in.str(kMaxLobbyNameBytes, "lobby name");
-      m.name = in.str(kMaxRoomNameBytes, "room name");
-      m.maxPlayers = r.u8();
-      uint8_t f = r.u8();
-      m.isVisible = f & 1;
-      m.isOpen = f & 2;
-      m.properties = in.props();
-      m.lobbyProperties = in.keys();
-      return m;
-    }
-    case 6: { JoinRoom m; m.name = in.str(kMaxRoomNameBytes, "room name"); return m; }
-    case 7: return LeaveRoom{};
-    case 8: {
-      Rpc m;
-      m.viewId = r.i32();
-      m.method = in.str(kMaxMethodNameBytes, "method name");
-      m.target = in.target();
-      m.args = in.args();
-      return m;
-    }
-    case 9: {
-      Instantiate m;
-      m.viewId = r.i32();
-      m.templateName = in.str(kMaxTemplateNameBytes, "template name");
-      m.position = in.vec3();
-      m.rotation = in.quat();
-      m.group = r.u8();
-      return m;
-    }
-    case 10: { Placement m; m.viewId = r.i32(); m.position = in.vec3(); m.rotation = in.quat(); return m; }
-    case 11: {
-      JoinRandomRoom m;
-      m.lobby = in.str(kMaxLobbyNameBytes, "lobby name");
-      m.filter = in.str(kMaxFilterBytes, "filter");
-      return m;
-    }
-    case 12: {
-      uint8_t f = r.u8();
-      return SetRoomFlags{bool(f & 2), bool(f & 1)};
-    }
-    case 78: {
-      uint8_t f = r.u8();
-      return RoomFlagsChanged{bool(f & 2), bool(f & 1)};
-    }
-    case 64: { Welcome m; m.version = r.u16(); return m; }
-    case 65: { LobbyJoined m; m.lobby = in.str(kMaxLobbyNameBytes, "lobby name"); return m; }
-    case 66: {
-      RoomList m;
-      m.lobby = in.str(kMaxLobbyNameBytes, "lobby name");
-      uint8_t n = r.u8();
-      if (n > kMaxRoomsListed) in.fail(DropReason::Malformed, "too many rooms listed");
-      for (uint8_t i = 0; i < n && r.ok(); ++i) {
-        RoomListEntry e;
-        e.name = in.str(kMaxRoomNameBytes, "room name");
-        e.playerCount = r.u8();
-        e.maxPlayers = r.u8();
-        e.properties = in.props();
-        m.rooms.push_back(std::move(e));
-      }
-      return m;
-    }
-    case 67: { RoomListFailed m; m.reason = in.str(kMaxReasonBytes, "reason"); return m; }
-    case 68: {
-      JoinFailed m;
-      uint8_t e = r.u8();
-      if (r.ok() && (e < 1 || e > 8)) in.fail(DropReason::Malformed, "unknown join error");
-      m.error = JoinError(e);
-      m.roomName = in.str(kMaxRoomNameBytes, "room name");
-      return m;
-    }
-    case 69: {
-      Joined m;
-      m.name = in.str(kMaxRoomNameBytes, "room name");
-      m.actorNumber = r.i32();
-      m.masterActor = r.i32();
-      m.maxPlayers = r.u8();
-      uint8_t f = r.u8();
-      m.isVisible = f & 1;
-      m.isOpen = f & 2;
-      m.created = f & 4;
-      m.properties = in.props();
-      m.lobbyProperties = in.keys();
-      uint8_t n = r.u8();
-      for (uint8_t i = 0; i < n && r.ok(); ++i) {
-        PlayerInfo p;
-        p.actorNumber = r.i32();
-        p.nickName = in.str(kMaxNickNameBytes, "nick name");
-        m.players.push_back(std::move(p));
-      }
-      return m;
-    }
-    case 70: {
-      PlayerEntered m;
-      m.player.actorNumber = r.i32();
-      m.player.nickName = in.str(kMaxNickNameBytes, "nick name");
-      return m;
-    }
-    case 71: { PlayerLeft m; m.actorNumber = r.i32(); return m; }
-    case 72: { MasterChanged m; m.actorNumber = r.i32(); return m; }
-    case 73: { NickChanged m; m.actorNumber = r.i32(); m.nickName = in.str(kMaxNickNameBytes, "nick name"); return m; }
-    case 74: {
-      RpcEvent m;
-      m.sender = r.i32();
-      m.viewId = r.i32();
-      m.method = in.str(kMaxMethodNameBytes, "method name");
-      m.args = in.args();
-      return m;
-    }
-    case 75: {
-      InstantiateEvent m;
-      m.owner = r.i32();
-      m.viewId = r.i32();
-      m.templateName = in.str(kMaxTemplateNameBytes, "template name");
-      m.position = in.vec3();
-      m.rotation = in.quat();
-      m.group = r.u8();
-      return m;
-    }
-    case 76: {
-      PlacementEvent m;
-      m.sender = r.i32();
-      m.viewId = r.i32();
-      m.position = in.vec3();
-      m.rotation = in.quat();
-      return m;
-    }
-    case 77: return LeftRoom{};
-    default:
-      in.fail(DropReason::Malformed, "unknown message kind " + std::to_string(kind));
-      return LeaveRoom{};
+// ---- kinds ----
+template <size_t... I>
+constexpr bool kindsAreSound(std::index_sequence<I...>) {
+  constexpr uint8_t kinds[] = {std::variant_alternative_t<I, Message>::kKind...};
+  for (size_t i = 0; i < sizeof...(I); ++i) {
+    if (kinds[i] == 0) return false;
+    for (size_t j = i + 1; j < sizeof...(I); ++j)
+      if (kinds[i] == kinds[j]) return false;
   }
+  return true;
 }
+static_assert(kindsAreSound(std::make_index_sequence<std::variant_size_v<Message>>()),
+              "every message needs a kind byte of its own");
 
-}  // namespace
-
-bool isClientMessage(const Message& m) { return m.index() < kClientKinds; }
-
-namespace {
-template <class T, class V>
-struct IndexOf;
-template <class T, class... Ts>
-struct IndexOf<T, std::variant<Ts...>> {
-  static constexpr size_t value() {
-    constexpr bool same[] = {std::is_same_v<T, Ts>...};
-    for (size_t i = 0; i < sizeof...(Ts); ++i)
-      if (same[i]) return i;
-    return sizeof...(Ts);
-  }
-};
 template <class T>
-constexpr uint8_t kindByte() {
-  return kindOf(IndexOf<T, Message>::value());
+bool readAs(Reader& in, uint8_t kind, std::optional<Message>& out) {
+  if (kind != T::kKind) return false;
+  T m;
+  fields(in, m);
+  out = std::move(m);
+  return true;
 }
+template <size_t... I>
+std::optional<Message> readKind(Reader& in, uint8_t kind, std::index_sequence<I...>) {
+  std::optional<Message> out;
+  if (!(readAs<std::variant_alternative_t<I, Message>>(in, kind, out) || ...))
+    in.fail(DropReason::Malformed, "unknown message kind " + std::to_string(kind));
+  return out;
+}
+
 }  // namespace
+
+uint8_t kindOf(const Message& m) {
+  return std::visit([](const auto& v) { return std::decay_t<decltype(v)>::kKind; }, m);
+}
+
+bool isClientMessage(const Message& m) { return kindOf(m) < kServerKindBase; }
 
 bool viewRpc(const uint8_t* d, size_t size, RpcView& out) {
-  if (size < 1 || size > kMaxMessageBytes || d[0] != kindByte<Rpc>()) return false;
+  if (size < 1 || size > kMaxMessageBytes || d[0] != Rpc::kKind) return false;
   size_t pos = 1;
   auto need = [&](size_t k) { return size - pos >= k; };
   auto u16at = [&](size_t at) { return size_t(d[at]) | (size_t(d[at + 1]) << 8); };
@@ -460,35 +428,41 @@ bool viewRpc(const uint8_t* d, size_t size, RpcView& out) {
 }
 
 void encodeRpcEvent(int32_t sender, const RpcView& call, ByteWriter& w) {
-  w.u8(kindByte<RpcEvent>());
+  w.u8(RpcEvent::kKind);
   w.i32(sender);
   w.bytes(call.head, call.headSize);
   w.bytes(call.args, call.argsSize);
 }
 
 void encode(const Message& m, ByteWriter& w) {
-  w.u8(kindOf(m.index()));
-  std::visit([&](const auto& v) { body(w, v); }, m);
+  Writer out{w};
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        w.u8(T::kKind);
+        fields(out, const_cast<T&>(v));  // a Writer only reads
+      },
+      m);
 }
 
 Decoded decode(const uint8_t* data, size_t size, size_t maxSize) {
   Decoded out;
   if (size == 0) {
-    out.error = "empty message";
     out.reason = DropReason::Malformed;
+    out.error = "empty message";
     return out;
   }
   if (size > maxSize) {
-    out.error = "message of " + std::to_string(size) + " bytes (limit " + std::to_string(maxSize) + ")";
     out.reason = DropReason::Oversized;
+    out.error = "message of " + std::to_string(size) + " bytes (limit " + std::to_string(maxSize) + ")";
     return out;
   }
-  In in{ByteReader(data + 1, size - 1)};
-  Message m = read(in, data[0]);
+  Reader in{ByteReader(data + 1, size - 1)};
+  std::optional<Message> m = readKind(in, data[0], std::make_index_sequence<std::variant_size_v<Message>>());
   if (in.r.ok() && !in.r.atEnd()) in.fail(DropReason::Malformed, "trailing bytes after the message");
   if (!in.r.ok()) {
+    out.reason = in.r.reason();
     out.error = in.r.error();
-    out.reason = in.reason == DropReason::None ? DropReason::Malformed : in.reason;
     return out;
   }
   out.message = std::move(m);

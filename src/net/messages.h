@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "net/drop_reason.h"
 #include "net/limits.h"
 #include "net/wire.h"
 
@@ -57,28 +58,32 @@ enum class JoinError : uint8_t {
 };
 const char* joinErrorName(JoinError e);
 
-// Why the server dropped a peer (the transport's disconnect code).
-enum class DropReason : uint32_t {
-  None = 0,
-  Malformed = 1,
-  Oversized = 2,
-  TooManyArgs = 3,
-  StringTooLong = 4,
-  Flood = 5,
-  NotInRoom = 6,
-  NotOwner = 7,
-  BufferFull = 8,
-  Protocol = 9,      // a message out of order (no hello first, wrong version, server-only kind)
-  Shutdown = 10,
-};
-const char* dropReasonName(DropReason r);
+// Every message names its kind byte once (kKind); the encoder and the decoder both derive from
+// it. Client to server: 1..63; server to client: 64 and up.
+constexpr uint8_t kServerKindBase = 64;
 
 // ---- client to server ----
-struct Hello { uint16_t version = kProtocolVersion; std::string nickName; };
-struct SetNickName { std::string nickName; };
-struct JoinLobby { std::string lobby; LobbyType type = LobbyType::SqlFilter; };
-struct GetRoomList { std::string lobby; std::string filter; };
+struct Hello {
+  static constexpr uint8_t kKind = 1;
+  uint16_t version = kProtocolVersion;
+  std::string nickName;
+};
+struct SetNickName {
+  static constexpr uint8_t kKind = 2;
+  std::string nickName;
+};
+struct JoinLobby {
+  static constexpr uint8_t kKind = 3;
+  std::string lobby;
+  LobbyType type = LobbyType::SqlFilter;
+};
+struct GetRoomList {
+  static constexpr uint8_t kKind = 4;
+  std::string lobby;
+  std::string filter;
+};
 struct CreateRoom {
+  static constexpr uint8_t kKind = 5;
   std::string lobby;
   std::string name;
   uint8_t maxPlayers = 0;  // 0: the server's own limit
@@ -87,25 +92,56 @@ struct CreateRoom {
   Properties properties;
   std::vector<std::string> lobbyProperties;  // keys shown in room lists and seen by filters
 };
-struct JoinRoom { std::string name; };
-struct LeaveRoom {};
-struct Rpc { int32_t viewId = 0; std::string method; Target target = Target::All; Args args; };
+struct JoinRoom {
+  static constexpr uint8_t kKind = 6;
+  std::string name;
+};
+struct LeaveRoom {
+  static constexpr uint8_t kKind = 7;
+};
+struct Rpc {
+  static constexpr uint8_t kKind = 8;
+  int32_t viewId = 0;
+  std::string method;
+  Target target = Target::All;
+  Args args;
+};
 struct Instantiate {
+  static constexpr uint8_t kKind = 9;
   int32_t viewId = 0;
   std::string templateName;
   NetVec3 position;
   NetQuat rotation;
   uint8_t group = 0;
 };
-struct Placement { int32_t viewId = 0; NetVec3 position; NetQuat rotation; };
+struct Placement {
+  static constexpr uint8_t kKind = 10;
+  int32_t viewId = 0;
+  NetVec3 position;
+  NetQuat rotation;
+};
 // Joins the first visible, open, not full room of the lobby whose lobby properties match.
-struct JoinRandomRoom { std::string lobby; std::string filter; };
+struct JoinRandomRoom {
+  static constexpr uint8_t kKind = 11;
+  std::string lobby;
+  std::string filter;
+};
 // The master opens or closes its room, shows or hides it in room lists.
-struct SetRoomFlags { bool isOpen = true; bool isVisible = true; };
+struct SetRoomFlags {
+  static constexpr uint8_t kKind = 12;
+  bool isOpen = true;
+  bool isVisible = true;
+};
 
 // ---- server to client ----
-struct Welcome { uint16_t version = kProtocolVersion; };
-struct LobbyJoined { std::string lobby; };
+struct Welcome {
+  static constexpr uint8_t kKind = 64;
+  uint16_t version = kProtocolVersion;
+};
+struct LobbyJoined {
+  static constexpr uint8_t kKind = 65;
+  std::string lobby;
+};
 struct RoomListEntry {
   std::string name;
   uint8_t playerCount = 0;
@@ -113,15 +149,27 @@ struct RoomListEntry {
   Properties properties;  // the lobby-visible ones only
   bool operator==(const RoomListEntry&) const = default;
 };
-struct RoomList { std::string lobby; std::vector<RoomListEntry> rooms; };
-struct RoomListFailed { std::string reason; };
-struct JoinFailed { JoinError error = JoinError::Gone; std::string roomName; };
+struct RoomList {
+  static constexpr uint8_t kKind = 66;
+  std::string lobby;
+  std::vector<RoomListEntry> rooms;
+};
+struct RoomListFailed {
+  static constexpr uint8_t kKind = 67;
+  std::string reason;
+};
+struct JoinFailed {
+  static constexpr uint8_t kKind = 68;
+  JoinError error = JoinError::Gone;
+  std::string roomName;
+};
 struct PlayerInfo {
   int32_t actorNumber = 0;
   std::string nickName;
   bool operator==(const PlayerInfo&) const = default;
 };
 struct Joined {
+  static constexpr uint8_t kKind = 69;
   std::string name;
   int32_t actorNumber = 0;
   int32_t masterActor = 0;
@@ -133,12 +181,32 @@ struct Joined {
   std::vector<std::string> lobbyProperties;
   std::vector<PlayerInfo> players;  // everyone in the room, this client included
 };
-struct PlayerEntered { PlayerInfo player; };
-struct PlayerLeft { int32_t actorNumber = 0; };
-struct MasterChanged { int32_t actorNumber = 0; };
-struct NickChanged { int32_t actorNumber = 0; std::string nickName; };
-struct RpcEvent { int32_t sender = 0; int32_t viewId = 0; std::string method; Args args; };
+struct PlayerEntered {
+  static constexpr uint8_t kKind = 70;
+  PlayerInfo player;
+};
+struct PlayerLeft {
+  static constexpr uint8_t kKind = 71;
+  int32_t actorNumber = 0;
+};
+struct MasterChanged {
+  static constexpr uint8_t kKind = 72;
+  int32_t actorNumber = 0;
+};
+struct NickChanged {
+  static constexpr uint8_t kKind = 73;
+  int32_t actorNumber = 0;
+  std::string nickName;
+};
+struct RpcEvent {
+  static constexpr uint8_t kKind = 74;
+  int32_t sender = 0;
+  int32_t viewId = 0;
+  std::string method;
+  Args args;
+};
 struct InstantiateEvent {
+  static constexpr uint8_t kKind = 75;
   int32_t owner = 0;
   int32_t viewId = 0;
   std::string templateName;
@@ -146,9 +214,21 @@ struct InstantiateEvent {
   NetQuat rotation;
   uint8_t group = 0;
 };
-struct PlacementEvent { int32_t sender = 0; int32_t viewId = 0; NetVec3 position; NetQuat rotation; };
-struct LeftRoom {};
-struct RoomFlagsChanged { bool isOpen = true; bool isVisible = true; };
+struct PlacementEvent {
+  static constexpr uint8_t kKind = 76;
+  int32_t sender = 0;
+  int32_t viewId = 0;
+  NetVec3 position;
+  NetQuat rotation;
+};
+struct LeftRoom {
+  static constexpr uint8_t kKind = 77;
+  };
+struct RoomFlagsChanged {
+  static constexpr uint8_t kKind = 78;
+  bool isOpen = true;
+  bool isVisible = true;
+};
 
 using Message = std::variant<Hello, SetNickName, JoinLobby, GetRoomList, CreateRoom, JoinRoom, LeaveRoom, Rpc,
                              Instantiate, Placement, JoinRandomRoom, SetRoomFlags,  // client to server
@@ -156,17 +236,19 @@ using Message = std::variant<Hello, SetNickName, JoinLobby, GetRoomList, CreateR
                              PlayerLeft, MasterChanged, NickChanged, RpcEvent, InstantiateEvent, PlacementEvent,
                              LeftRoom, RoomFlagsChanged>;
 
+// The kind byte of a message.
+uint8_t kindOf(const Message& m);
 // True for the kinds a client may send.
 bool isClientMessage(const Message& m);
 
 // Appends the message (kind byte and body, no frame length) to `w`.
 void encode(const Message& m, ByteWriter& w);
 
-// A decoded message, or why the bytes are not one.
+// A decoded message, or why the bytes are not one: the reason code, and a line for the log.
 struct Decoded {
   std::optional<Message> message;
+  DropReason reason = DropReason::None;  // set when message is not
   std::string error;
-  DropReason reason = DropReason::None;  // the matching drop reason when error is set
 };
 // Decodes one message body (kind byte first). Every length, count and string is checked
 // against the limits; trailing bytes are an error.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/drop_reason.h"
+
 namespace pc::net {
 
 // Appends values to a growing byte buffer.
@@ -47,7 +49,8 @@ class ByteWriter {
 };
 
 // Reads values from a byte range; any read past the end, or a string over its limit, sets a
-// sticky error and returns zero values, so decoders check ok() once at the end.
+// sticky failure (a reason code and a line for the log) and returns zero values, so decoders
+// check ok() once at the end.
 class ByteReader {
  public:
   ByteReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
@@ -81,7 +84,7 @@ class ByteReader {
     uint16_t n = u16();
     if (!ok_) return {};
     if (n > maxBytes) {
-      fail(std::string(what) + " longer than " + std::to_string(maxBytes) + " bytes");
+      fail(DropReason::StringTooLong, std::string(what) + " longer than " + std::to_string(maxBytes) + " bytes");
       return {};
     }
     if (!need(n)) return {};
@@ -90,11 +93,16 @@ class ByteReader {
     return s;
   }
 
-  void fail(std::string why) {
-    if (ok_) error_ = std::move(why);
+  // The first failure sticks.
+  void fail(DropReason reason, std::string why) {
+    if (ok_) {
+      reason_ = reason;
+      error_ = std::move(why);
+    }
     ok_ = false;
   }
   bool ok() const { return ok_; }
+  DropReason reason() const { return reason_; }
   const std::string& error() const { return error_; }
   size_t remaining() const { return ok_ ? n_ - pos_ : 0; }
   bool atEnd() const { return ok_ && pos_ == n_; }
@@ -103,7 +111,7 @@ class ByteReader {
   bool need(size_t k) {
     if (!ok_) return false;
     if (n_ - pos_ < k) {
-      fail("message truncated");
+      fail(DropReason::Malformed, "message truncated");
       return false;
     }
     return true;
@@ -112,6 +120,7 @@ class ByteReader {
   size_t n_;
   size_t pos_ = 0;
   bool ok_ = true;
+  DropReason reason_ = DropReason::None;
   std::string error_;
 };
 
