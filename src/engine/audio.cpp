@@ -44,6 +44,11 @@ void RecordingAudio::playedOneShot(AudioSource& s, const ClipPtr& c, float v) { 
 void RecordingAudio::stopped(AudioSource& s) { add(Kind::Stop, s, s.clip, s.volume(), s.loop); }
 void RecordingAudio::volumeChanged(AudioSource& s, float v) { add(Kind::Volume, s, s.clip, v, s.loop); }
 
+void RecordingAudio::pausedAll(bool paused) {
+  paused_ = paused;
+  events_.push_back({paused ? Kind::Pause : Kind::Resume, engine_.time().time(), "", "", 0.f, false});
+}
+
 std::vector<RecordingAudio::Event> RecordingAudio::find(Kind k, const std::string& clip) const {
   std::vector<Event> out;
   for (auto& e : events_)

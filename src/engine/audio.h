@@ -32,6 +32,8 @@ class AudioSink {
   virtual void playedOneShot(AudioSource& src, const ClipPtr& clip, float volume) = 0;
   virtual void stopped(AudioSource& src) = 0;
   virtual void volumeChanged(AudioSource& src, float volume) = 0;
+  // Every sound holds where it is while the game is paused, and goes on when it resumes.
+  virtual void pausedAll(bool paused) {}
 };
 
 class AudioSource final : public Component {
@@ -61,7 +63,7 @@ class AudioSource final : public Component {
 // Records what plays, at which volume and when: the headless audio, and what tests read.
 class RecordingAudio final : public AudioSink {
  public:
-  enum class Kind { Play, OneShot, Stop, Volume };
+  enum class Kind { Play, OneShot, Stop, Volume, Pause, Resume };
   struct Event {
     Kind kind;
     double time;
@@ -75,6 +77,8 @@ class RecordingAudio final : public AudioSink {
   void playedOneShot(AudioSource& s, const ClipPtr& c, float v) override;
   void stopped(AudioSource& s) override;
   void volumeChanged(AudioSource& s, float v) override;
+  void pausedAll(bool paused) override;
+  bool paused() const { return paused_; }
   const std::vector<Event>& events() const { return events_; }
   void clear() { events_.clear(); }
   // Events of a kind on a clip, in order.
@@ -84,6 +88,7 @@ class RecordingAudio final : public AudioSink {
   void add(Kind k, AudioSource& s, const ClipPtr& c, float v, bool loop);
   Engine& engine_;
   std::vector<Event> events_;
+  bool paused_ = false;
 };
 
 }  // namespace pc

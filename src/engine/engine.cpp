@@ -29,8 +29,9 @@ void Engine::frame(float realDt) {
   if (realDt < 0) realDt = 0;
   if (realDt > Time::kMaximumDeltaTime) realDt = Time::kMaximumDeltaTime;
   Time& t = time_;
+  const bool paused = gamePaused();
   t.unscaledDeltaTime_ = realDt;
-  t.deltaTime_ = realDt * t.timeScale_;
+  t.deltaTime_ = paused ? 0.f : realDt * t.timeScale_;
   if (t.frameCount_ > 0) {
     t.time_ += t.deltaTime_;
     t.unscaledTime_ += realDt;
@@ -39,9 +40,9 @@ void Engine::frame(float realDt) {
   // 1. input is in place; answers of services arrive here.
   pumpPosted();
 
-  // 2. fixed steps
+  // 2. fixed steps (none while paused: no game time passes)
   t.fixedAccumulator_ += t.deltaTime_;
-  while (t.fixedAccumulator_ >= t.fixedDeltaTime_ - 1e-6) {
+  while (!paused && t.fixedAccumulator_ >= t.fixedDeltaTime_ - 1e-6) {
     t.fixedAccumulator_ -= t.fixedDeltaTime_;
     t.inFixedStep_ = true;
     runStarts();
@@ -58,18 +59,20 @@ void Engine::frame(float realDt) {
   callPhase(Phase::Update);
 
   // 4. frame routines and due calls by name
-  runRoutines(WaitKind::NextFrame);
-  runInvokes();
+  if (!paused) {
+    runRoutines(WaitKind::NextFrame);
+    runInvokes();
+  }
 
   // 5. lateUpdate, then animation clocks and tweens
   callPhase(Phase::Late);
-  advanceAnimated(t.deltaTime_);
+  if (!paused) advanceAnimated(t.deltaTime_);
 
   // 6. render
   if (renderHook) renderHook();
 
   // 7. end of frame
-  runRoutines(WaitKind::EndOfFrame);
+  if (!paused) runRoutines(WaitKind::EndOfFrame);
 
   // 8. removals, then a pending scene load
   processDestroys();
@@ -80,6 +83,15 @@ void Engine::frame(float realDt) {
   }
   input_.endFrame();
   ++t.frameCount_;
+}
+
+void Engine::pauseGame() {
+  if (pauseDepth_++ == 0 && audio_) audio_->pausedAll(true);
+}
+
+void Engine::resumeGame() {
+  if (pauseDepth_ == 0) return;
+  if (--pauseDepth_ == 0 && audio_) audio_->pausedAll(false);
 }
 
 void Engine::runStarts() {
@@ -101,6 +113,7 @@ void Engine::callPhase(Phase phase) {
     if (!life->alive) continue;
     Behaviour* beh = b;
     if (!beh->enabledCalled_ || !beh->started_ || beh->gameObject()->pendingDestroy_) continue;
+    if (pauseDepth_ > 0 && !beh->runsWhilePaused) continue;
     switch (phase) {
       case Phase::Fixed:
         if (!beh->noFixedUpdate_) beh->fixedUpdate();

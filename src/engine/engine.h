@@ -79,6 +79,14 @@ class Engine {
   Log& log() { return log_; }
   Application& app() { return app_; }
   AudioSink* audio() { return audio_; }
+
+  // Pauses the game under a full-screen view (an advert): game time stands still, and no
+  // physics step, routine, call by name, animation or sound runs; only behaviours that run
+  // while paused get their update and lateUpdate, and main-thread posts still arrive.
+  // Pauses nest; the game goes on at the last resume.
+  void pauseGame();
+  void resumeGame();
+  bool gamePaused() const { return pauseDepth_ > 0; }
   void setAudio(AudioSink* sink) { audio_ = sink; }
   ProfileStore& profile() { return *profile_; }
   void setProfile(std::unique_ptr<ProfileStore> p) { profile_ = std::move(p); }
@@ -223,6 +231,7 @@ class Engine {
   Log log_;
   Application app_;
   AudioSink* audio_ = nullptr;
+  int pauseDepth_ = 0;
   std::unique_ptr<RecordingAudio> defaultAudio_;
   std::unique_ptr<ProfileStore> profile_;
 

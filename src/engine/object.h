@@ -111,6 +111,10 @@ class Behaviour : public Component {
 
   bool started() const { return started_; }
 
+  // Keeps its update and lateUpdate while the game is paused (a full-screen advert over it);
+  // its routines and calls by name wait like everyone else's.
+  bool runsWhilePaused = false;
+
  protected:
   void onEnabledChanged() override;
 

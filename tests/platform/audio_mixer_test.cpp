@@ -87,3 +87,18 @@ TEST_F(MixerFixture, ClipsWithoutSamplesPlayNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MixerFixture, APausedGameIsSilentAndEverySoundGoesOnWhereItStopped) {
+  source->playOneShot(ramp, 1.f);
+  auto first = mix(3);
+  engine.pauseGame();
+  for (float v : mix(20)) EXPECT_FLOAT_EQ(v, 0.f);
+  EXPECT_EQ(mixer.voiceCount(), 1u) << "the sound waits";
+  engine.resumeGame();
+  auto rest = mix(7);
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(rest[i], std::tanh(0.05f * static_cast<float>(i + 4)), 1e-5f) << i;
+}
+
+}  // namespace

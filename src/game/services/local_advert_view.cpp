@@ -56,6 +56,10 @@ LocalAdvertView* LocalAdvertView::build(pc::Engine& e, bool rewardedVideo, float
         40, {0.5f, 0.5f}, {0, -180}, {780, 120});
 
   auto* view = root->addComponent<LocalAdvertView>();
+  // A full-screen advert holds the game still while it shows, as a phone's advert screen does.
+  view->runsWhilePaused = true;
+  e.pauseGame();
+  view->pausing_ = true;
   view->rewarded = rewardedVideo;
   view->seconds = seconds;
   view->remaining = seconds;
@@ -109,7 +113,16 @@ void LocalAdvertView::close() {
   if (closed_) return;
   closed_ = true;
   engine().destroy(gameObject());
+  releasePause();
   if (onClosed) onClosed();
+}
+
+void LocalAdvertView::onDestroy() { releasePause(); }
+
+void LocalAdvertView::releasePause() {
+  if (!pausing_) return;
+  pausing_ = false;
+  engine().resumeGame();
 }
 
 }  // namespace game

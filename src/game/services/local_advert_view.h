@@ -29,9 +29,12 @@ class LocalAdvertView final : public pc::Behaviour {
   bool closed() const { return closed_; }
 
   void update() override;
+  void onDestroy() override;
   std::string typeName() const override { return "LocalAdvertView"; }
 
  private:
+  void releasePause();
+  bool pausing_ = false;  // holds one of the engine's pauses until closed or removed
   bool closed_ = false;
   int shownSeconds_ = -1;  // the whole seconds the countdown text shows
 };

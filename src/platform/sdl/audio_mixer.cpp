@@ -47,9 +47,15 @@ size_t AudioMixer::voiceCount() const {
   return voices_.size();
 }
 
+void AudioMixer::pausedAll(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  paused_ = paused;
+}
+
 void AudioMixer::mix(float* out, int frames) {
   std::fill(out, out + frames, 0.f);
   std::lock_guard<std::mutex> lock(mutex_);
+  if (paused_) return;
   for (Voice& v : voices_) {
     const auto& s = v.clip->samples;
     const double n = static_cast<double>(s.size());

@@ -17,6 +17,7 @@ class AudioMixer final : public AudioSink {
   void playedOneShot(AudioSource& src, const ClipPtr& clip, float volume) override;
   void stopped(AudioSource& src) override;
   void volumeChanged(AudioSource& src, float volume) override;
+  void pausedAll(bool paused) override;
 
   // Main thread, once a frame: a looping sound whose source is gone stops.
   void update();
@@ -41,6 +42,7 @@ class AudioMixer final : public AudioSink {
   float master_ = 0.8f;
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
+  bool paused_ = false;  // every voice holds its place
 };
 
 }  // namespace pc::sdl

@@ -191,8 +191,11 @@ TEST_F(MainMenuTest, RacesStartedFromTheMenuAlternateAdCountAndCountOpenings) {
     EXPECT_EQ(pref("adCount"), race % 2);
     EXPECT_EQ(pref("revivalAdCount"), 0);
     ASSERT_TRUE(click("homeButton"));
-    ASSERT_TRUE(runUntil(e, [&] { return e.activeSceneIndex() == 0 && shown("PlayButton"); }, 10));
-    ads->closeShowingAdvert();
+    // The player closes the interstitial when it shows; the game waits for that.
+    ASSERT_TRUE(runUntil(e, [&] {
+      ads->closeShowingAdvert();
+      return e.activeSceneIndex() == 0 && shown("PlayButton");
+    }, 10));
     // Openings 2, 3, 4; the later answer at the second restarts the count, so the fourth is
     // a second opening again.
     const int expected = race == 2 ? 1 : 2;

@@ -255,7 +255,39 @@ TEST_F(GameOverTest, ContinueStartsANewRaceAndHomeGoesToTheMenu) {
   ASSERT_TRUE(runUntil([&] { return gp().resultsShown(); }, 7.f));
   clickName("homeButton");
   EXPECT_TRUE(engine.find("sponserPanelObject"));
+  // The interstitial holds the game until the player closes it; then the menu loads.
+  ASSERT_TRUE(runUntil([&] { return ads().showingAdvert() != nullptr; }, 8.f));
+  run(3.f);
+  EXPECT_EQ(engine.activeSceneIndex(), 1) << "nothing moves under the advert";
+  ASSERT_TRUE(ads().closeShowingAdvert());
   ASSERT_TRUE(runUntil([&] { return engine.activeSceneIndex() == 0; }, 8.f));
+}
+
+TEST_F(GameOverTest, AnAdvertOnScreenHoldsTheRaceStillUntilItIsClosed) {
+  startRaceWithAds();
+  carDeath();
+  run(1.f);
+  // No scripted outcome: the video pays at its end and stays on screen until it is closed.
+  clickName("reviveButton");
+  ASSERT_TRUE(runUntil([&] { return ads().showingAdvert() != nullptr; }, 2.f));
+  auto* ai = engine.findObjectsOfType<CharacterAI>().front();
+  const pc::Vec3 aiAt = ai->transform().position();
+  const double t0 = engine.time().time();
+  run(30.f);  // longer than the idle countdown of a revived chicken and the AI's own deaths
+  ASSERT_NE(ads().showingAdvert(), nullptr);
+  EXPECT_TRUE(engine.gamePaused());
+  EXPECT_EQ(engine.time().time(), t0);
+  EXPECT_EQ(ai->transform().position(), aiAt);
+  auto* audio = dynamic_cast<pc::RecordingAudio*>(engine.audio());
+  ASSERT_NE(audio, nullptr);
+  EXPECT_TRUE(audio->paused()) << "sounds hold while the advert shows";
+  ASSERT_TRUE(ads().closeShowingAdvert());
+  ASSERT_TRUE(runUntil([&] { return !gp().issGameOver; }, 5.f)) << "the revive is granted once the advert closes";
+  EXPECT_FALSE(engine.gamePaused());
+  run(3.f);
+  EXPECT_FALSE(player().isDead);
+  EXPECT_GT(engine.time().time(), t0 + 2.9);
+  EXPECT_NE(ai->transform().position(), aiAt);
 }
 
 }  // namespace
