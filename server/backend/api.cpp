@@ -3,13 +3,13 @@
 #include "backend/tokens.h"
 #include "backend/validation.h"
 #include "backend/web_assets.h"
+#include "base/log.h"
 
 #include <arpa/inet.h>
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 
 #include <chrono>
-#include <cstdio>
 
 namespace backend {
 namespace {
@@ -119,7 +119,7 @@ std::string entriesJson(const std::string& shortCode, const std::string& attribu
 }
 
 void storeFailed(HttpResponse& res, const std::string& what, const std::string& error) {
-  std::fprintf(stderr, "backend: %s failed: %s\n", what.c_str(), escapeForLog(error).c_str());
+  pc::processLog().error("backend", what + " failed: " + escapeForLog(error));
   sendError(res, 500, "SERVER_ERROR", "the database could not complete the request");
 }
 
@@ -342,8 +342,8 @@ void Api::answered(const HttpRequest& req, const HttpResponse& res, double secon
   // Paths only: tokens travel in headers and bodies, which are never logged. The path is the
   // client's text: escaped, so it cannot forge a line.
   if (config_.accessLog)
-    std::fprintf(stderr, "backend: %s %s \"%s\" %d %.3fms\n", clientAddress(req).c_str(),
-                 escapeForLog(req.method).c_str(), escapeForLog(req.path).c_str(), res.status, seconds * 1e3);
+    pc::processLog().info("access", fmt::format("{} {} \"{}\" {} {:.3f}ms", clientAddress(req), escapeForLog(req.method),
+                                                escapeForLog(req.path), res.status, seconds * 1e3));
 }
 
 void Api::issueSession(HttpResponse& res, std::optional<std::int64_t> userId, const std::string& userName,

@@ -1,77 +1,143 @@
 #include "backend/config.h"
 
-#include <charconv>
 #include <fstream>
-#include <functional>
 #include <sstream>
 
 namespace backend {
 namespace {
 
-struct Setting {
-  const char* name;
-  const char* defaultValue;
-  const char* doc;
-  std::function<bool(Config&, const std::string&)> set;
-};
+using pc::Setting;
+using Text = std::string;
 
-bool toInt(const std::string& s, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && out >= lo && out <= hi;
+pc::SettingCatalog& catalog() {
+  // Servers take every setting as the flag --NAME too.
+  static pc::SettingCatalog c(/*flagsFromKeys=*/true);
+  return c;
 }
 
-bool toDouble(const std::string& s, double& out) {
-  std::istringstream in(s);
-  in >> out;
-  return !in.fail() && in.eof();
+// The command line's own flags.
+const Setting<Text> configFile{catalog(), "config", "", "reads settings from FILE first; flags override it",
+                               {.flag = "--config", .arg = "FILE", .config = false}};
+const Setting<bool> help{catalog(), "help", false, "prints the settings and exits",
+                         {.flag = "--help", .alias = "-h", .config = false}};
+const Setting<bool> printTable{catalog(), "print-settings-table", false,
+                               "prints the settings as a Markdown table (the README's) and exits",
+                               {.flag = "--print-settings-table", .config = false}};
+
+// The settings, in the order --help and the README list them.
+const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
+const Setting<int> port{catalog(), "port", 8090, "TCP port; 0 picks a free one (printed on stderr)",
+                        {.min = 0, .max = 65535}};
+const Setting<Text> database{catalog(), "database", "sqlite:plumecross-backend.db",
+                             "`sqlite:PATH` or a `postgresql://` URL"};
+const Setting<Text> sqliteSync{catalog(), "sqlite-sync", "full",
+                               "`full`: each commit is on disk before it is acknowledged (survives power loss); "
+                               "`normal`: commits survive crashes and stops but not power loss, with a shorter write "
+                               "latency tail",
+                               {.choices = {"full", "normal"}}};
+const Setting<int> readConnections{catalog(), "read-connections", 4, "database connections for reads",
+                                   {.min = 1, .max = 256}};
+const Setting<Text> rankSource{catalog(), "rank-source", "memory",
+                               "`memory`: in-process order-statistic index; `database`: `COUNT` (for several "
+                               "backend processes on one PostgreSQL)",
+                               {.choices = {"memory", "database"}}};
+const Setting<Text> tlsCert{catalog(), "tls-cert", "", "PEM certificate chain; with `tls-key`, serves HTTPS"};
+const Setting<Text> tlsKey{catalog(), "tls-key", "", "PEM private key of `tls-cert`"};
+const Setting<int> threads{catalog(), "threads", 0, "I/O threads serving every connection; 0: one per core the "
+                           "process may run on (taskset, cgroups)", {.min = 0, .max = 1024}};
+const Setting<int> keepAlive{catalog(), "keep-alive-seconds", 5, "how long an idle connection waits for its next request",
+                             {.min = 1, .max = 3600}};
+const Setting<double> headerTimeout{catalog(), "header-timeout-seconds", 10,
+                                    "time a request head may take, from its first byte", {.min = 0.05, .max = 3600}};
+const Setting<double> bodyTimeout{catalog(), "body-timeout-seconds", 10, "time a request body may take after the head",
+                                  {.min = 0.05, .max = 3600}};
+const Setting<int> maxBody{catalog(), "max-body-bytes", 16384,
+                           "largest request body, in any transfer encoding (413 and close beyond)",
+                           {.min = 64, .max = 1 << 24}};
+const Setting<int> maxHeaderBytes{catalog(), "max-header-bytes", 8192, "largest request head (431 and close beyond)",
+                                  {.min = 1024, .max = 1 << 20}};
+const Setting<int> maxHeaderCount{catalog(), "max-header-count", 64, "most header fields in a request (431 beyond)",
+                                  {.min = 8, .max = 10000}};
+const Setting<int> maxConnections{catalog(), "max-connections", 10000,
+                                  "open connections in all; more are answered 503 and closed (mind the open-file "
+                                  "limit, which the backend raises to its hard limit)",
+                                  {.min = 1, .max = 1000000}};
+const Setting<int> maxPerAddress{catalog(), "max-connections-per-address", 256,
+                                 "open connections from one client address (a trusted proxy is exempt)",
+                                 {.min = 1, .max = 1000000}};
+const Setting<Text> proxyHeader{catalog(), "proxy-header", "",
+                                "header in which a trusted proxy names the client (`X-Forwarded-For`, `X-Real-IP`); "
+                                "empty: the TCP peer is the client"};
+const Setting<Text> trustedProxies{catalog(), "trusted-proxies", "127.0.0.1,::1",
+                                   "comma-separated proxy addresses whose `proxy-header` is believed"};
+const Setting<int> maxEntries{catalog(), "max-entry-count", 1000, "most entries one leaderboard request returns",
+                              {.min = 1, .max = 100000}};
+const Setting<long long> maxScore{catalog(), "max-score", 100'000'000,
+                                  "highest value an event may carry: a race's distance score (distance times the "
+                                  "multiplier, at most 31) stays far below it",
+                                  {.min = 0, .max = 1e15}};
+const Setting<int> minPassword{catalog(), "min-password-length", 8, "shortest password a registration accepts",
+                               {.min = 1, .max = 256}};
+const Setting<long long> sessionSeconds{catalog(), "session-seconds", 2592000,
+                                        "lifetime of a sign-in token (30 days)", {.min = 60, .max = 1e12}};
+const Setting<int> argonIterations{catalog(), "argon2-iterations", 2, "Argon2id time cost (the tests use 1)",
+                                   {.min = 1, .max = 100}};
+const Setting<int> argonMemory{catalog(), "argon2-memory-kib", 19456,
+                               "Argon2id memory in KiB (OWASP's minimum; the tests use 64)", {.min = 8, .max = 4 << 20}};
+const Setting<int> argonLanes{catalog(), "argon2-parallelism", 1, "Argon2id lanes", {.min = 1, .max = 16}};
+const Setting<int> maxHashes{catalog(), "max-concurrent-hashes", 4,
+                             "password hashes computed at once (bounds memory under a sign-in flood)",
+                             {.min = 1, .max = 1024}};
+const Setting<double> authRate{catalog(), "auth-rate", 1,
+                               "sign-in, registration and device requests per second per client address (0: off)",
+                               {.min = 0}};
+const Setting<double> authBurst{catalog(), "auth-burst", 20, "such requests a client may send at once", {.min = 1}};
+const Setting<double> requestRate{catalog(), "request-rate", 50,
+                                  "every other request per second per client address (0: off)", {.min = 0}};
+const Setting<double> requestBurst{catalog(), "request-burst", 200, "other requests a client may send at once",
+                                   {.min = 1}};
+const Setting<int> loginFree{catalog(), "login-free-failures", 5,
+                             "failed sign-ins of one account (from any address) before it must wait; -1: never",
+                             {.min = -1, .max = 1000}};
+const Setting<double> loginBackoff{catalog(), "login-backoff-seconds", 1,
+                                   "the first wait, doubled with every further failure", {.min = 0.01, .max = 86400}};
+const Setting<double> loginBackoffMax{catalog(), "login-backoff-max-seconds", 300, "the longest wait",
+                                      {.min = 0.01, .max = 86400}};
+const Setting<Text> corsOrigins{catalog(), "cors-origins", "",
+                                "comma-separated browser origins allowed to call the API (`*`: any), for the web "
+                                "build when it is served elsewhere"};
+const Setting<Text> webRoot{catalog(), "web-root", "",
+                            "folder of the browser build, served under `/play/` and linked from `/`; empty: none"};
+const Setting<Text> metricsBind{catalog(), "metrics-bind", "127.0.0.1", "address of the `/metrics` listener"};
+const Setting<int> metricsPort{catalog(), "metrics-port", 8091,
+                               "port of the `/metrics` listener (it also answers `/healthz`); 0 picks one, -1: none",
+                               {.min = -1, .max = 65535}};
+const Setting<Text> metricsToken{catalog(), "metrics-token", "",
+                                 "when set, `/metrics` on the public listener answers to `Authorization: Bearer "
+                                 "TOKEN`; empty: it is not there",
+                                 {.secret = true}};
+const Setting<Text> logLevel{catalog(), "log-level", "info", "lowest level of the lines logged on stderr",
+                             {.choices = {"debug", "info", "warn", "error", "off"}}};
+const Setting<bool> accessLog{catalog(), "access-log", false,
+                              "one log line per request (address, method, path, status, time; never bodies or "
+                              "tokens; the client's text escaped)"};
+const Setting<std::vector<std::string>> board{catalog(), "board", {},
+                                              "`SHORT_CODE EVENT_KEY ATTRIBUTE best|latest`: adds a board or redefines "
+                                              "one (repeatable)"};
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
+    if (a != std::string::npos) out.push_back(item.substr(a, b - a + 1));
+  }
+  return out;
 }
 
-template <class T>
-std::function<bool(Config&, const std::string&)> intSetting(T Config::*field, std::int64_t lo, std::int64_t hi) {
-  return [=](Config& c, const std::string& v) {
-    std::int64_t n;
-    if (!toInt(v, lo, hi, n)) return false;
-    c.*field = static_cast<T>(n);
-    return true;
-  };
-}
-
-std::function<bool(Config&, const std::string&)> doubleSetting(double Config::*field) {
-  return [=](Config& c, const std::string& v) { return toDouble(v, c.*field); };
-}
-
-std::function<bool(Config&, const std::string&)> textSetting(std::string Config::*field) {
-  return [=](Config& c, const std::string& v) {
-    c.*field = v;
-    return true;
-  };
-}
-
-std::function<bool(Config&, const std::string&)> argonSetting(std::uint32_t Argon2Params::*field, std::int64_t lo,
-                                                              std::int64_t hi) {
-  return [=](Config& c, const std::string& v) {
-    std::int64_t n;
-    if (!toInt(v, lo, hi, n)) return false;
-    c.argon2.*field = static_cast<std::uint32_t>(n);
-    return true;
-  };
-}
-
-std::string trim(const std::string& s);
-
-std::function<bool(Config&, const std::string&)> listSetting(std::vector<std::string> Config::*field) {
-  return [=](Config& c, const std::string& v) {
-    (c.*field).clear();
-    std::istringstream in(v);
-    std::string item;
-    while (std::getline(in, item, ','))
-      if (!(item = trim(item)).empty()) (c.*field).push_back(item);
-    return true;
-  };
-}
-
-// "SHORT_CODE EVENT_KEY ATTRIBUTE best|latest": adds a board or redefines one with that code.
-bool setBoard(Config& c, const std::string& v) {
+// "SHORT_CODE EVENT_KEY ATTRIBUTE best|latest": adds a board or redefines the one with that code.
+bool addBoard(Config& c, const std::string& v) {
   std::istringstream in(v);
   BoardConfig b;
   std::string mode;
@@ -88,180 +154,104 @@ bool setBoard(Config& c, const std::string& v) {
   return true;
 }
 
-std::string trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-const std::vector<Setting>& settings() {
-  static const std::vector<Setting> all = {
-      {"bind", "127.0.0.1", "address to listen on (0.0.0.0 for every interface)", textSetting(&Config::bind)},
-      {"port", "8090", "TCP port; 0 picks a free one (printed on stderr)", intSetting(&Config::port, 0, 65535)},
-      {"database", "sqlite:plumecross-backend.db", "sqlite:PATH or a postgresql:// connection URL",
-       textSetting(&Config::database)},
-      {"read-connections", "4", "database connections for reads", intSetting(&Config::readConnections, 1, 256)},
-      {"rank-source", "memory",
-       "memory (in-process order-statistic index) or database (COUNT; for several processes on one PostgreSQL)",
-       [](Config& c, const std::string& v) {
-         if (v == "memory") c.rankSource = RankSource::Memory;
-         else if (v == "database") c.rankSource = RankSource::Database;
-         else return false;
-         return true;
-       }},
-      {"sqlite-sync", "full",
-       "full: every commit is synced to disk before it is acknowledged (survives power loss); normal: "
-       "commits survive crashes and stops but not power loss, with a shorter write latency tail",
-       [](Config& c, const std::string& v) {
-         if (v != "full" && v != "normal") return false;
-         c.sqliteFullSync = v == "full";
-         return true;
-       }},
-      {"tls-cert", "", "PEM certificate chain; with tls-key, serves HTTPS", textSetting(&Config::tlsCert)},
-      {"tls-key", "", "PEM private key for tls-cert", textSetting(&Config::tlsKey)},
-      {"threads", "0", "I/O threads serving every connection (0: one per core the process may use)",
-       intSetting(&Config::threads, 0, 1024)},
-      {"keep-alive-seconds", "5", "how long an idle connection waits for its next request",
-       intSetting(&Config::keepAliveSeconds, 1, 3600)},
-      {"header-timeout-seconds", "10", "time a request head may take to arrive, from its first byte",
-       doubleSetting(&Config::headerTimeoutSeconds)},
-      {"body-timeout-seconds", "10", "time a request body may take to arrive after the head",
-       doubleSetting(&Config::bodyTimeoutSeconds)},
-      {"max-header-bytes", "8192", "largest request head (431 beyond)", intSetting(&Config::maxHeaderBytes, 1024, 1 << 20)},
-      {"max-header-count", "64", "most header fields in a request (431 beyond)",
-       intSetting(&Config::maxHeaderCount, 8, 10000)},
-      {"max-connections", "10000", "open connections in all; more are refused at once",
-       intSetting(&Config::maxConnections, 1, 1000000)},
-      {"max-connections-per-address", "256", "open connections from one client address",
-       intSetting(&Config::maxConnectionsPerAddress, 1, 1000000)},
-      {"proxy-header", "", "header a trusted proxy puts the client address in (X-Forwarded-For, X-Real-IP); none: the TCP peer is the client",
-       textSetting(&Config::proxyHeader)},
-      {"trusted-proxies", "127.0.0.1,::1", "comma-separated proxy addresses whose proxy-header is believed",
-       listSetting(&Config::trustedProxies)},
-      {"login-free-failures", "5", "failed sign-ins per account before it must wait (-1: no back-off)",
-       intSetting(&Config::loginFreeFailures, -1, 1000)},
-      {"login-backoff-seconds", "1", "the first wait, doubled with every further failure",
-       doubleSetting(&Config::loginBackoffSeconds)},
-      {"login-backoff-max-seconds", "300", "the longest wait", doubleSetting(&Config::loginBackoffMaxSeconds)},
-      {"metrics-bind", "127.0.0.1", "address of the /metrics listener", textSetting(&Config::metricsBind)},
-      {"metrics-port", "8091", "port of the /metrics listener; 0 picks a free one, -1: none",
-       intSetting(&Config::metricsPort, -1, 65535)},
-      {"metrics-token", "", "when set, /metrics on the public listener answers to Authorization: Bearer TOKEN",
-       textSetting(&Config::metricsToken)},
-      {"max-score", "100000000", "highest value an event may carry",
-       intSetting(&Config::maxScore, 0, 1'000'000'000'000'000)},
-      {"web-root", "", "folder of the browser build, served under /play/ (none: not served)",
-       textSetting(&Config::webRoot)},
-      {"max-body-bytes", "16384", "largest request body accepted", intSetting(&Config::maxBodyBytes, 64, 1 << 24)},
-      {"max-entry-count", "1000", "most entries one leaderboard request returns",
-       intSetting(&Config::maxEntryCount, 1, 100000)},
-      {"min-password-length", "8", "shortest password a registration accepts",
-       intSetting(&Config::minPasswordLength, 1, 256)},
-      {"session-seconds", "2592000", "lifetime of a sign-in token", intSetting(&Config::sessionSeconds, 60, 1LL << 40)},
-      {"argon2-iterations", "2", "Argon2id time cost", argonSetting(&Argon2Params::iterations, 1, 100)},
-      {"argon2-memory-kib", "19456", "Argon2id memory cost in KiB (tests lower it to stay fast)",
-       argonSetting(&Argon2Params::memoryKiB, 8, 4 << 20)},
-      {"argon2-parallelism", "1", "Argon2id lanes", argonSetting(&Argon2Params::parallelism, 1, 16)},
-      {"max-concurrent-hashes", "4", "password hashes computed at once",
-       intSetting(&Config::maxConcurrentHashes, 1, 1024)},
-      {"auth-rate", "1", "sign-in and registration requests per second per client (0: no limit)",
-       doubleSetting(&Config::authPerSecond)},
-      {"auth-burst", "20", "sign-in and registration requests a client may send at once",
-       doubleSetting(&Config::authBurst)},
-      {"request-rate", "50", "other requests per second per client (0: no limit)",
-       doubleSetting(&Config::requestsPerSecond)},
-      {"request-burst", "200", "other requests a client may send at once", doubleSetting(&Config::requestsBurst)},
-      {"access-log", "false", "log every request line on stderr (true/false)",
-       [](Config& c, const std::string& v) {
-         if (v != "true" && v != "false") return false;
-         c.accessLog = v == "true";
-         return true;
-       }},
-      {"cors-origins", "", "comma-separated browser origins (https://game.example) allowed to call the API; * for any",
-       listSetting(&Config::corsOrigins)},
-      {"board", "", "SHORT_CODE EVENT_KEY ATTRIBUTE best|latest: adds a board or redefines one (repeatable)",
-       setBoard},
+// Fills every field from `v`; false with `error` for a malformed board.
+bool fill(Config& c, const pc::SettingValues& v, std::string& error) {
+  c.bind = v.get(bind);
+  c.port = v.get(port);
+  c.database = v.get(database);
+  c.sqliteFullSync = v.get(sqliteSync) == "full";
+  c.readConnections = v.get(readConnections);
+  c.rankSource = v.get(rankSource) == "database" ? RankSource::Database : RankSource::Memory;
+  c.tlsCert = v.get(tlsCert);
+  c.tlsKey = v.get(tlsKey);
+  c.threads = v.get(threads);
+  c.keepAliveSeconds = v.get(keepAlive);
+  c.headerTimeoutSeconds = v.get(headerTimeout);
+  c.bodyTimeoutSeconds = v.get(bodyTimeout);
+  c.maxBodyBytes = static_cast<size_t>(v.get(maxBody));
+  c.maxHeaderBytes = static_cast<size_t>(v.get(maxHeaderBytes));
+  c.maxHeaderCount = static_cast<size_t>(v.get(maxHeaderCount));
+  c.maxConnections = v.get(maxConnections);
+  c.maxConnectionsPerAddress = v.get(maxPerAddress);
+  c.proxyHeader = v.get(proxyHeader);
+  c.trustedProxies = splitList(v.get(trustedProxies));
+  c.maxEntryCount = v.get(maxEntries);
+  c.maxScore = v.get(maxScore);
+  c.minPasswordLength = v.get(minPassword);
+  c.sessionSeconds = v.get(sessionSeconds);
+  c.argon2 = {static_cast<std::uint32_t>(v.get(argonIterations)), static_cast<std::uint32_t>(v.get(argonMemory)),
+              static_cast<std::uint32_t>(v.get(argonLanes))};
+  c.maxConcurrentHashes = v.get(maxHashes);
+  c.authPerSecond = v.get(authRate);
+  c.authBurst = v.get(authBurst);
+  c.requestsPerSecond = v.get(requestRate);
+  c.requestsBurst = v.get(requestBurst);
+  c.loginFreeFailures = v.get(loginFree);
+  c.loginBackoffSeconds = v.get(loginBackoff);
+  c.loginBackoffMaxSeconds = v.get(loginBackoffMax);
+  c.corsOrigins = splitList(v.get(corsOrigins));
+  c.webRoot = v.get(webRoot);
+  c.metricsBind = v.get(metricsBind);
+  c.metricsPort = v.get(metricsPort);
+  c.metricsToken = v.get(metricsToken);
+  c.accessLog = v.get(accessLog);
+  c.logLevel = v.get(logLevel);
+  c.boards = {
+      {"LEVEL_PROGRESS", "LEVEL_PROGRESS_EVENT", "PROGRESS", ScoreMode::Best},
+      {"LEVEL_PROGRESS_MULTIPLAYER", "LEVEL_PROGRESS_MULTIPLAYER_EVENT", "PROGRESS_MULTIPLAYER", ScoreMode::Best},
   };
-  return all;
+  for (const auto& spec : v.get(board))
+    if (!addBoard(c, spec)) {
+      error = "bad value for board: " + spec + " (SHORT_CODE EVENT_KEY ATTRIBUTE best|latest)";
+      return false;
+    }
+  return true;
 }
 
-
-} // namespace
-
-bool applySetting(Config& config, const std::string& name, const std::string& value, std::string& error) {
-  for (const auto& s : settings()) {
-    if (name != s.name) continue;
-    if (s.set(config, value)) return true;
-    error = "bad value for " + name + ": " + value;
-    return false;
-  }
-  error = "unknown setting: " + name;
-  return false;
-}
-
-bool loadConfigFile(Config& config, const std::string& path, std::string& error) {
+bool loadFile(pc::SettingValues& values, const std::string& path, std::string& error) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read config file " + path;
     return false;
   }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    line = trim(line.substr(0, line.find('#')));
-    if (line.empty()) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) {
-      error = path + ":" + std::to_string(number) + ": expected key = value";
-      return false;
-    }
-    if (!applySetting(config, trim(line.substr(0, eq)), trim(line.substr(eq + 1)), error)) {
-      error = path + ":" + std::to_string(number) + ": " + error;
-      return false;
-    }
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto problems = values.loadConfig(text.str());
+  if (!problems.empty()) {
+    error = path + ": " + problems.front().message;
+    return false;
   }
   return true;
 }
 
-bool parseArgs(Config& config, int argc, const char* const* argv, bool& help, std::string& error) {
-  help = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") help = true;
-    if (arg == "--config") {
-      if (i + 1 >= argc) {
-        error = "--config needs a file";
-        return false;
-      }
-      if (!loadConfigFile(config, argv[i + 1], error)) return false;
-    }
-  }
-  if (help) return true;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind("--", 0) != 0) {
-      error = "unexpected argument: " + arg;
-      return false;
-    }
-    if (i + 1 >= argc) {
-      error = arg + " needs a value";
-      return false;
-    }
-    std::string value = argv[++i];
-    if (arg == "--config") continue;
-    if (!applySetting(config, arg.substr(2), value, error)) return false;
-  }
-  return true;
+} // namespace
+
+Config::Config() {
+  std::string ignored;
+  fill(*this, pc::SettingValues(catalog()), ignored);
 }
 
-std::string settingsHelp() {
-  std::string out;
-  for (const auto& s : settings())
-    out += std::string("  --") + s.name + " (default: " + (*s.defaultValue ? s.defaultValue : "none") + ")\n      " +
-           s.doc + "\n";
-  return out;
+const pc::SettingCatalog& settingCatalog() { return catalog(); }
+
+bool parseArgs(Config& config, int argc, const char* const* argv, CommandLine& command, std::string& error) {
+  pc::SettingValues values(catalog());
+  // The file first, wherever --config stands, so that every flag overrides it.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--config" && !loadFile(values, argv[i + 1], error)) return false;
+  auto rest = values.parseFlags(argc, argv);
+  if (!rest.ok()) {
+    error = rest.error().message;
+    return false;
+  }
+  if (!rest.value().empty()) {
+    error = "unexpected argument: " + rest.value().front();
+    return false;
+  }
+  command.help = values.get(help);
+  command.printSettingsTable = values.get(printTable);
+  return fill(config, values, error);
 }
+
+std::string settingsHelp() { return catalog().flagHelp(); }
 
 } // namespace backend

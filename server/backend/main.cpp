@@ -1,6 +1,10 @@
 // plumecross-backend: serves the game backend until SIGTERM or SIGINT.
 
 #include "backend/server.h"
+#include "base/log.h"
+
+#include <fmt/format.h>
+#include <cstdlib>
 
 #include <csignal>
 #include <cstdio>
@@ -8,17 +12,26 @@
 #include <sys/resource.h>
 
 int main(int argc, char** argv) {
+  pc::Log& log = pc::processLog();
+  log.setTimestamps(true);
   backend::Config config;
-  bool help = false;
+  backend::CommandLine command;
   std::string error;
-  if (!backend::parseArgs(config, argc, argv, help, error)) {
-    std::fprintf(stderr, "plumecross-backend: %s (see --help)\n", error.c_str());
+  if (!backend::parseArgs(config, argc, argv, command, error)) {
+    log.error("plumecross-backend", error + " (see --help)");
     return 2;
   }
-  if (help) {
+  // PLUMECROSS_LOG, when set, wins over the setting (as in every plumecross program).
+  const char* env = std::getenv("PLUMECROSS_LOG");
+  log.setLevel(pc::Log::parseLevel(env && *env ? env : config.logLevel, pc::LogLevel::Info));
+  if (command.help) {
     std::printf("usage: plumecross-backend [--config FILE] [--SETTING VALUE]...\n"
                 "Settings (also accepted as `SETTING = VALUE` lines in the config file):\n%s",
                 backend::settingsHelp().c_str());
+    return 0;
+  }
+  if (command.printSettingsTable) {
+    std::fputs(backend::settingCatalog().markdownTable().c_str(), stdout);
     return 0;
   }
   // Signals are taken by sigwait below; every thread started later inherits the mask.
@@ -40,18 +53,20 @@ int main(int argc, char** argv) {
   backend::Server server;
   auto started = server.start(config);
   if (!started.error.empty()) {
-    std::fprintf(stderr, "plumecross-backend: %s\n", started.error.c_str());
+    log.error("plumecross-backend", started.error);
     return 1;
   }
   if (started.metricsPort > 0)
-    std::fprintf(stderr, "plumecross-backend: metrics on %s:%d\n", config.metricsBind.c_str(), started.metricsPort);
-  std::fprintf(stderr, "plumecross-backend: listening on %s:%d (%s)\n", config.bind.c_str(), started.port,
-               config.tlsCert.empty() ? "http" : "https");
-  std::fflush(stderr);
+    log.info("plumecross-backend", fmt::format("metrics on {}:{}", config.metricsBind, started.metricsPort));
+  std::string listening =
+      fmt::format("listening on {}:{} ({})", config.bind, started.port, config.tlsCert.empty() ? "http" : "https");
+  // Scripts and tests read the port from this line, so it appears whatever the level.
+  if (log.enabled(pc::LogLevel::Info)) log.info("plumecross-backend", listening);
+  else std::fprintf(stderr, "plumecross-backend: %s\n", listening.c_str());
   int signal = 0;
   sigwait(&signals, &signal);
-  std::fprintf(stderr, "plumecross-backend: signal %d, finishing requests and writes\n", signal);
+  log.info("plumecross-backend", fmt::format("signal {}, finishing requests and writes", signal));
   server.stop();
-  std::fprintf(stderr, "plumecross-backend: stopped\n");
+  log.info("plumecross-backend", "stopped");
   return 0;
 }

@@ -7,10 +7,11 @@
 
 namespace backend {
 
+// Argon2id cost; a Config carries the argon2-* settings' values.
 struct Argon2Params {
-  std::uint32_t iterations = 2;       // time cost
-  std::uint32_t memoryKiB = 19456;    // 19 MiB: OWASP's minimum for Argon2id
-  std::uint32_t parallelism = 1;
+  std::uint32_t iterations = 0; // time cost
+  std::uint32_t memoryKiB = 0;
+  std::uint32_t parallelism = 0;
 };
 
 class PasswordHasher {

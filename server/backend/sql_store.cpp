@@ -2,7 +2,7 @@
 
 #include <cassert>
 #include <chrono>
-#include <cstdio>
+#include "base/log.h"
 
 namespace backend {
 namespace {
@@ -217,7 +217,7 @@ void SqlStore::removeExpiredSessions() {
   std::string error;
   // Every sign-in adds a session; without this sweep the table would only grow.
   if (!writer_->query("DELETE FROM sessions WHERE expires_at < ?", {seconds}, rows, error))
-    std::fprintf(stderr, "backend: removing expired sessions failed: %s\n", error.c_str());
+    pc::processLog().warn("store", "removing expired sessions failed: " + error);
 }
 
 void SqlStore::runBatch(std::vector<Write>& batch) {

@@ -4,6 +4,7 @@
 
 #include "backend/api.h"
 #include "backend/store.h"
+#include "base/log.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -158,14 +159,19 @@ TEST(BackendHardening, TheAccessLogEscapesWhatTheClientWrote) {
   for (const auto& [raw, logged] : cases) EXPECT_EQ(escapeForLog(raw), logged);
 
   TestBackend b([](Config& c) { c.accessLog = true; });
-  testing::internal::CaptureStderr();
+  pc::processLog().setCapture(true);
+  pc::processLog().clearCaptured();
   RawConnection conn(b.port);
   conn.send("GET /v1/x%0A\xff\"forged HTTP/1.1\r\nHost: x\r\n\r\n");
   conn.receive(3, "}}");
   b.server.stop();
-  std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find(R"("/v1/x%0A\xff\x22forged" 404)"), std::string::npos) << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  std::vector<pc::LogLine> lines;
+  for (const auto& line : pc::processLog().captured())
+    if (line.tag == "access") lines.push_back(line);
+  pc::processLog().setCapture(false);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].text.find(R"("/v1/x%0A\xff\x22forged" 404)"), std::string::npos) << lines[0].text;
+  EXPECT_EQ(lines[0].text.find('\n'), std::string::npos);
 }
 
 TEST(BackendHardening, ASecondBackendOnTheSameDatabaseIsRefused) {

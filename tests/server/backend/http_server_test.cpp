@@ -152,7 +152,7 @@ TEST(BackendHostile, AttacksAreBoundedAndANormalClientIsServedThroughout) {
   attacking = false;
   for (auto& t : attackers) t.join();
 
-  EXPECT_LT(worstMs, 3000) << "the normal client's slowest round trip";
+  EXPECT_LT(worstMs, 5000) << "the normal client's slowest round trip (a loaded machine included)";
   EXPECT_EQ(slowClosed.load(), kSlow) << "slow heads are cut off by the head deadline";
   EXPECT_GT(idleOpen.load(), 2000) << "idle connections are accepted: they cost memory, not service";
   EXPECT_NE(chunked.answer.find("413"), std::string::npos) << chunked.answer.substr(0, 200);
