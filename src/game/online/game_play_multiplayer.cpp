@@ -85,6 +85,8 @@ void GamePlayMultiplayer::unhookClient() {
 }
 
 void GamePlayMultiplayer::start() {
+  // Again here: a GameManager that starts in this same frame writes its launch defaults first.
+  if (gm()) gm()->isMultiplayerGame = true;
   if (!raceViewId) raceViewId = match::viewId(match::View::Race);
   playersDistances.clear();
   lastProgressAt_ = engine().time().time();
