@@ -18,6 +18,7 @@
 #include "game/race/player.h"
 #include "game/race/roads_manager.h"
 #include "game/scenes/menu_services.h"
+#include "game/scenes/race_probes.h"
 #include "game/scenes/scenes.h"
 #include "game/scenes/shell_objects.h"
 #include "game/shell/game_manager.h"
@@ -55,9 +56,16 @@ struct RaceRun {
   int aiCount = 0;
   int aliveAt[4] = {};
   int deaths[6] = {};  // indexed by CharacterAI::DeathCause
+  uint64_t stateHash = 0;  // of the race state every 10 game seconds and at the end
 };
 
 constexpr double kSurvivalMarks[4] = {5, 10, 20, 30};
+
+// FNV-1a, folded over successive state dumps: two runs agree only when every dump agrees.
+uint64_t foldHash(uint64_t h, const std::string& s) {
+  for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+  return h;
+}
 
 RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
   RaceRun out;
@@ -80,6 +88,7 @@ RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
   auto t0 = Clock::now();
   Clock::duration sampling{};
   double endAt = -1;
+  out.stateHash = 14695981039346656037ull;
   for (;;) {
     if (!gp.issGameOver) gp.isUsingShieldPowerup = true;
     bool hold = gp.roadCrossed < roadsToCross && !gp.issGameOver;
@@ -89,6 +98,7 @@ RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
     if (out.frames % 60 == 0) {  // a scene-wide search: kept out of the measured time
       auto s0 = Clock::now();
       out.maxCars = std::max(out.maxCars, engine.findObjectsOfType<game::CarAI>().size());
+      if (out.frames % 600 == 0) out.stateHash = foldHash(out.stateHash, game::raceStateDump(engine));
       sampling += Clock::now() - s0;
     }
     // Once the results are up no road spawns any more; let the last cars finish their way.
@@ -108,6 +118,7 @@ RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
     ++out.deaths[static_cast<int>(ai->deathCause())];
   }
   out.game = engine.time().time();
+  out.stateHash = foldHash(out.stateHash, game::raceStateDump(engine));
   out.stepCosts = timer->costs;
   out.roads = gp.roadCrossed;
   out.laid = game::RoadsManager::instance->roadsLaid();
@@ -140,9 +151,9 @@ int main(int argc, char** argv) {
       worst = std::max(worst, c);
     }
     std::printf("race: %d roads crossed, %d laid, %d entries ranked, place %d; %.1f game s in %.3f wall s "
-                "(%llu frames of 1/60 s, %zu physics steps, at most %zu cars alive)\n",
+                "(%llu frames of 1/60 s, %zu physics steps, at most %zu cars alive), state %016llx\n",
                 r.roads, r.laid, r.entries, r.place, r.game, r.wall, static_cast<unsigned long long>(r.frames),
-                r.stepCosts.size(), r.maxCars);
+                r.stepCosts.size(), r.maxCars, static_cast<unsigned long long>(r.stateHash));
   }
   std::sort(speedups.begin(), speedups.end());
   std::sort(costs.begin(), costs.end());

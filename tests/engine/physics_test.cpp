@@ -137,6 +137,86 @@ TEST_F(PhysicsTest, RayFindsCollidersCreatedSinceTheLastStep) {
   EXPECT_EQ(hit.gameObject()->name(), "late");
 }
 
+// A collider taken out of the world (switched off, its object or a parent deactivated, its
+// object or itself destroyed) stops ray hits at once, before the next physics step, and stays
+// out after it; one switched back on is hit again from the next step.
+TEST_F(PhysicsTest, RayMissesAColliderTakenOutOfTheWorld) {
+  enum class Out { Disabled, Deactivated, ParentDeactivated, Destroyed, DestroyedNow, ComponentDestroyed };
+  struct Case {
+    const char* name;
+    Out how;
+    bool comesBack;
+  };
+  const Case cases[] = {
+      {"collider disabled", Out::Disabled, true},
+      {"object deactivated", Out::Deactivated, true},
+      {"parent deactivated", Out::ParentDeactivated, true},
+      {"object destroyed, removal pending", Out::Destroyed, false},
+      {"object destroyed and removed", Out::DestroyedNow, false},
+      {"collider destroyed", Out::ComponentDestroyed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pc::Engine w;
+    auto make = [&w](const std::string& name, pc::Vec3 pos, pc::Transform* parent) {
+      auto* g = w.createObject(name, parent);
+      g->transform().setPosition(pos);
+      g->addComponent<pc::BoxCollider>();
+      return g;
+    };
+    auto* holder = w.createObject("holder");
+    auto* front = make("front", {0, 0, -3}, &holder->transform());
+    make("behind", {0, 0, -6}, nullptr);
+    w.physics().step(0.02f);
+    auto firstHit = [&w]() -> std::string {
+      pc::RaycastHit hit;
+      if (!w.physics().raycast({0, 0, 0}, {0, 0, -1}, hit, 20)) return "nothing";
+      return hit.gameObject()->name();
+    };
+    ASSERT_EQ(firstHit(), "front");
+    auto* col = front->getComponent<pc::BoxCollider>();
+    switch (c.how) {
+      case Out::Disabled: col->setEnabled(false); break;
+      case Out::Deactivated: front->setActive(false); break;
+      case Out::ParentDeactivated: holder->setActive(false); break;
+      case Out::Destroyed: w.destroy(front); break;
+      case Out::DestroyedNow:
+        w.destroy(front);
+        w.frame(0);  // removals run, no physics step
+        break;
+      case Out::ComponentDestroyed:
+        w.destroy(col);
+        w.frame(0);
+        break;
+    }
+    EXPECT_EQ(firstHit(), "behind") << "before the next step";
+    w.physics().step(0.02f);
+    EXPECT_EQ(firstHit(), "behind") << "after the next step";
+    if (!c.comesBack) continue;
+    col->setEnabled(true);
+    front->setActive(true);
+    holder->setActive(true);
+    EXPECT_EQ(firstHit(), "behind") << "back only from the next step";
+    w.physics().step(0.02f);
+    EXPECT_EQ(firstHit(), "front");
+  }
+}
+
+// A contact partner removed between steps is forgotten: nothing is reported for it, and the
+// pair memory of the survivor does not keep a new partner from being reported.
+TEST_F(PhysicsTest, RemovedPartnerIsForgottenByTheSurvivor) {
+  auto* car = box("car", {0, 0, 0}, true, true);
+  auto* first = box("first", {0.2f, 0, 0}, false, false);
+  step();
+  ASSERT_EQ(counter(car)->hits, (std::vector<std::string>{"first"}));
+  e.destroy(first);
+  step();
+  box("second", {0.2f, 0, 0}, false, false);
+  step();
+  EXPECT_EQ(counter(car)->hits, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(e.physics().contactCount(), 1u);
+}
+
 TEST_F(PhysicsTest, GravityMovesNonKinematicBodies) {
   auto* g = e.createObject("falling");
   auto* rb = g->addComponent<pc::Rigidbody>();
