@@ -267,6 +267,8 @@ void Engine::activationChanged(GameObject* root, bool nowActive) {
     GameObject* g = stack.back();
     stack.pop_back();
     if (nowActive) {
+      for (auto& c : g->components_)
+        if (auto* col = dynamic_cast<Collider*>(c.get())) physics_.revalidate(col);
       if (g->awakePending_) {
         if (awakeSuspend_ == 0) wakeObject(g);
         // else: woken when the template or scene completes

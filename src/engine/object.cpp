@@ -129,10 +129,12 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 
 void Transform::setPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+  ++version_;
 }
 
 void Transform::setRotation(Quat world) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
+  ++version_;
 }
 
 void Transform::translate(Vec3 d, Space space) {
@@ -141,17 +143,19 @@ void Transform::translate(Vec3 d, Space space) {
 
 void Transform::rotate(Vec3 e, Space space) {
   Quat q = Quat::euler(e);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-  else
+    ++version_;
+  } else
     setRotation((q * rotation()).normalized());
 }
 
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
   Quat q = Quat::angleAxis(degrees, axis);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-  else
+    ++version_;
+  } else
     setRotation((q * rotation()).normalized());
 }
 
@@ -180,6 +184,7 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
     Vec3 ps = p ? p->lossyScale() : Vec3::one();
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
+  ++version_;
   if (p && owner_->persistent_) owner_->persistent_ = false;
   owner_->engine().physics().bodiesChanged(owner_);
   bool nowActive = owner_->activeInHierarchy();

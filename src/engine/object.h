@@ -138,13 +138,25 @@ class Transform {
   GameObject* gameObject() const { return owner_; }
 
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    ++version_;
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(Quat q) { localRotation_ = q; }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q;
+    ++version_;
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    ++version_;
+  }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+  void setLocalEulerAngles(Vec3 e) {
+    localRotation_ = Quat::euler(e);
+    ++version_;
+  }
 
   Vec3 position() const;
   void setPosition(Vec3 world);
@@ -187,6 +199,15 @@ class Transform {
   bool isChildOf(const Transform& t) const;
   Transform* root();
 
+  // Grows with every change of this transform's local placement; the sum over a transform and
+  // its parents changes whenever its world placement may have (reparenting aside).
+  uint32_t version() const { return version_; }
+  uint64_t chainVersion() const {
+    uint64_t v = 0;
+    for (const Transform* t = this; t; t = t->parent_) v += t->version_;
+    return v;
+  }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -196,6 +217,7 @@ class Transform {
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  uint32_t version_ = 0;
 };
 
 class GameObject {

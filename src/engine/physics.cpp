@@ -1,19 +1,25 @@
 #include "engine/physics.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "engine/engine.h"
+#include "engine/physics_grid.h"
+#include "engine/physics_shapes.h"
 
 namespace pc {
 
 // ---------------------------------------------------------------- colliders
 
 void Collider::onEnabledChanged() {
-  if (!enabled() && gameObject()) engine().physics().invalidate(this);
+  if (!gameObject()) return;
+  if (enabled())
+    engine().physics().revalidate(this);
+  else
+    engine().physics().invalidate(this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
@@ -25,14 +31,166 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
-namespace {
-Vec3 absv(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+// ---------------------------------------------------------------- the world's records
 
-bool overlaps(const Collider::Bounds& a, const Collider::Bounds& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
+namespace {
+
+enum class Kind : uint8_t { Out, Static, Dynamic };
+
+// What a static collider's shape was made from, to see whether it changed.
+struct ShapeInputs {
+  uint64_t pose = ~0ull;
+  Vec3 center, size;
+  float radius = 0;
+  bool trigger = false;
+  bool operator==(const ShapeInputs&) const = default;
+};
+
+ShapeInputs inputsOf(const Collider& c) {
+  ShapeInputs in;
+  in.pose = c.transform().chainVersion();
+  in.center = c.center;
+  in.trigger = c.isTrigger;
+  if (c.shape() == Collider::Shape::Sphere)
+    in.radius = static_cast<const SphereCollider&>(c).radius;
+  else
+    in.size = static_cast<const BoxCollider&>(c).size;
+  return in;
 }
 
+// What every query reads of a collider, packed small.
+struct Hot {
+  Collider* c = nullptr;
+  uint32_t order = 0;  // the collider's place in the world's list
+  Kind kind = Kind::Out;
+};
+
+// The rest of the world's record of a collider.
+struct Slot {
+  bool dirty = false;        // queued to be classified again at the next step
+  bool keeper = false;       // listed among the colliders that hold contact memory
+  int32_t staticIndex = -1;  // place among the static colliders
+  int32_t staticPack = -1;   // item of the static grid's last pack, -1 when not in it
+  int32_t dynamicPack = -1;  // item of the moving grid's last pack, -1 when not in it
+  ShapeInputs inputs;        // statics: what the shape was made from
+  CellRect rect;             // statics: cells covered in the static grid
+};
+
+}  // namespace
+
+struct Physics::World {
+  std::vector<Hot> hot;
+  std::vector<shapes::WorldShape> shape;
+  std::vector<Slot> slots;
+  std::vector<uint32_t> freeSlots;
+  std::vector<uint32_t> dirty;
+  std::vector<uint32_t> statics;  // slots of static colliders in the world
+  std::vector<uint32_t> keepers;  // slots whose colliders remember contacts (flagged keeper)
+  std::vector<uint32_t> lastKeepers, touched;
+  bool repackStatics = true;
+  float baseCell = Physics::kCellSize;
+  Grid staticGrid, dynamicGrid;
+  std::vector<GridInput> input;
+  std::vector<uint32_t> dynamics;  // slots of moving colliders, in the world's order
+  std::vector<uint32_t> stamp;
+  uint32_t stampGen = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> candidates;  // (order, slot)
+
+  uint32_t acquire(Collider* c) {
+    uint32_t h;
+    if (!freeSlots.empty()) {
+      h = freeSlots.back();
+      freeSlots.pop_back();
+      slots[h] = Slot{};
+      hot[h] = Hot{};
+    } else {
+      h = static_cast<uint32_t>(slots.size());
+      slots.emplace_back();
+      hot.emplace_back();
+      shape.emplace_back();
+      stamp.push_back(0);
+    }
+    hot[h].c = c;
+    return h;
+  }
+  void queue(uint32_t h) {
+    if (slots[h].dirty) return;
+    slots[h].dirty = true;
+    dirty.push_back(h);
+  }
+  // Out of the world at once; the static grid is repacked at the next step.
+  void leave(uint32_t h) {
+    Slot& s = slots[h];
+    // Its grid items stop matching anything at once.
+    if (s.staticPack >= 0) staticGrid.kill(static_cast<size_t>(s.staticPack));
+    if (s.dynamicPack >= 0) dynamicGrid.kill(static_cast<size_t>(s.dynamicPack));
+    s.staticPack = s.dynamicPack = -1;
+    if (hot[h].kind == Kind::Static) {
+      uint32_t back = statics.back();
+      statics[static_cast<size_t>(s.staticIndex)] = back;
+      slots[back].staticIndex = s.staticIndex;
+      statics.pop_back();
+      s.staticIndex = -1;
+      repackStatics = true;
+    }
+    hot[h].kind = Kind::Out;
+  }
+  void enterStatic(uint32_t h) {
+    Slot& s = slots[h];
+    hot[h].kind = Kind::Static;
+    s.staticIndex = static_cast<int32_t>(statics.size());
+    s.inputs.pose = ~0ull;  // shape made afresh
+    statics.push_back(h);
+    repackStatics = true;
+  }
+};
+
+namespace shapes {
+
+WorldShape worldShape(const Collider& c) {
+  WorldShape e;
+  Vec3 pos, scl;
+  Quat rot;
+  c.transform().worldPose(pos, rot, scl);
+  e.trigger = c.isTrigger;
+  Vec3 as{std::fabs(scl.x), std::fabs(scl.y), std::fabs(scl.z)};
+  bool identity = rot == Quat{};
+  // The rotation as a matrix once: cheaper than turning several vectors by the quaternion.
+  float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  if (!identity) {
+    float xx = rot.x * rot.x, yy = rot.y * rot.y, zz = rot.z * rot.z;
+    float xy = rot.x * rot.y, xz = rot.x * rot.z, yz = rot.y * rot.z;
+    float wx = rot.w * rot.x, wy = rot.w * rot.y, wz = rot.w * rot.z;
+    m[0] = 1 - 2 * (yy + zz), m[1] = 2 * (xy - wz), m[2] = 2 * (xz + wy);
+    m[3] = 2 * (xy + wz), m[4] = 1 - 2 * (xx + zz), m[5] = 2 * (yz - wx);
+    m[6] = 2 * (xz - wy), m[7] = 2 * (yz + wx), m[8] = 1 - 2 * (xx + yy);
+  }
+  Vec3 lc = scale(c.center, scl);
+  e.center = pos + Vec3{m[0] * lc.x + m[1] * lc.y + m[2] * lc.z, m[3] * lc.x + m[4] * lc.y + m[5] * lc.z,
+                        m[6] * lc.x + m[7] * lc.y + m[8] * lc.z};
+  if (c.shape() == Collider::Shape::Sphere) {
+    e.sphere = true;
+    e.radius = static_cast<const SphereCollider&>(c).radius * std::max(as.x, std::max(as.y, as.z));
+    Vec3 r{e.radius, e.radius, e.radius};
+    e.b = {e.center - r, e.center + r};
+    e.axisAligned = true;
+  } else {
+    e.sphere = false;
+    e.radius = 0;
+    e.half = scale(static_cast<const BoxCollider&>(c).size, as) * 0.5f;
+    e.invRot = rot.inverse();
+    e.axisAligned = identity;
+    Vec3 h = e.half;
+    Vec3 ext = identity ? h
+                        : Vec3{std::fabs(m[0]) * h.x + std::fabs(m[1]) * h.y + std::fabs(m[2]) * h.z,
+                               std::fabs(m[3]) * h.x + std::fabs(m[4]) * h.y + std::fabs(m[5]) * h.z,
+                               std::fabs(m[6]) * h.x + std::fabs(m[7]) * h.y + std::fabs(m[8]) * h.z};
+    e.b = {e.center - ext, e.center + ext};
+  }
+  return e;
+}
+
+namespace {
 float sqrDistPointBox(Vec3 p, const Collider::Bounds& b) {
   float d = 0;
   auto axis = [&d](float v, float lo, float hi) {
@@ -44,53 +202,138 @@ float sqrDistPointBox(Vec3 p, const Collider::Bounds& b) {
   axis(p.z, b.min.z, b.max.z);
   return d;
 }
-
 }  // namespace
+
+bool touch(const WorldShape& a, const WorldShape& b) {
+  if (!overlaps(a.b, b.b)) return false;
+  if (a.sphere && b.sphere) {
+    float r = a.radius + b.radius;
+    return (a.center - b.center).sqrLength() <= r * r;
+  }
+  if (a.sphere) return sqrDistPointBox(a.center, b.b) <= a.radius * a.radius;
+  if (b.sphere) return sqrDistPointBox(b.center, a.b) <= b.radius * b.radius;
+  return true;
+}
+
+float rayEntry(const WorldShape& e, Vec3 origin, Vec3 dir, Vec3 invDir, float maxDistance) {
+  if (e.sphere) {
+    Vec3 m = origin - e.center;
+    float cc = dot(m, m) - e.radius * e.radius;
+    if (cc <= 0) return -1;  // starts inside
+    float b = dot(m, dir);
+    if (b > 0) return -1;
+    float disc = b * b - cc;
+    if (disc < 0) return -1;
+    float t = -b - std::sqrt(disc);
+    return t <= maxDistance ? t : -1;
+  }
+  if (e.axisAligned) return raySlab(e.b, origin, invDir, maxDistance);
+  Vec3 o = e.invRot * (origin - e.center), d = e.invRot * dir;
+  float tmin = -std::numeric_limits<float>::infinity(), tmax = std::numeric_limits<float>::infinity();
+  const float oa[3] = {o.x, o.y, o.z}, da[3] = {d.x, d.y, d.z}, ha[3] = {e.half.x, e.half.y, e.half.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(da[i]) < 1e-9f) {
+      if (oa[i] < -ha[i] || oa[i] > ha[i]) return -1;
+      continue;
+    }
+    float inv = 1.f / da[i];
+    float t1 = (-ha[i] - oa[i]) * inv, t2 = (ha[i] - oa[i]) * inv;
+    if (t1 > t2) std::swap(t1, t2);
+    tmin = std::max(tmin, t1);
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return -1;
+  }
+  if (tmin < 0 || tmin > maxDistance) return -1;  // behind, inside, or too far
+  return tmin;
+}
+
+bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
+  float len2 = direction.sqrLength();
+  if (len2 == 0) return false;
+  r.origin = origin;
+  r.dir = std::fabs(len2 - 1.f) < 1e-6f ? direction : direction / std::sqrt(len2);
+  r.maxDistance = maxDistance;
+  Vec3 end = origin + r.dir * maxDistance;
+  // Infinite components are fine: the slab test then keeps or rejects that axis whole.
+  r.invDir = {1.f / r.dir.x, 1.f / r.dir.y, 1.f / r.dir.z};
+  r.seg = {{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
+           {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
+  return true;
+}
+
+}  // namespace shapes
 
 // ---------------------------------------------------------------- world
 
+Physics::Physics() : world_(new World) {}
+Physics::~Physics() { delete world_; }
+
+void Physics::setCellSize(float edge) {
+  world_->baseCell = edge > 0 ? edge : kCellSize;
+  world_->repackStatics = true;
+}
+
 void Physics::add(Collider* c) {
   c->physicsId_ = nextId_++;
+  c->order_ = static_cast<uint32_t>(colliders_.size());
   colliders_.push_back(c);
   added_.push_back(c);
+  uint32_t h = world_->acquire(c);
+  c->slot_ = static_cast<int32_t>(h);
+  world_->hot[h].order = c->order_;
+  world_->queue(h);
 }
 
 void Physics::remove(Collider* c) {
-  auto it = std::find(colliders_.begin(), colliders_.end(), c);
-  if (it != colliders_.end()) {
-    *it = colliders_.back();
-    colliders_.pop_back();
-  }
+  if (c->slot_ < 0) return;
+  World& w = *world_;
+  uint32_t h = static_cast<uint32_t>(c->slot_);
+  w.leave(h);
+  // The last collider takes the removed one's place in the order.
+  uint32_t at = c->order_;
+  Collider* back = colliders_.back();
+  colliders_[at] = back;
+  back->order_ = at;
+  uint32_t hb = static_cast<uint32_t>(back->slot_);
+  w.hot[hb].order = at;
+  if (w.slots[hb].staticPack >= 0) w.staticGrid.reorder(static_cast<size_t>(w.slots[hb].staticPack), at);
+  if (w.slots[hb].dynamicPack >= 0) w.dynamicGrid.reorder(static_cast<size_t>(w.slots[hb].dynamicPack), at);
+  colliders_.pop_back();
   auto ia = std::find(added_.begin(), added_.end(), c);
   if (ia != added_.end()) added_.erase(ia);
-  invalidate(c);
+  if (w.slots[h].keeper) w.keepers.erase(std::find(w.keepers.begin(), w.keepers.end(), h));
+  // Grid cells may still name the slot until the next step: a fresh slot starts out of the
+  // world, so they never reach whoever takes it over.
+  w.hot[h].c = nullptr;
+  w.slots[h].keeper = false;
+  w.freeSlots.push_back(h);
+  c->slot_ = -1;
 }
 
 void Physics::bodiesChanged(GameObject* root) {
   if (!root) return;
   const uint64_t stale = bodyEpoch_ + 1;
-  auto forget = [stale](auto& self, Transform& t) -> void {
+  World& w = *world_;
+  auto forget = [stale, &w](auto& self, Transform& t) -> void {
     for (auto& comp : t.gameObject()->components())
-      if (auto* col = dynamic_cast<Collider*>(comp.get())) col->bodyEpoch_ = stale;
+      if (auto* col = dynamic_cast<Collider*>(comp.get())) {
+        col->bodyEpoch_ = stale;
+        if (col->slot_ >= 0) w.queue(static_cast<uint32_t>(col->slot_));
+      }
     for (Transform* ch : t.children()) self(self, *ch);
   };
   forget(forget, root->transform());
 }
 
 void Physics::invalidate(Collider* c) {
-  int32_t i = c->entryIndex_;
-  c->entryIndex_ = -1;
-  if (i < 0 || static_cast<size_t>(i) >= entries_.size() || entries_[static_cast<size_t>(i)].c != c) return;
-  Entry& e = entries_[static_cast<size_t>(i)];
-  e.c = nullptr;
-  // The cells keep their own copy of the pointer.
-  if (gw_ > 0)
-    for (int z = std::max(e.z0, gz0_); z <= std::min(e.z1, gz0_ + gh_ - 1); ++z)
-      for (int x = std::max(e.x0, gx0_); x <= std::min(e.x1, gx0_ + gw_ - 1); ++x) {
-        size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
-        for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n)
-          if (cellItems_[n].idx == static_cast<uint32_t>(i)) cellItems_[n].c = nullptr;
-      }
+  if (c->slot_ < 0) return;
+  world_->leave(static_cast<uint32_t>(c->slot_));
+  // It may come back (activated again) only through a new classification.
+  world_->queue(static_cast<uint32_t>(c->slot_));
+}
+
+void Physics::revalidate(Collider* c) {
+  if (c->slot_ >= 0) world_->queue(static_cast<uint32_t>(c->slot_));
 }
 
 void Physics::addBody(Rigidbody* b) {
@@ -125,170 +368,129 @@ void Physics::integrateBodies(float dt) {
   }
 }
 
-void Physics::fill(Entry& e, Collider* c) {
-  Vec3 pos, scl;
-  Quat rot;
-  c->transform().worldPose(pos, rot, scl);
-  e.c = c;
-  e.dynamic = bodyOf(c) != nullptr;
-  e.trigger = c->isTrigger;
-  Vec3 as = absv(scl);
-  bool identity = rot == Quat{};
-  // The rotation as a matrix once: cheaper than turning several vectors by the quaternion.
-  float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  if (!identity) {
-    float xx = rot.x * rot.x, yy = rot.y * rot.y, zz = rot.z * rot.z;
-    float xy = rot.x * rot.y, xz = rot.x * rot.z, yz = rot.y * rot.z;
-    float wx = rot.w * rot.x, wy = rot.w * rot.y, wz = rot.w * rot.z;
-    m[0] = 1 - 2 * (yy + zz), m[1] = 2 * (xy - wz), m[2] = 2 * (xz + wy);
-    m[3] = 2 * (xy + wz), m[4] = 1 - 2 * (xx + zz), m[5] = 2 * (yz - wx);
-    m[6] = 2 * (xz - wy), m[7] = 2 * (yz + wx), m[8] = 1 - 2 * (xx + yy);
-  }
-  Vec3 lc = scale(c->center, scl);
-  e.center = pos + Vec3{m[0] * lc.x + m[1] * lc.y + m[2] * lc.z, m[3] * lc.x + m[4] * lc.y + m[5] * lc.z,
-                        m[6] * lc.x + m[7] * lc.y + m[8] * lc.z};
-  if (c->shape() == Collider::Shape::Sphere) {
-    e.sphere = true;
-    e.radius = static_cast<SphereCollider*>(c)->radius * std::max(as.x, std::max(as.y, as.z));
-    Vec3 r{e.radius, e.radius, e.radius};
-    e.b = {e.center - r, e.center + r};
-    e.axisAligned = true;
-  } else {
-    e.sphere = false;
-    e.radius = 0;
-    e.half = scale(static_cast<BoxCollider*>(c)->size, as) * 0.5f;
-    e.invRot = rot.inverse();
-    e.axisAligned = identity;
-    Vec3 h = e.half;
-    Vec3 ext = identity ? h
-                        : Vec3{std::fabs(m[0]) * h.x + std::fabs(m[1]) * h.y + std::fabs(m[2]) * h.z,
-                               std::fabs(m[3]) * h.x + std::fabs(m[4]) * h.y + std::fabs(m[5]) * h.z,
-                               std::fabs(m[6]) * h.x + std::fabs(m[7]) * h.y + std::fabs(m[8]) * h.z};
-    e.b = {e.center - ext, e.center + ext};
-  }
-  e.x0 = cellOf(e.b.min.x);
-  e.x1 = cellOf(e.b.max.x);
-  e.z0 = cellOf(e.b.min.z);
-  e.z1 = cellOf(e.b.max.z);
-}
-
 void Physics::rebuild() {
-  entries_.clear();
+  World& w = *world_;
   added_.clear();
-  cell_ = kCellSize;
-  invCell_ = 1.f / cell_;
-  for (Collider* c : colliders_) {
-    c->entryIndex_ = -1;
-    if (!c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy()) continue;
-    c->entryIndex_ = static_cast<int32_t>(entries_.size());
-    entries_.emplace_back();
-    fill(entries_.back(), c);
+  if (w.baseCell != w.staticGrid.baseCell) w.repackStatics = true;
+  // Classify what changed: in or out, static or moving.
+  for (uint32_t h : w.dirty) {
+    Slot& s = w.slots[h];
+    s.dirty = false;
+    Collider* c = w.hot[h].c;
+    if (!c) continue;
+    Kind now = Kind::Out;
+    if (c->enabled() && !c->gameObject()->pendingDestroy() && c->gameObject()->activeInHierarchy())
+      now = bodyOf(c) ? Kind::Dynamic : Kind::Static;
+    if (now == w.hot[h].kind) continue;
+    w.leave(h);
+    if (now == Kind::Static)
+      w.enterStatic(h);
+    else
+      w.hot[h].kind = now;
   }
-  stamp_.assign(entries_.size(), 0);
-  stampGen_ = 0;
-  if (entries_.empty()) {
-    gw_ = gh_ = 0;
-    cellStart_.assign(1, 0);
-    cellItems_.clear();
-    return;
-  }
-  // Grid bounds; coarser cells when the world is spread too thin for a dense grid.
-  for (;;) {
-    int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
-    for (auto& e : entries_) {
-      x0 = std::min(x0, e.x0);
-      x1 = std::max(x1, e.x1);
-      z0 = std::min(z0, e.z0);
-      z1 = std::max(z1, e.z1);
-    }
-    long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
-    // A few cells per collider: a long, thinly filled world (a race strip) gets coarser cells
-    // instead of an array that costs more to clear than its colliders cost to sort.
-    long long wanted = std::max<long long>(256, 4 * static_cast<long long>(entries_.size()));
-    if (cells <= wanted || (cell_ >= 64.f && cells <= (1 << 20))) {
-      gx0_ = x0;
-      gz0_ = z0;
-      gw_ = x1 - x0 + 1;
-      gh_ = z1 - z0 + 1;
-      break;
-    }
-    cell_ *= 2;
-    invCell_ = 1.f / cell_;
-    for (auto& e : entries_) {
-      e.x0 = cellOf(e.b.min.x);
-      e.x1 = cellOf(e.b.max.x);
-      e.z0 = cellOf(e.b.min.z);
-      e.z1 = cellOf(e.b.max.z);
-    }
-  }
-  // Counting sort of entries into cells.
-  cellStart_.assign(static_cast<size_t>(gw_) * gh_ + 1, 0);
-  for (auto& e : entries_)
-    for (int z = e.z0; z <= e.z1; ++z)
-      for (int x = e.x0; x <= e.x1; ++x) ++cellStart_[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_)) + 1];
-  for (size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
-  cellItems_.resize(cellStart_.back());
-  cursor_.assign(cellStart_.begin(), cellStart_.end() - 1);
-  auto& cursor = cursor_;
-  for (uint32_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    for (int z = e.z0; z <= e.z1; ++z)
-      for (int x = e.x0; x <= e.x1; ++x)
-        cellItems_[cursor[static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_))]++] = {
-            e.b, i, static_cast<uint8_t>(!e.sphere && e.axisAligned), static_cast<uint8_t>(e.trigger), e.c};
-  }
-}
+  w.dirty.clear();
 
-namespace {
-bool entriesTouch(const Physics::Entry& a, const Physics::Entry& b) {
-  if (!overlaps(a.b, b.b)) return false;
-  if (a.sphere && b.sphere) {
-    float r = a.radius + b.radius;
-    return (a.center - b.center).sqrLength() <= r * r;
+  // Static colliders: a new shape only where what it is made from changed; in place while it
+  // covers the same cells.
+  for (uint32_t h : w.statics) {
+    Slot& s = w.slots[h];
+    Collider* c = w.hot[h].c;
+    ShapeInputs in = inputsOf(*c);
+    if (in == s.inputs) continue;
+    s.inputs = in;
+    w.shape[h] = shapes::worldShape(*c);
+    if (w.repackStatics) continue;
+    CellRect r = w.staticGrid.rectOf(w.shape[h].b);
+    if (!(r == s.rect))
+      w.repackStatics = true;
+    else
+      w.staticGrid.rewrite(static_cast<size_t>(s.staticPack), w.shape[h]);
   }
-  if (a.sphere) return sqrDistPointBox(a.center, b.b) <= a.radius * a.radius;
-  if (b.sphere) return sqrDistPointBox(b.center, a.b) <= b.radius * b.radius;
-  return true;
+  if (w.repackStatics) {
+    w.input.clear();
+    for (uint32_t h : w.statics) w.input.push_back({h, w.hot[h].order, &w.shape[h]});
+    w.staticGrid.pack(w.input, w.baseCell);
+    for (size_t i = 0; i < w.statics.size(); ++i) {
+      Slot& s = w.slots[w.statics[i]];
+      s.rect = w.staticGrid.rectOfInput(i);
+      s.staticPack = static_cast<int32_t>(i);
+    }
+    w.repackStatics = false;
+  }
+
+  // Moving colliders, binned afresh, in the world's order.
+  w.dynamics.clear();
+  w.input.clear();
+  for (Collider* c : colliders_) {
+    uint32_t h = static_cast<uint32_t>(c->slot_);
+    if (w.hot[h].kind != Kind::Dynamic) continue;
+    w.shape[h] = shapes::worldShape(*c);
+    w.slots[h].dynamicPack = static_cast<int32_t>(w.dynamics.size());
+    w.dynamics.push_back(h);
+    w.input.push_back({h, w.hot[h].order, &w.shape[h]});
+  }
+  w.dynamicGrid.pack(w.input, w.baseCell);
 }
-}  // namespace
 
 void Physics::detectContacts() {
+  World& w = *world_;
   enters_.clear();
-  for (uint32_t i = 0; i < entries_.size(); ++i) {
-    const Entry& a = entries_[i];
-    if (!a.dynamic) continue;
-    ++stampGen_;
-    stamp_[i] = stampGen_;
-    for (int z = a.z0; z <= a.z1; ++z)
-      for (int x = a.x0; x <= a.x1; ++x) {
-        size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
-        for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n) {
-          const CellItem& item = cellItems_[n];
-          if (!overlaps(a.b, item.b)) continue;
-          uint32_t j = item.idx;
-          if (stamp_[j] == stampGen_) continue;
-          stamp_[j] = stampGen_;
-          const Entry& b = entries_[j];
-          if (b.dynamic && j < i) continue;  // the pair was seen from j's side
-          if (!a.trigger && !b.trigger) continue;
-          if (!entriesTouch(a, b)) continue;
-          // The pair's memory lives on the side with the lower id, so it is found again
-          // whichever side detects it next step.
-          Collider* keeper = a.c;
-          Collider* other = b.c;
-          if (b.dynamic && b.c->physicsId_ < a.c->physicsId_) std::swap(keeper, other);
-          auto& prev = keeper->contacts_;
-          if (std::find(prev.begin(), prev.end(), other->physicsId_) == prev.end()) enters_.push_back({a.c, b.c});
-          keeper->nextContacts_.push_back(other->physicsId_);
-        }
-      }
+  std::vector<uint32_t>& touched = w.touched;  // slots that found a contact in this step
+  touched.clear();
+  auto& cand = w.candidates;
+  for (uint32_t ha : w.dynamics) {
+    const Hot& a = w.hot[ha];
+    const shapes::WorldShape& as = w.shape[ha];
+    uint32_t gen = ++w.stampGen;
+    w.stamp[ha] = gen;
+    cand.clear();
+    auto collect = [&](uint32_t j, uint32_t order) {
+      if (w.stamp[j] == gen) return;
+      w.stamp[j] = gen;
+      cand.emplace_back(order, j);
+    };
+    w.staticGrid.forOverlaps(as.b, collect);
+    w.dynamicGrid.forOverlaps(as.b, collect);
+    if (cand.empty()) continue;
+    // Partners in the world's order, whichever grid and cell they came from.
+    if (cand.size() > 1) std::sort(cand.begin(), cand.end());
+    for (auto [order, j] : cand) {
+      const Hot& b = w.hot[j];
+      const shapes::WorldShape& bs = w.shape[j];
+      if (b.kind == Kind::Dynamic && b.order < a.order) continue;  // the pair was seen from b's side
+      if (!as.trigger && !bs.trigger) continue;
+      if (!shapes::touch(as, bs)) continue;
+      // The pair's memory lives on the side with the lower id, so it is found again
+      // whichever side detects it next step.
+      Collider* keeper = a.c;
+      Collider* other = b.c;
+      if (b.kind == Kind::Dynamic && b.c->physicsId_ < a.c->physicsId_) std::swap(keeper, other);
+      auto& prev = keeper->contacts_;
+      if (std::find(prev.begin(), prev.end(), other->physicsId_) == prev.end()) enters_.push_back({a.c, b.c});
+      if (keeper->nextContacts_.empty()) touched.push_back(static_cast<uint32_t>(keeper->slot_));
+      keeper->nextContacts_.push_back(other->physicsId_);
+    }
   }
+  // Only colliders that remembered or found a contact need their memory turned over; the
+  // keeper flag marks the ones still to turn.
   contactCount_ = 0;
-  for (Collider* c : colliders_) {
+  std::vector<uint32_t>& last = w.lastKeepers;
+  last.clear();
+  last.swap(w.keepers);
+  for (uint32_t h : touched) w.slots[h].keeper = true;
+  auto turnOver = [&](uint32_t h) {
+    Slot& s = w.slots[h];
+    if (!s.keeper) return;
+    s.keeper = false;
+    Collider* c = w.hot[h].c;
     c->contacts_.swap(c->nextContacts_);
     c->nextContacts_.clear();
     contactCount_ += c->contacts_.size();
-  }
+    if (!c->contacts_.empty()) w.keepers.push_back(h);
+  };
+  for (uint32_t h : last) turnOver(h);
+  for (uint32_t h : touched) turnOver(h);
+  for (uint32_t h : w.keepers) w.slots[h].keeper = true;
 }
 
 namespace {
@@ -330,131 +532,36 @@ void Physics::step(float dt) {
   }
 }
 
-namespace {
-// Ray against an axis-aligned box with the ray's inverse direction precomputed; -1 for a
-// miss or a ray that starts inside.
-inline float raySlab(const Collider::Bounds& b, Vec3 o, Vec3 inv, float maxDistance) {
-  float tx1 = (b.min.x - o.x) * inv.x, tx2 = (b.max.x - o.x) * inv.x;
-  float ty1 = (b.min.y - o.y) * inv.y, ty2 = (b.max.y - o.y) * inv.y;
-  float tz1 = (b.min.z - o.z) * inv.z, tz2 = (b.max.z - o.z) * inv.z;
-  float tmin = std::max(std::max(std::min(tx1, tx2), std::min(ty1, ty2)), std::min(tz1, tz2));
-  float tmax = std::min(std::min(std::max(tx1, tx2), std::max(ty1, ty2)), std::max(tz1, tz2));
-  if (!(tmax >= tmin) || tmin < 0 || tmin > maxDistance) return -1;  // NaN-safe: a miss
-  return tmin;
-}
-}  // namespace
-
-float Physics::rayEntry(const Entry& e, Vec3 origin, Vec3 dir, Vec3 invDir, float maxDistance) const {
-  if (e.sphere) {
-    Vec3 m = origin - e.center;
-    float cc = dot(m, m) - e.radius * e.radius;
-    if (cc <= 0) return -1;  // starts inside
-    float b = dot(m, dir);
-    if (b > 0) return -1;
-    float disc = b * b - cc;
-    if (disc < 0) return -1;
-    float t = -b - std::sqrt(disc);
-    return t <= maxDistance ? t : -1;
-  }
-  if (e.axisAligned) return raySlab(e.b, origin, invDir, maxDistance);
-  Vec3 o = e.invRot * (origin - e.center), d = e.invRot * dir;
-  float tmin = -std::numeric_limits<float>::infinity(), tmax = std::numeric_limits<float>::infinity();
-  const float oa[3] = {o.x, o.y, o.z}, da[3] = {d.x, d.y, d.z}, ha[3] = {e.half.x, e.half.y, e.half.z};
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(da[i]) < 1e-9f) {
-      if (oa[i] < -ha[i] || oa[i] > ha[i]) return -1;
-      continue;
-    }
-    float inv = 1.f / da[i];
-    float t1 = (-ha[i] - oa[i]) * inv, t2 = (ha[i] - oa[i]) * inv;
-    if (t1 > t2) std::swap(t1, t2);
-    tmin = std::max(tmin, t1);
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return -1;
-  }
-  if (tmin < 0 || tmin > maxDistance) return -1;  // behind, inside, or too far
-  return tmin;
-}
-
 bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
-  float len2 = direction.sqrLength();
-  if (len2 == 0) return false;
-  Vec3 dir = std::fabs(len2 - 1.f) < 1e-6f ? direction : direction / std::sqrt(len2);
-  Vec3 end = origin + dir * maxDistance;
-  // Infinite components are fine: the slab test then keeps or rejects that axis whole.
-  Vec3 invDir{1.f / dir.x, 1.f / dir.y, 1.f / dir.z};
-  float best = std::numeric_limits<float>::infinity();
-  Collider* bestC = nullptr;
-  Collider::Bounds seg{{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
-                       {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
-  auto consider = [&](const Entry& e) {
-    // Entries are invalidated when their collider is deactivated, disabled or removed.
-    if (!e.c || e.c == ignore || (!queriesHitTriggers && e.trigger)) return;
-    ++stats.narrowTests;
-    float t = rayEntry(e, origin, dir, invDir, maxDistance);
-    if (t >= 0 && t < best) {
-      best = t;
-      bestC = e.c;
-    }
-  };
+  shapes::Ray ray;
+  if (!shapes::makeRay(origin, direction, maxDistance, ray)) return false;
+  World& w = *world_;
+  Grid::RayBest best;
   ++stats.rays;
-  int cx0 = 0, cx1 = -1, cz0 = 0, cz1 = -1;
-  if (gw_ > 0) {
-    cx0 = std::max(gx0_, cellOf(std::min(origin.x, end.x)));
-    cx1 = std::min(gx0_ + gw_ - 1, cellOf(std::max(origin.x, end.x)));
-    cz0 = std::max(gz0_, cellOf(std::min(origin.z, end.z)));
-    cz1 = std::min(gz0_ + gh_ - 1, cellOf(std::max(origin.z, end.z)));
-  }
-  // A ray wholly outside the grid has no cells to walk.
-  if (cx0 <= cx1 && cz0 <= cz1) {
-    // Walk the cells along the ray's main axis, nearest first, and stop once the next column
-    // starts beyond the best hit so far.
-    bool alongX = std::fabs(dir.x) >= std::fabs(dir.z);
-    int a0 = alongX ? cx0 : cz0, a1 = alongX ? cx1 : cz1, b0 = alongX ? cz0 : cx0, b1 = alongX ? cz1 : cx1;
-    float da = alongX ? dir.x : dir.z, oa = alongX ? origin.x : origin.z;
-    int step = da >= 0 ? 1 : -1;
-    int first = da >= 0 ? a0 : a1, last = da >= 0 ? a1 : a0;
-    for (int a = first;; a += step) {
-      if (a != first && std::fabs(da) > 1e-6f) {
-        float edge = static_cast<float>(da >= 0 ? a : a + 1) * cell_;
-        if ((edge - oa) / da > best) break;
-      }
-      for (int b = b0; b <= b1; ++b) {
-        int x = alongX ? a : b, z = alongX ? b : a;
-        size_t k = static_cast<size_t>((z - gz0_) * gw_ + (x - gx0_));
-        ++stats.cellsVisited;
-        stats.itemsScanned += cellStart_[k + 1] - cellStart_[k];
-        // No de-duplication: an entry met again in a neighbouring cell is simply tested
-        // again, which costs less than remembering it.
-        for (uint32_t n = cellStart_[k]; n < cellStart_[k + 1]; ++n) {
-          const CellItem& item = cellItems_[n];
-          if (!overlaps(seg, item.b)) continue;
-          if (item.simpleBox) {
-            if (!item.c || item.c == ignore || (!queriesHitTriggers && item.trigger)) continue;
-            ++stats.narrowTests;
-            float t = raySlab(item.b, origin, invDir, maxDistance);
-            if (t >= 0 && t < best) {
-              best = t;
-              bestC = item.c;
-            }
-          } else {
-            consider(entries_[item.idx]);
-          }
-        }
-      }
-      if (a == last) break;
-    }
-  }
+  const uint32_t ignoreSlot = ignore && ignore->slot_ >= 0 ? static_cast<uint32_t>(ignore->slot_) : UINT32_MAX;
+  auto exact = [&](uint32_t h, uint32_t order) {
+    best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance), order, h);
+  };
+  w.staticGrid.forRay(ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
+  w.dynamicGrid.forRay(ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
+  Collider* bestC = best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr;
   for (Collider* c : added_) {
-    if (!c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy()) continue;
-    Entry e;
-    fill(e, c);
-    if (overlaps(seg, e.b)) consider(e);
+    if (c == ignore || !c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy())
+      continue;
+    shapes::WorldShape s = shapes::worldShape(*c);
+    if (!shapes::overlaps(ray.seg, s.b) || (!queriesHitTriggers && s.trigger)) continue;
+    ++stats.narrowTests;
+    float t = shapes::rayEntry(s, ray.origin, ray.dir, ray.invDir, ray.maxDistance);
+    if (t >= 0 && (t < best.t || (t == best.t && c->order_ < best.order))) {
+      best.t = t;
+      best.order = c->order_;
+      bestC = c;
+    }
   }
   if (!bestC) return false;
   hit.collider = bestC;
-  hit.distance = best;
-  hit.point = origin + dir * best;
+  hit.distance = best.t;
+  hit.point = ray.origin + ray.dir * best.t;
   return true;
 }
 

@@ -4,11 +4,16 @@
 // Contacts: each physics step, every pair of colliders where at least one is a trigger and at
 // least one belongs to a body (a Rigidbody on its object or an ancestor) is tested; a pair that
 // starts touching reports onTriggerEnter to the behaviours of both objects, once per contact.
-// Boxes are treated as their world-aligned bounds (exact for the quarter-turn rotations the
-// game uses); rays test boxes exactly.
+// New contacts are reported in the world's collider order: by the first side (the moving one,
+// or of two moving ones the earlier), then by the other side. Boxes are treated as their
+// world-aligned bounds (exact for the quarter-turn rotations the game uses); rays test boxes
+// exactly and report the nearest hit, of equally near ones the earliest collider.
 //
-// Broad phase: a dense grid over x/z (counting sort), rebuilt at the start of every physics step. Ray
-// queries between steps see colliders where they stood when the step began.
+// Broad phase: two grids over x/z. Colliders without a body stay in a grid kept across steps;
+// it is touched only when one of them is added, removed, moved, reshaped or switched. Colliders
+// with a body are binned into the other grid every step. Cells hold bounds as
+// structure-of-arrays, tested four at a time. Ray queries between steps see colliders where
+// they stood when the step began (and ones created since where they are).
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +40,8 @@ class Collider : public Component {
     Vec3 min, max;
   };
   Shape shape() const { return shape_; }
+  // A number no other collider of its world has had (0 before it joins a world).
+  uint32_t id() const { return physicsId_; }
 
  protected:
   explicit Collider(Shape s) : shape_(s) {}
@@ -44,7 +51,8 @@ class Collider : public Component {
   Shape shape_;
   void onEnabledChanged() override;
   uint32_t physicsId_ = 0;
-  int32_t entryIndex_ = -1;     // slot in the last rebuild, -1 when not in it
+  uint32_t order_ = 0;        // place in the world's collider list
+  int32_t slot_ = -1;         // the world's record of it, -1 when not added
   // Partners touched in the last step and in this one, by physics id (kept on the side that
   // detects the pair).
   std::vector<uint32_t> contacts_, nextContacts_;
@@ -75,9 +83,15 @@ struct RaycastHit {
 
 class Physics {
  public:
+  // Smallest cell edge; a world spread thin over a large area gets coarser cells.
   static constexpr float kCellSize = 4.f;
   Vec3 gravity{0, -9.81f, 0};
   bool queriesHitTriggers = true;
+
+  Physics();
+  ~Physics();
+  Physics(const Physics&) = delete;
+  Physics& operator=(const Physics&) = delete;
 
   // First collider hit by the ray, ignoring `ignore` (usually the caster's own collider).
   bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore = nullptr);
@@ -90,69 +104,42 @@ class Physics {
   // Something changed which colliders under `root` move with which bodies (a body was added
   // or removed there, or `root` was reparented); only that subtree resolves its bodies again.
   void bodiesChanged(GameObject* root);
-  // The collider stops counting until the next rebuild (deactivated, disabled or removed).
+  // The collider stops counting at once (deactivated, disabled or removed).
   void invalidate(Collider* c);
+  // The collider may count again from the next step (activated or enabled).
+  void revalidate(Collider* c);
   void step(float dt);
+  // Brings both grids up to date with the scene (the step does this first).
   void rebuild();
+  // Smallest cell edge of both grids (tests vary it); takes effect at the next step.
+  void setCellSize(float edge);
   size_t colliderCount() const { return colliders_.size(); }
+  // Every collider in the world's order (the order contacts and equally near hits follow).
+  const std::vector<Collider*>& colliders() const { return colliders_; }
   size_t contactCount() const { return contactCount_; }
+  // The pairs that started touching in the last step, in the order they were reported.
+  struct Pair {
+    Collider* a;
+    Collider* b;
+  };
+  const std::vector<Pair>& lastEnters() const { return enters_; }
   // Work counters since the last reset, for benchmarks.
   struct Stats {
     uint64_t rays = 0, cellsVisited = 0, itemsScanned = 0, narrowTests = 0;
   };
   Stats stats;
 
-  // A collider's world shape, cached for one step.
-  struct Entry {
-    Collider* c;
-    Collider::Bounds b;
-    Vec3 center;   // world centre
-    Vec3 half;     // box half extents in its own axes (scaled)
-    Quat invRot;   // world to box axes
-    float radius;  // sphere
-    int x0, x1, z0, z1;  // covered cells
-    bool dynamic, trigger, sphere, axisAligned;
-  };
-
  private:
+  struct World;  // the grids and per-collider records
   void integrateBodies(float dt);
   void detectContacts();
-  void fill(Entry& e, Collider* c);
   Rigidbody* bodyOf(Collider* c);
-  // floor(v / cell) without a libm call (baseline x86-64 has no rounding instruction).
-  int cellOf(float v) const {
-    float q = v * invCell_;
-    int i = static_cast<int>(q);
-    return q < static_cast<float>(i) ? i - 1 : i;
-  }
-  float rayEntry(const Entry& e, Vec3 origin, Vec3 dir, Vec3 invDir, float maxDistance) const;
 
   std::vector<Collider*> colliders_;
   std::vector<Rigidbody*> bodies_;
-  std::vector<Entry> entries_;
-  // Dense grid over x/z: cellStart_[k]..cellStart_[k+1] index cellItems_.
-  float cell_ = kCellSize;
-  float invCell_ = 1.f / kCellSize;
-  int gx0_ = 0, gz0_ = 0, gw_ = 0, gh_ = 0;
-  // What a cell holds of an entry, so a ray scans linear memory and touches the entry itself
-  // only for the rare rotated box or sphere.
-  struct CellItem {
-    Collider::Bounds b;
-    uint32_t idx;
-    uint8_t simpleBox;  // an axis-aligned box: its bounds are its shape
-    uint8_t trigger;
-    Collider* c;
-  };
-  std::vector<uint32_t> cellStart_, cursor_;
-  std::vector<CellItem> cellItems_;
-  std::vector<uint32_t> stamp_;
-  uint32_t stampGen_ = 0;
-  std::vector<Collider*> added_;  // colliders created since the last rebuild
-  struct Pair {
-    Collider* a;
-    Collider* b;
-  };
+  std::vector<Collider*> added_;  // colliders created since the last step
   std::vector<Pair> enters_;
+  World* world_;
   size_t contactCount_ = 0;
   uint32_t nextId_ = 1;
   uint64_t bodyEpoch_ = 0;
