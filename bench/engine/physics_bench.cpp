@@ -1,11 +1,13 @@
 // Cost of one physics step with the traffic of a long race: 1,000 moving trigger volumes
 // (cars) on 40 roads, 100 chickens, the static belts and roads, and 3,000 rays of 10 units.
+// Arguments: steps (2000), then steps of the brute-force reference timed after them (10).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/physics_reference.h"
 
 int main(int argc, char** argv) {
   int steps = argc > 1 ? std::atoi(argv[1]) : 2000;
@@ -70,6 +72,35 @@ int main(int argc, char** argv) {
     auto t1 = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
   }
+  // The same queries by brute force (every pair, every collider per ray) in the same run, for
+  // a few steps: what the broad phase saves, and a check that the answers agree.
+  const int refSteps = argc > 2 ? std::max(0, std::atoi(argv[2])) : 10;
+  std::vector<double> refUs;
+  long refMismatches = 0;
+  pc::PhysicsReference ref(e.physics());
+  for (int s = 0; s < refSteps; ++s) {
+    for (size_t i = 0; i < cars.size(); ++i) carPos[i] = cars[i]->transform().position();
+    auto t0 = std::chrono::steady_clock::now();
+    ref.snapshot();
+    size_t pairs = ref.touchingPairs().size();
+    for (int r = 0; r < kRays; ++r) {
+      size_t i = static_cast<size_t>(r) % cars.size();
+      pc::RaycastHit hit;
+      ref.raycast(carPos[i], r % 2 ? pc::Vec3{1, 0, 0} : pc::Vec3{-1, 0, 0}, hit, 10.f, carCol[i]);
+    }
+    refUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    // The world's answers for the same state, untimed.
+    e.physics().step(0.02f);
+    if (pairs != e.physics().contactCount()) ++refMismatches;
+    for (int r = 0; r < kRays; ++r) {
+      size_t i = static_cast<size_t>(r) % cars.size();
+      pc::RaycastHit a, b;
+      bool ha = e.physics().raycast(carPos[i], r % 2 ? pc::Vec3{1, 0, 0} : pc::Vec3{-1, 0, 0}, a, 10.f, carCol[i]);
+      bool hb = ref.raycast(carPos[i], r % 2 ? pc::Vec3{1, 0, 0} : pc::Vec3{-1, 0, 0}, b, 10.f, carCol[i]);
+      if (ha != hb || a.collider != b.collider || a.distance != b.distance) ++refMismatches;
+    }
+  }
+  std::sort(refUs.begin(), refUs.end());
   std::sort(us.begin(), us.end());
   std::sort(stepUs.begin(), stepUs.end());
   std::printf("contacts and bodies alone: median %.1f us\n", stepUs[stepUs.size() / 2]);
@@ -81,6 +112,13 @@ int main(int argc, char** argv) {
   auto& st = e.physics().stats;
   std::printf("per ray: %.1f cells, %.1f items scanned, %.1f exact tests\n", double(st.cellsVisited) / st.rays,
               double(st.itemsScanned) / st.rays, double(st.narrowTests) / st.rays);
+  if (!refUs.empty()) {
+    double refMedian = refUs[refUs.size() / 2];
+    std::printf("brute-force reference (every pair, every collider per ray): median %.1f us over %d steps, "
+                "%.1f times the world's step; %ld disagreements\n",
+                refMedian, refSteps, refMedian / median, refMismatches);
+    std::printf("RESULT physics_reference_ratio=%.1f\n", refMedian / median);
+  }
   std::printf("RESULT physics_step_us=%.1f\n", median);
   return 0;
 }
