@@ -90,7 +90,8 @@ struct Physics::World {
   bool repackStatics = true;
   float baseCell = Physics::kCellSize;
   Grid staticGrid, dynamicGrid;
-  std::vector<GridInput> input;
+  std::vector<GridInput> input, movingInput;
+  float staticCell = Physics::kCellSize, staticBase = 0;  // the static grid's cell edge, and the base it came from
   std::vector<uint32_t> dynamics;  // slots of moving colliders, in the world's order
   std::vector<uint32_t> stamp;
   uint32_t stampGen = 0;
@@ -371,7 +372,6 @@ void Physics::integrateBodies(float dt) {
 void Physics::rebuild() {
   World& w = *world_;
   added_.clear();
-  if (w.baseCell != w.staticGrid.baseCell) w.repackStatics = true;
   // Classify what changed: in or out, static or moving.
   for (uint32_t h : w.dirty) {
     Slot& s = w.slots[h];
@@ -406,10 +406,27 @@ void Physics::rebuild() {
     else
       w.staticGrid.rewrite(static_cast<size_t>(s.staticPack), w.shape[h]);
   }
+  // Moving colliders' shapes where the step begins, in the world's order.
+  w.dynamics.clear();
+  w.movingInput.clear();
+  for (Collider* c : colliders_) {
+    uint32_t h = static_cast<uint32_t>(c->slot_);
+    if (w.hot[h].kind != Kind::Dynamic) continue;
+    w.shape[h] = shapes::worldShape(*c);
+    w.slots[h].dynamicPack = static_cast<int32_t>(w.dynamics.size());
+    w.dynamics.push_back(h);
+    w.movingInput.push_back({h, w.hot[h].order, &w.shape[h]});
+  }
+  // Both grids share one cell edge, so that a ray walks them together: the coarser of what
+  // each would pick. The static grid is laid out again only when that edge grows.
+  float movingCell = Grid::cellFor(w.movingInput, w.baseCell, 4);
+  if (!w.repackStatics && (movingCell > w.staticCell || w.baseCell != w.staticBase)) w.repackStatics = true;
   if (w.repackStatics) {
     w.input.clear();
     for (uint32_t h : w.statics) w.input.push_back({h, w.hot[h].order, &w.shape[h]});
-    w.staticGrid.pack(w.input, w.baseCell);
+    w.staticBase = w.baseCell;
+    w.staticCell = std::max(Grid::cellFor(w.input, w.baseCell, 16), movingCell);
+    w.staticGrid.pack(w.input, w.staticCell);
     for (size_t i = 0; i < w.statics.size(); ++i) {
       Slot& s = w.slots[w.statics[i]];
       s.rect = w.staticGrid.rectOfInput(i);
@@ -418,18 +435,7 @@ void Physics::rebuild() {
     w.repackStatics = false;
   }
 
-  // Moving colliders, binned afresh, in the world's order.
-  w.dynamics.clear();
-  w.input.clear();
-  for (Collider* c : colliders_) {
-    uint32_t h = static_cast<uint32_t>(c->slot_);
-    if (w.hot[h].kind != Kind::Dynamic) continue;
-    w.shape[h] = shapes::worldShape(*c);
-    w.slots[h].dynamicPack = static_cast<int32_t>(w.dynamics.size());
-    w.dynamics.push_back(h);
-    w.input.push_back({h, w.hot[h].order, &w.shape[h]});
-  }
-  w.dynamicGrid.pack(w.input, w.baseCell);
+  w.dynamicGrid.pack(w.movingInput, w.staticCell);
 }
 
 void Physics::detectContacts() {
@@ -542,8 +548,7 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   auto exact = [&](uint32_t h, uint32_t order) {
     best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance), order, h);
   };
-  w.staticGrid.forRay(ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
-  w.dynamicGrid.forRay(ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
+  Grid::forRay(w.dynamicGrid, w.staticGrid, ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
   Collider* bestC = best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr;
   for (Collider* c : added_) {
     if (c == ignore || !c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy())

@@ -1,8 +1,9 @@
 #pragma once
-// One broad-phase grid of the physics world: a dense grid over x/z whose cells hold, as
-// structure-of-arrays, the bounds and flags of the colliders they overlap and nothing more.
-// Cell k holds items start[k]..start[k+1], so a row of cells is one run of memory: a ray along
-// a row or a box over a few cells scans it four items at a time.
+// One broad-phase grid of the physics world: a dense grid over x/z whose cells hold the bounds
+// of the colliders they overlap, their world order and flags, and nothing more. A cell is a run
+// of blocks of four items, each block's bounds as structure-of-arrays in two cache lines, so
+// four items are tested at once from memory that is already close; unused lanes hold NaN
+// bounds, which overlap nothing. Cell k holds blocks start[k]..start[k+1].
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -27,73 +28,86 @@ struct GridInput {
 
 class Grid {
  public:
-  static constexpr uint8_t kTrigger = 1, kExact = 2;  // kExact: bounds are not the shape
-  float baseCell = 0;  // the smallest cell edge the last pack was asked for
+  static constexpr uint32_t kTrigger = 1, kExact = 2;  // kExact: bounds are not the shape
 
-  // Lays the items out afresh. A world spread thin over a large area gets coarser cells
-  // (at most a few per item) instead of an array that costs more to clear than to fill.
-  // rewrite() and kill() can later reach item i where it lies.
-  void pack(const std::vector<GridInput>& in, float base) {
-    const bool keepPlaces = true;
-    baseCell = base;
+  // The cell edge for these items: `base` doubled while the grid would need more than
+  // `cellsPerItem` cells per item (a world spread thin over a large area gets coarser cells
+  // instead of an array that costs more to clear than to fill).
+  static float cellFor(const std::vector<GridInput>& in, float base, int cellsPerItem) {
+    if (in.empty()) return base;
+    float x0 = in[0].shape->b.min.x, x1 = in[0].shape->b.max.x, z0 = in[0].shape->b.min.z, z1 = in[0].shape->b.max.z;
+    for (const GridInput& g : in) {
+      x0 = std::min(x0, g.shape->b.min.x);
+      x1 = std::max(x1, g.shape->b.max.x);
+      z0 = std::min(z0, g.shape->b.min.z);
+      z1 = std::max(z1, g.shape->b.max.z);
+    }
+    long long wanted = std::max<long long>(64 * cellsPerItem, cellsPerItem * static_cast<long long>(in.size()));
+    for (float cell = base;; cell *= 2) {
+      float inv = 1.f / cell;
+      long long cells = static_cast<long long>(floorCell(x1, inv) - floorCell(x0, inv) + 1) *
+                        (floorCell(z1, inv) - floorCell(z0, inv) + 1);
+      if (cells <= wanted || (cell >= 64.f && cells <= (1 << 20))) return cell;
+    }
+  }
+
+  // Lays the items out afresh in cells of edge `cell`; rewrite(), reorder() and kill() can
+  // later reach item i where it lies.
+  void pack(const std::vector<GridInput>& in, float cell) {
     size_t n = in.size();
     rects_.resize(n);
-    cell_ = base;
+    cell_ = cell;
     inv_ = 1.f / cell_;
     if (n == 0) {
       w_ = h_ = 0;
       start_.assign(1, 0);
-      resize(0);
+      blocks_.clear();
       placeStart_.assign(1, 0);
       places_.clear();
       return;
     }
-    for (;;) {
-      int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
-      for (size_t i = 0; i < n; ++i) {
-        CellRect r = rectOf(in[i].shape->b);
-        rects_[i] = r;
-        x0 = std::min(x0, r.x0);
-        x1 = std::max(x1, r.x1);
-        z0 = std::min(z0, r.z0);
-        z1 = std::max(z1, r.z1);
-      }
-      long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
-      long long wanted = std::max<long long>(256, 4 * static_cast<long long>(n));
-      if (cells <= wanted || (cell_ >= 64.f && cells <= (1 << 20))) {
-        gx0_ = x0;
-        gz0_ = z0;
-        w_ = x1 - x0 + 1;
-        h_ = z1 - z0 + 1;
-        break;
-      }
-      cell_ *= 2;
-      inv_ = 1.f / cell_;
+    int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
+    for (size_t i = 0; i < n; ++i) {
+      CellRect r = rectOf(in[i].shape->b);
+      rects_[i] = r;
+      x0 = std::min(x0, r.x0);
+      x1 = std::max(x1, r.x1);
+      z0 = std::min(z0, r.z0);
+      z1 = std::max(z1, r.z1);
     }
-    // Counting sort of the items into cells.
-    start_.assign(static_cast<size_t>(w_) * static_cast<size_t>(h_) + 1, 0);
+    gx0_ = x0;
+    gz0_ = z0;
+    w_ = x1 - x0 + 1;
+    h_ = z1 - z0 + 1;
+    // Counting sort of the items into cells, each cell rounded up to whole blocks.
+    size_t cells = static_cast<size_t>(w_) * static_cast<size_t>(h_);
+    count_.assign(cells, 0);
     for (const CellRect& r : rects_)
       for (int z = r.z0; z <= r.z1; ++z)
-        for (int x = r.x0; x <= r.x1; ++x) ++start_[cellIndex(x, z) + 1];
-    for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
-    resize(start_.back());
-    cursor_.assign(start_.begin(), start_.end() - 1);
-    if (keepPlaces) {
-      placeStart_.resize(n + 1);
-      places_.resize(start_.back());
+        for (int x = r.x0; x <= r.x1; ++x) ++count_[cellIndex(x, z)];
+    start_.resize(cells + 1);
+    start_[0] = 0;
+    for (size_t k = 0; k < cells; ++k) {
+      start_[k + 1] = start_[k] + (count_[k] + 3) / 4;
+      count_[k] = start_[k] * 4;  // from here on: the next free lane of the cell
     }
-    uint32_t placed = 0;
+    blocks_.resize(start_.back());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (Block& b : blocks_)
+      for (int l = 0; l < 4; ++l) b.minx[l] = b.maxx[l] = nan;
+    placeStart_.resize(n + 1);
+    places_.clear();
     for (size_t i = 0; i < n; ++i) {
       const CellRect& r = rects_[i];
-      if (keepPlaces) placeStart_[i] = placed;
+      placeStart_[i] = static_cast<uint32_t>(places_.size());
       for (int z = r.z0; z <= r.z1; ++z)
         for (int x = r.x0; x <= r.x1; ++x) {
-          uint32_t at = cursor_[cellIndex(x, z)]++;
+          uint32_t at = count_[cellIndex(x, z)]++;
           write(at, in[i].slot, in[i].order, *in[i].shape);
-          if (keepPlaces) places_[placed++] = at;
+          places_.push_back(at);
         }
     }
-    if (keepPlaces) placeStart_[n] = placed;
+    placeStart_[n] = static_cast<uint32_t>(places_.size());
   }
 
   // Cells of `b` at the current cell size (not clipped to the grid).
@@ -102,17 +116,27 @@ class Grid {
 
   // Item i of the last pack has a new shape over the same cells.
   void rewrite(size_t i, const shapes::WorldShape& s) {
-    for (uint32_t p = placeStart_[i]; p < placeStart_[i + 1]; ++p)
-      write(places_[p], slot_[places_[p]], order_[places_[p]], s);
+    for (uint32_t p = placeStart_[i]; p < placeStart_[i + 1]; ++p) {
+      uint32_t at = places_[p];
+      const Block& b = blocks_[at / 4];
+      write(at, b.slot[at % 4], b.order[at % 4] >> 2, s);
+    }
   }
   // Item i of the last pack has a new place in the world's order.
   void reorder(size_t i, uint32_t order) {
-    for (uint32_t p = placeStart_[i]; p < placeStart_[i + 1]; ++p) order_[places_[p]] = order;
+    for (uint32_t p = placeStart_[i]; p < placeStart_[i + 1]; ++p) {
+      uint32_t at = places_[p];
+      uint32_t& o = blocks_[at / 4].order[at % 4];
+      o = (order << 2) | (o & 3);
+    }
   }
   // Item i of the last pack leaves: its bounds become NaN, which overlap nothing.
   void kill(size_t i) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (uint32_t p = placeStart_[i]; p < placeStart_[i + 1]; ++p) minx_[places_[p]] = maxx_[places_[p]] = nan;
+    for (uint32_t p = placeStart_[i]; p < placeStart_[i + 1]; ++p) {
+      uint32_t at = places_[p];
+      blocks_[at / 4].minx[at % 4] = blocks_[at / 4].maxx[at % 4] = nan;
+    }
   }
 
   // Calls f(slot, order) for every item whose bounds overlap `q` (once per cell it shares with q).
@@ -124,15 +148,16 @@ class Grid {
     const F4 qx0 = splat(q.min.x), qy0 = splat(q.min.y), qz0 = splat(q.min.z);
     const F4 qx1 = splat(q.max.x), qy1 = splat(q.max.y), qz1 = splat(q.max.z);
     for (int z = r.z0; z <= r.z1; ++z) {
-      uint32_t n0 = start_[cellIndex(r.x0, z)], n1 = start_[cellIndex(r.x1, z) + 1];
-      for (uint32_t n = n0; n < n1; n += 4) {
-        F4 ov = le(qx0, load(&maxx_[n])) & ge(qx1, load(&minx_[n])) & le(qy0, load(&maxy_[n])) &
-                ge(qy1, load(&miny_[n])) & le(qz0, load(&maxz_[n])) & ge(qz1, load(&minz_[n]));
-        int m = mask(ov) & tail(n1 - n);
+      uint32_t k0 = start_[cellIndex(r.x0, z)], k1 = start_[cellIndex(r.x1, z) + 1];
+      for (uint32_t k = k0; k < k1; ++k) {
+        const Block& bl = blocks_[k];
+        F4 ov = le(qx0, load(bl.maxx)) & ge(qx1, load(bl.minx)) & le(qy0, load(bl.maxy)) & ge(qy1, load(bl.miny)) &
+                le(qz0, load(bl.maxz)) & ge(qz1, load(bl.minz));
+        int m = mask(ov);
         while (m) {
-          int b = lowestBit(m);
+          int l = lowestBit(m);
           m &= m - 1;
-          f(slot_[n + static_cast<uint32_t>(b)], order_[n + static_cast<uint32_t>(b)]);
+          f(bl.slot[l], bl.order[l] >> 2);
         }
       }
     }
@@ -152,75 +177,127 @@ class Grid {
     }
   };
 
-  // Offers every item the ray hits to `best`, leaving out the slot `ignore` and, with
-  // skipTriggers, triggers. Four items at a time are first checked against the bounds of the
-  // ray's segment; boxes whose bounds are their shape then take the slab test, other shapes
-  // go to exact(slot, order). Cells go along the ray's main axis nearest first and stop once
-  // the next ones start beyond the best hit.
+  float cell() const { return cell_; }
+
+  // Offers every item of both grids (which share one cell edge) that the ray hits to `best`,
+  // leaving out the slot `ignore` and, with skipTriggers, triggers. Four items at a time are
+  // checked against the bounds of the ray's segment and take the slab test together; shapes
+  // other than boxes whose bounds are their shape go to exact(slot, order). Cells go along
+  // the ray's main axis nearest first and stop once the next ones start beyond the best hit.
   template <class F>
-  void forRay(const shapes::Ray& ray, RayBest& best, uint32_t ignore, bool skipTriggers, F&& exact,
-              Physics::Stats& stats) const {
-    CellRect r;
-    if (!clip(ray.seg, r)) return;
+  static void forRay(const Grid& g1, const Grid& g2, const shapes::Ray& ray, RayBest& best, uint32_t ignore,
+                     bool skipTriggers, F&& exact, Physics::Stats& stats) {
+    const Grid* grids[2] = {&g1, &g2};
+    const Grid& any = g1.w_ ? g1 : g2;
+    if (!any.w_) return;
+    // Cells of the segment on the shared lattice, clipped to what either grid covers.
+    CellRect r = any.rectOf(ray.seg), cover{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    for (const Grid* g : grids)
+      if (g->w_) {
+        cover.x0 = std::min(cover.x0, g->gx0_);
+        cover.x1 = std::max(cover.x1, g->gx0_ + g->w_ - 1);
+        cover.z0 = std::min(cover.z0, g->gz0_);
+        cover.z1 = std::max(cover.z1, g->gz0_ + g->h_ - 1);
+      }
+    r.x0 = std::max(r.x0, cover.x0);
+    r.x1 = std::min(r.x1, cover.x1);
+    r.z0 = std::max(r.z0, cover.z0);
+    r.z1 = std::min(r.z1, cover.z1);
+    if (r.x0 > r.x1 || r.z0 > r.z1) return;
     using namespace simd;
     const Collider::Bounds& q = ray.seg;
-    const F4 qx0 = splat(q.min.x), qy0 = splat(q.min.y), qz0 = splat(q.min.z);
-    const F4 qx1 = splat(q.max.x), qy1 = splat(q.max.y), qz1 = splat(q.max.z);
-    const uint8_t skip = skipTriggers ? kTrigger : 0;
-    auto scan = [&](uint32_t n0, uint32_t n1) __attribute__((always_inline)) {
-      stats.itemsScanned += n1 - n0;
-      for (uint32_t n = n0; n < n1; n += 4) {
-        F4 ov = le(qx0, load(&maxx_[n])) & ge(qx1, load(&minx_[n])) & le(qy0, load(&maxy_[n])) &
-                ge(qy1, load(&miny_[n])) & le(qz0, load(&maxz_[n])) & ge(qz1, load(&minz_[n]));
-        int m = mask(ov) & tail(n1 - n);
-        while (m) {
-          uint32_t at = n + static_cast<uint32_t>(lowestBit(m));
-          m &= m - 1;
-          uint8_t f = flags_[at];
-          if ((f & skip) || slot_[at] == ignore) continue;
-          ++stats.narrowTests;
-          if (f & kExact) {
-            exact(slot_[at], order_[at]);
-            continue;
-          }
-          Collider::Bounds b{{minx_[at], miny_[at], minz_[at]}, {maxx_[at], maxy_[at], maxz_[at]}};
-          best.offer(shapes::raySlab(b, ray.origin, ray.invDir, ray.maxDistance), order_[at], slot_[at]);
-        }
-      }
-    };
+    RayLanes L{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z),
+               splat(ray.origin.x), splat(ray.origin.y), splat(ray.origin.z), splat(ray.invDir.x),
+               splat(ray.invDir.y), splat(ray.invDir.z), splat(ray.maxDistance)};
+    const uint32_t skip = skipTriggers ? kTrigger : 0;
+    uint64_t cells = 0, blocks = 0;
     bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
     float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
     int a0 = alongX ? r.x0 : r.z0, a1 = alongX ? r.x1 : r.z1;
     int stepA = da >= 0 ? 1 : -1;
     int first = da >= 0 ? a0 : a1, last = da >= 0 ? a1 : a0;
+    const float edgeCell = any.cell_;
     for (int a = first;; a += stepA) {
       if (a != first && std::fabs(da) > 1e-6f) {
-        float edge = static_cast<float>(da >= 0 ? a : a + 1) * cell_;
+        float edge = static_cast<float>(da >= 0 ? a : a + 1) * edgeCell;
         if ((edge - oa) / da > best.t) break;
       }
-      if (alongX) {
-        // One cell per row of the column.
-        stats.cellsVisited += static_cast<uint64_t>(r.z1 - r.z0 + 1);
-        for (int z = r.z0; z <= r.z1; ++z) {
-          size_t k = cellIndex(a, z);
-          scan(start_[k], start_[k + 1]);
+      for (const Grid* g : grids) {
+        if (!g->w_) continue;
+        if (alongX) {
+          // One cell per row of the column.
+          if (a < g->gx0_ || a >= g->gx0_ + g->w_) continue;
+          int z0 = std::max(r.z0, g->gz0_), z1 = std::min(r.z1, g->gz0_ + g->h_ - 1);
+          for (int z = z0; z <= z1; ++z) {
+            size_t k = g->cellIndex(a, z);
+            ++cells;
+            blocks += g->start_[k + 1] - g->start_[k];
+            g->scan(g->start_[k], g->start_[k + 1], L, best, ignore, skip, exact, stats);
+          }
+        } else {
+          // The row's cells lie side by side.
+          if (a < g->gz0_ || a >= g->gz0_ + g->h_) continue;
+          int x0 = std::max(r.x0, g->gx0_), x1 = std::min(r.x1, g->gx0_ + g->w_ - 1);
+          if (x0 > x1) continue;
+          uint32_t k0 = g->start_[g->cellIndex(x0, a)], k1 = g->start_[g->cellIndex(x1, a) + 1];
+          cells += static_cast<uint64_t>(x1 - x0 + 1);
+          blocks += k1 - k0;
+          g->scan(k0, k1, L, best, ignore, skip, exact, stats);
         }
-      } else {
-        // The row's cells lie side by side.
-        stats.cellsVisited += static_cast<uint64_t>(r.x1 - r.x0 + 1);
-        scan(start_[cellIndex(r.x0, a)], start_[cellIndex(r.x1, a) + 1]);
       }
       if (a == last) break;
     }
+    stats.cellsVisited += cells;
+    stats.itemsScanned += 4 * blocks;
   }
 
  private:
+  struct RayLanes {
+    simd::F4 qx0, qy0, qz0, qx1, qy1, qz1, ox, oy, oz, ix, iy, iz, maxd;
+  };
+  template <class F>
+  inline __attribute__((always_inline)) void scan(uint32_t k0, uint32_t k1, const RayLanes& L, RayBest& best,
+                                                  uint32_t ignore, uint32_t skip, F& exact,
+                                                  Physics::Stats& stats) const {
+    using namespace simd;
+    for (uint32_t k = k0; k < k1; ++k) {
+      const Block& bl = blocks_[k];
+      F4 x0 = load(bl.minx), x1 = load(bl.maxx), y0 = load(bl.miny), y1 = load(bl.maxy);
+      F4 z0 = load(bl.minz), z1 = load(bl.maxz);
+      int m = mask(le(L.qx0, x1) & ge(L.qx1, x0) & le(L.qy0, y1) & ge(L.qy1, y0) & le(L.qz0, z1) & ge(L.qz1, z0));
+      if (!m) continue;
+      // The slab test of shapes::raySlab on all four at once (the same floats).
+      F4 tx1 = (x0 - L.ox) * L.ix, tx2 = (x1 - L.ox) * L.ix;
+      F4 ty1 = (y0 - L.oy) * L.iy, ty2 = (y1 - L.oy) * L.iy;
+      F4 tz1 = (z0 - L.oz) * L.iz, tz2 = (z1 - L.oz) * L.iz;
+      F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
+      F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
+      int hit = mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(best.t)));
+      alignas(16) float ts[4];
+      store(ts, tmin);
+      while (m) {
+        int l = lowestBit(m);
+        m &= m - 1;
+        uint32_t of = bl.order[l];
+        if ((of & skip) || bl.slot[l] == ignore) continue;
+        if (of & kExact) {
+          ++stats.narrowTests;
+          exact(bl.slot[l], of >> 2);
+        } else if ((hit >> l) & 1) {
+          ++stats.narrowTests;
+          best.offer(ts[l], of >> 2, bl.slot[l]);
+        }
+      }
+    }
+  }
+
   // floor(v / cell) without a libm call (baseline x86-64 has no rounding instruction).
-  int cellOf(float v) const {
-    float q = v * inv_;
+  static int floorCell(float v, float inv) {
+    float q = v * inv;
     int i = static_cast<int>(q);
     return q < static_cast<float>(i) ? i - 1 : i;
   }
+  int cellOf(float v) const { return floorCell(v, inv_); }
   size_t cellIndex(int x, int z) const {
     return static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_) + static_cast<size_t>(x - gx0_);
   }
@@ -232,33 +309,29 @@ class Grid {
     r.z1 = std::min(gz0_ + h_ - 1, cellOf(q.max.z));
     return r.x0 <= r.x1 && r.z0 <= r.z1;
   }
-  static int tail(uint32_t left) { return left >= 4 ? 15 : (1 << left) - 1; }
   static int lowestBit(int m) { return __builtin_ctz(static_cast<unsigned>(m)); }
-  void resize(size_t n) {
-    // Three spare lanes so that four can always be loaded.
-    for (auto* v : {&minx_, &miny_, &minz_, &maxx_, &maxy_, &maxz_}) v->resize(n + 3);
-    slot_.resize(n + 3);
-    order_.resize(n + 3);
-    flags_.resize(n + 3);
-  }
   void write(uint32_t at, uint32_t slot, uint32_t order, const shapes::WorldShape& s) {
-    minx_[at] = s.b.min.x;
-    miny_[at] = s.b.min.y;
-    minz_[at] = s.b.min.z;
-    maxx_[at] = s.b.max.x;
-    maxy_[at] = s.b.max.y;
-    maxz_[at] = s.b.max.z;
-    slot_[at] = slot;
-    order_[at] = order;
-    flags_[at] = static_cast<uint8_t>((s.trigger ? kTrigger : 0) | (s.simpleBox() ? 0 : kExact));
+    Block& b = blocks_[at / 4];
+    uint32_t l = at % 4;
+    b.minx[l] = s.b.min.x;
+    b.miny[l] = s.b.min.y;
+    b.minz[l] = s.b.min.z;
+    b.maxx[l] = s.b.max.x;
+    b.maxy[l] = s.b.max.y;
+    b.maxz[l] = s.b.max.z;
+    b.slot[l] = slot;
+    b.order[l] = (order << 2) | (s.trigger ? kTrigger : 0u) | (s.simpleBox() ? 0u : kExact);
   }
 
+  // Four items: bounds, slots, and world order shifted left by two over the flags.
+  struct alignas(64) Block {
+    float minx[4], miny[4], minz[4], maxx[4], maxy[4], maxz[4];
+    uint32_t slot[4], order[4];
+  };
   float cell_ = 4.f, inv_ = 0.25f;
   int gx0_ = 0, gz0_ = 0, w_ = 0, h_ = 0;
-  std::vector<uint32_t> start_{0}, cursor_;
-  std::vector<float> minx_, miny_, minz_, maxx_, maxy_, maxz_;
-  std::vector<uint32_t> slot_, order_;
-  std::vector<uint8_t> flags_;
+  std::vector<uint32_t> start_{0}, count_;
+  std::vector<Block> blocks_;
   std::vector<CellRect> rects_;
   std::vector<uint32_t> placeStart_, places_;
 };
