@@ -11,6 +11,7 @@
 #include <boost/beast/ssl.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <list>
@@ -55,15 +56,36 @@ public:
   virtual ~SessionBase() = default;
   // Closes the connection when it waits for a request; a busy one closes after its answer.
   virtual void stopIfIdle() = 0;
+  // Cancels what the session waits for once its deadline has passed.
+  virtual void checkDeadline(std::chrono::steady_clock::time_point now) = 0;
 };
 
 // One I/O thread and the sessions it runs.
+// Deadlines are checked by one sweep per worker rather than a timer per operation: re-arming a
+// timer for every read and write costs system calls on the hot path, and the deadlines are
+// whole seconds.
+constexpr auto kSweepInterval = std::chrono::milliseconds(100);
+
 struct Worker {
   std::thread thread;
   std::mutex mutex;
   std::unordered_set<SessionBase*> sessions;
   // Last, so it goes first: the sessions its queued handlers still hold leave the set above.
   asio::io_context io{1};
+  asio::steady_timer sweep{io};
+
+  void startSweep() {
+    sweep.expires_after(kSweepInterval);
+    sweep.async_wait([this](error_code ec) {
+      if (ec) return;
+      auto now = std::chrono::steady_clock::now();
+      {
+        std::lock_guard lock(mutex);
+        for (SessionBase* s : sessions) s->checkDeadline(now);
+      }
+      startSweep();
+    });
+  }
 };
 
 struct Listener {
@@ -130,9 +152,9 @@ public:
     }
     if (impl_.stopping) return;
     if constexpr (kTls) {
-      lowest().expires_after(seconds(impl_.limits.headerSeconds));
+      setDeadline(impl_.limits.headerSeconds);
       stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
-        if (ec) return self->timedOutIf(ec);
+        if (ec) return (void)self->timedOutIf(ec);
         self->waitForRequest();
       });
     } else {
@@ -147,11 +169,29 @@ public:
     }
   }
 
+  void checkDeadline(std::chrono::steady_clock::time_point now) override {
+    if (now < deadline_) return;
+    deadline_ = std::chrono::steady_clock::time_point::max();
+    expired_ = true;
+    error_code ignored;
+    lowest().socket().cancel(ignored);
+  }
+
 private:
   beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
 
-  void timedOutIf(const error_code& ec) {
-    if (ec == beast::error::timeout) impl_.timedOut.fetch_add(1, std::memory_order_relaxed);
+  void setDeadline(double secondsFromNow) {
+    expired_ = false;
+    deadline_ = std::chrono::steady_clock::now() + seconds(secondsFromNow);
+  }
+  void clearDeadline() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+  // True (and counted) when `ec` is the cancellation of a passed deadline; a passed
+  // idle deadline is not counted: closing idle connections is the keep-alive timeout's job.
+  bool timedOutIf(const error_code& ec, bool count = true) {
+    if (!expired_ || ec != asio::error::operation_aborted) return false;
+    if (count && !lingering_) impl_.timedOut.fetch_add(1, std::memory_order_relaxed);
+    return true;
   }
 
   // Idle until the first byte of the next request (the keep-alive timeout), then the head.
@@ -159,7 +199,7 @@ private:
     if (impl_.stopping) return closeGracefully();
     if (buffer_.size() > 0) return readHead();
     idle_ = true;
-    lowest().expires_after(seconds(impl_.limits.keepAliveSeconds));
+    setDeadline(impl_.limits.keepAliveSeconds);
     stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
       self->idle_ = false;
       if (ec) {
@@ -175,7 +215,7 @@ private:
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(impl_.limits.maxHeaderBytes));
     parser_->body_limit(impl_.limits.maxBodyBytes);
-    lowest().expires_after(seconds(impl_.limits.headerSeconds));
+    setDeadline(impl_.limits.headerSeconds);
     http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
       self->onHead(ec);
     });
@@ -219,11 +259,11 @@ private:
       return refuse(413);
     }
     if (parser_->is_done()) return onBody({});
-    lowest().expires_after(seconds(impl_.limits.bodySeconds));
+    setDeadline(impl_.limits.bodySeconds);
     if (beast::iequals(msg[http::field::expect], "100-continue")) {
       asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = this->shared_from_this()](error_code e, std::size_t) {
-                          if (e) return self->timedOutIf(e);
+                          if (e) return (void)self->timedOutIf(e);
                           self->readBody();
                         });
       return;
@@ -251,9 +291,10 @@ private:
       return refuse(413);
     }
     if (ec) return failedRead(ec);
-    lowest().expires_never();
+    clearDeadline();
     auto& msg = parser_->get();
     request_.keepAlive = msg.keep_alive();
+    http10_ = msg.version() == 10;
     request_.body = std::move(msg.body());
     parser_.reset();
     handler_.handle(request_, [self = this->shared_from_this()](HttpResponse response) {
@@ -271,23 +312,40 @@ private:
   }
 
   void write(HttpResponse response) {
-    response_ = {};
-    response_.version(11);
-    response_.result(static_cast<unsigned>(response.status));
-    if (!response.contentType.empty()) response_.set(http::field::content_type, response.contentType);
-    for (const auto& [name, value] : response.headers) response_.insert(name, value);
     bool keep = request_.keepAlive && !response.close && !impl_.stopping;
-    response_.keep_alive(keep);
-    if (response.headOnly) {
-      response_.content_length(response.body.size());
-    } else {
-      response_.body() = std::move(response.body);
-      response_.prepare_payload();
+    // The head is written by hand: one string, no field container to fill and walk.
+    head_.clear();
+    head_ += http10_ ? "HTTP/1.0 " : "HTTP/1.1 ";
+    head_ += std::to_string(response.status);
+    head_ += ' ';
+    head_ += std::string_view(http::obsolete_reason(static_cast<http::status>(response.status)));
+    head_ += "\r\n";
+    if (!response.contentType.empty()) {
+      head_ += "Content-Type: ";
+      head_ += response.contentType;
+      head_ += "\r\n";
     }
+    for (const auto& [name, value] : response.headers) {
+      head_ += name;
+      head_ += ": ";
+      head_ += value;
+      head_ += "\r\n";
+    }
+    bool bodyless = response.status < 200 || response.status == 204 || response.status == 304;
+    if (!bodyless) {
+      head_ += "Content-Length: ";
+      head_ += std::to_string(response.body.size());
+      head_ += "\r\n";
+    }
+    if (!keep) head_ += "Connection: close\r\n";
+    else if (http10_) head_ += "Connection: keep-alive\r\n";
+    head_ += "\r\n";
+    body_ = (bodyless || response.headOnly) ? std::string() : std::move(response.body);
     response.body.clear();
     answer_ = std::move(response);
-    lowest().expires_after(seconds(impl_.limits.writeSeconds));
-    http::async_write(stream_, response_, [self = this->shared_from_this(), keep](error_code ec, std::size_t) {
+    setDeadline(impl_.limits.writeSeconds);
+    std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    asio::async_write(stream_, buffers, [self = this->shared_from_this(), keep](error_code ec, std::size_t) {
       self->onWritten(ec, keep);
     });
   }
@@ -295,21 +353,23 @@ private:
   void onWritten(error_code ec, bool keep) {
     double elapsed = std::chrono::duration<double>(HttpClock::now() - request_.start).count();
     handler_.answered(request_, answer_, elapsed);
-    response_ = {};
-    if (ec) return timedOutIf(ec);
+    clearDeadline();
+    body_.clear();
+    if (ec) return (void)timedOutIf(ec);
     if (!keep) return closeGracefully();
     waitForRequest();
   }
 
   void closeGracefully() {
     if constexpr (kTls) {
-      lowest().expires_after(kLingerTime);
+      setDeadline(std::chrono::duration<double>(kLingerTime).count());
+      lingering_ = true;
       stream_.async_shutdown([self = this->shared_from_this()](error_code) {});
     } else {
       error_code ignored;
       lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
       if (impl_.stopping) return;
-      lowest().expires_after(kLingerTime);
+      setDeadline(std::chrono::duration<double>(kLingerTime).count());
       lingering_ = true;
       linger();
     }
@@ -332,8 +392,11 @@ private:
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpRequest request_;
-  http::response<http::string_body> response_;
+  std::string head_, body_;
   HttpResponse answer_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  bool expired_ = false;
+  bool http10_ = false;
   bool idle_ = false;
   bool lingering_ = false;
   std::size_t lingered_ = 0;
@@ -469,6 +532,7 @@ void HttpServer::run() {
     Worker* worker = w.get();
     worker->thread = std::thread([worker] {
       auto guard = asio::make_work_guard(worker->io);
+      worker->startSweep();
       worker->io.run();
     });
   }
