@@ -135,6 +135,7 @@ class GamePlayMultiplayer final : public pc::Behaviour {
   // The character picture of result row r: the entry the master's row names, else the local one.
   int resultCharacter(int row) const;
   PlayerMultiplayer* localPlayer() const { return localPlayer_; }
+  bool resultsShown() const { return resultsShown_; }
   // Writes every entry's live position into its playerPosition.
   void syncPositions();
   // Moves the bootstrap on (the state table); public so the tests can read it as a table.

@@ -111,22 +111,19 @@ void PlayerMultiplayer::send(const char* method, int arg) {
 void PlayerMultiplayer::startReturnWalk() {
   // Walk towards wherever the start point lies: a release a hair short of a newly reached
   // marker (inside the 0.2 window, where isEnteringNewPoint is already cleared) walks on to
-  // it rather than away from it for ever. Such a walk ends like a back walk, with a new
-  // idle countdown: the chicken had already come to its marker during the hold.
+  // it rather than away from it for ever.
   pc::Vec3 toStart = currentStartPosition - transform().position();
   bool ahead = pc::dot(toStart, transform().forward()) > 0.f && toStart.length() > kArrival;
-  if (ahead) {
-    bool wasNewPoint = isEnteringNewPoint;
-    startCoroutine("moveForwardCoroutine", returnWalk(true, !wasNewPoint));
-  } else {
+  if (ahead)
+    startCoroutine("moveForwardCoroutine", moveForwardCoroutine());
+  else
     startCoroutine("moveBackCoroutine", moveBackCoroutine());
-  }
 }
 
-pc::Routine PlayerMultiplayer::moveBackCoroutine() { return returnWalk(false, true); }
-pc::Routine PlayerMultiplayer::moveForwardCoroutine() { return returnWalk(true, false); }
+pc::Routine PlayerMultiplayer::moveBackCoroutine() { return returnWalk(false); }
+pc::Routine PlayerMultiplayer::moveForwardCoroutine() { return returnWalk(true); }
 
-pc::Routine PlayerMultiplayer::returnWalk(bool forward, bool restartCountdown) {
+pc::Routine PlayerMultiplayer::returnWalk(bool forward) {
   send("playAnimation", forward ? 1 : 2);
   pc::Transform& t = transform();
   while (pc::distance(currentStartPosition, t.position()) > kArrival) {
@@ -138,10 +135,11 @@ pc::Routine PlayerMultiplayer::returnWalk(bool forward, bool restartCountdown) {
   }
   if (forward) isEnteringNewPoint = false;
   send("playAnimation", 0);
-  if (restartCountdown) {
-    countDownTimer = kIdleSeconds;
-    beginCountDown();
-  }
+  // Both walks end with a new idle countdown: a chicken left standing after a forward walk
+  // would otherwise never die, and the race, which ends when every human has finished, would
+  // never end for anyone.
+  countDownTimer = kIdleSeconds;
+  beginCountDown();
 }
 
 // ------------------------------------------------------------------ idle countdown

@@ -71,7 +71,7 @@ class PlayerMultiplayer final : public pc::Behaviour {
  private:
   void send(const char* method, int arg);
   void startReturnWalk();
-  pc::Routine returnWalk(bool forward, bool restartCountdown);
+  pc::Routine returnWalk(bool forward);
   void beginCountDown();
   void stopCountDown();
   void followOwner();

@@ -34,6 +34,17 @@ std::string mpEntriesText() {
   return out;
 }
 
+std::string mpFieldText() {
+  GPM* gp = GPM::instance;
+  if (!gp) return "";
+  std::string out;
+  for (int n = 0; n < gp->entryCount(); ++n) {
+    const auto& p = gp->playersList.players[static_cast<size_t>(n)];
+    out += fmt::format("{}:{},{};", n, p.playerName, p.playerSelectedCharacterNumber);
+  }
+  return out;
+}
+
 std::string mpResultsText() {
   GPM* gp = GPM::instance;
   if (!gp) return "";
@@ -48,6 +59,7 @@ std::string mpResultsText() {
 void registerMultiplayerProbes(pc::Engine& engine) {
   auto& probes = valueProbes(engine);
   probes.add("mpEntries", [](pc::Engine&) { return mpEntriesText(); });
+  probes.add("mpField", [](pc::Engine&) { return mpFieldText(); });
   probes.add("mpResults", [](pc::Engine&) { return mpResultsText(); });
   probes.add("mpBoot", [](pc::Engine&) { return std::string(GPM::instance ? bootName(GPM::instance->bootState()) : "none"); });
   probes.add("mpPlace", [](pc::Engine&) {
@@ -55,6 +67,7 @@ void registerMultiplayerProbes(pc::Engine& engine) {
   });
   probes.add("mpStarted", [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->isGameStart ? "true" : "false"); });
   probes.add("mpEnded", [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->isGameEnded ? "true" : "false"); });
+  probes.add("mpResultsShown", [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->resultsShown() ? "true" : "false"); });
 }
 
 }  // namespace game

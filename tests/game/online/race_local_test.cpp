@@ -88,6 +88,22 @@ TEST_F(MpLocalRace, ReleaseJustShortOfANewMarkerWalksOnToItAndRestsThere) {
   EXPECT_EQ(label("roadCrossedText"), "1");
 }
 
+TEST_F(MpLocalRace, ChickenLeftStandingAfterAForwardWalkStillDiesOfIdling) {
+  setUpGame(false, 2);
+  loadRace();
+  ASSERT_TRUE(runUntil([&] { return gp().isGameStart; }, 8));
+  PlayerMultiplayer* p = me();
+  press();
+  ASSERT_TRUE(runUntil([&] { return p->isEnteringNewPoint; }, 5));
+  release();  // walks on to the new belt's marker, then stands
+  run(1.f);
+  EXPECT_FALSE(p->isEnteringNewPoint);
+  // The red warning 3 s after the walk, the death 18 s after it: the race cannot stall.
+  run(3.2f);
+  EXPECT_TRUE(shown("timerRedImage"));
+  EXPECT_TRUE(runUntil([&] { return p->isDead; }, 16));
+}
+
 TEST_F(MpLocalRace, IdleChickenDiesAfterEighteenSecondsAndTheResultsCome) {
   setUpGame(false, 2);
   loadRace();
