@@ -78,14 +78,17 @@ class Button final : public Component {
 class InputField final : public Component {
  public:
   std::string placeholder;
-  int characterLimit = 0;  // 0 = no limit
+  int characterLimit = 0;  // in characters (code points), not bytes; 0 = no limit
   std::vector<std::function<void(const std::string&)>> onValueChanged;
   std::vector<std::function<void(const std::string&)>> onEndEdit;
   bool focused = false;
 
   const std::string& text() const { return text_; }
-  // Sets the text (cut to the limit) and fires onValueChanged when it changed.
+  // Sets the text and fires onValueChanged when it changed. What is typed or pasted keeps its
+  // whole UTF-8 characters up to the limit; control characters (tab, newline, ...) and
+  // malformed bytes are refused.
   void setText(const std::string& t);
+  static std::string acceptedText(const std::string& t, int characterLimit);
   // Sets without firing (the game filling a field).
   void setTextWithoutNotify(const std::string& t);
   void endEdit();
