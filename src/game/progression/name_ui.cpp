@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "game/services/leader_board.h"
 #include "game/shell/game_manager.h"
+#include "game/shell/main_menu.h"
 #include "game/shell/player_pref_tag.h"
 #include "game/shell/sound_manager.h"
 
@@ -30,7 +31,7 @@ void NameUI::onSaveButton() {
   pc::ProfileStore& p = engine().profile();
   p.setString(PlayerPrefTag::playerName, text);
   if (GameManager::instance) GameManager::instance->playerName = p.getString(PlayerPrefTag::playerName);
-  if (playerName) playerName->text = text;
+  MainMenu::showName(playerName, text, "");
   closePopup(false);
   p.setInt(PlayerPrefTag::gameSparkActivated, 1);
   if (LeaderBoard::instance) LeaderBoard::instance->AuthorizePlayerBttn();

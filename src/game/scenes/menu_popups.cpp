@@ -8,6 +8,7 @@
 #include "game/progression/reward_ui.h"
 #include "game/progression/settings_ui.h"
 #include "game/scenes/menu_parts.h"
+#include "game/scenes/menu_tuning.h"
 #include "game/scenes/menu_widgets.h"
 
 namespace game::menu {
@@ -59,7 +60,7 @@ void buildName(MenuRefs& m) {
   auto* fieldObj = node(m.e, f.content(), "NameInput", at(0.5f, 0.5f), {0, 30}, {620, 110});
   image(fieldObj, art::sprite::kButton, pc::Color::hex(0xf4f6fb));
   auto* field = fieldObj->addComponent<pc::InputField>();
-  field->placeholder = "Type a name";
+  field->placeholder = kNamePlaceholder;
   field->characterLimit = 16;
   field->onValueChanged.push_back([ui](const std::string& s) { ui->onValueChange(s); });
   ui->playerNameText = field;

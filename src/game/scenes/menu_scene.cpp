@@ -155,6 +155,7 @@ void buildMenuScene(pc::Engine& engine) {
                             [mm] { mm->onEnterNameButton(); });
   mm->playerNameText = label(engine, nameButton->gameObject()->transform(), "PlayerNameText", "", 46, at(0.5f, 0.5f),
                              {0, 0}, {380, 100});
+  mm->namePlaceholder = kNamePlaceholder;
   button(engine, p, "SettingsButton", "", at(1, 1), {-220, -90}, {120, 120}, colors::blue(), [mm] { mm->onSettingsButton(); },
          art::sprite::kSettings);
   button(engine, p, "QuitButton", "", at(1, 1), {-80, -90}, {120, 120}, colors::bad(), [mm] { mm->onQuitButton(); },

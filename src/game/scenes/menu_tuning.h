@@ -8,6 +8,9 @@
 
 namespace game::menu {
 
+// What the name field and the top bar's name box show before a name is chosen.
+inline constexpr const char* kNamePlaceholder = "Type a name";
+
 struct CharacterSpec {
   std::string name;
   std::string speed;

@@ -45,6 +45,13 @@ MainMenu::MainMenu() {
   registerMethod("showAd", [this] { showAd(); });
 }
 
+void MainMenu::showName(pc::Label* label, const std::string& name, const std::string& placeholder) {
+  if (!label) return;
+  constexpr float kPlaceholderAlpha = 0.55f;
+  label->text = name.empty() ? placeholder : name;
+  label->color.a = name.empty() ? kPlaceholderAlpha : 1.f;
+}
+
 void MainMenu::awake() {
   if (!anim) anim = gameObject()->getComponent<pc::Animator>();
 }
@@ -55,10 +62,11 @@ void MainMenu::onEnable() {
   pc::ProfileStore& p = engine().profile();
   const std::string stored = p.getString(PlayerPrefTag::playerName);
   if (stored == "Player Name") {
+    showName(playerNameText, "", namePlaceholder);
     show(nameUIObject);
   } else {
     playerName = stored;
-    if (playerNameText) playerNameText->text = playerName;
+    showName(playerNameText, playerName, namePlaceholder);
   }
   p.setInt(PlayerPrefTag::gamesCount, p.getInt(PlayerPrefTag::gamesCount) + 1);
   if (p.getInt(PlayerPrefTag::gamesCount) == 2) show(rateusUIObject);

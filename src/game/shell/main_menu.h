@@ -31,6 +31,9 @@ struct MainMenuHooks {
 
 class MainMenu final : public pc::Behaviour {
  public:
+  // Puts `name` in the name box `label`, or `placeholder` dimmed when there is no name yet.
+  static void showName(pc::Label* label, const std::string& name, const std::string& placeholder);
+
   static constexpr float kCountStep = 0.4f;   // the count's stage step and the wait after each stage
   static constexpr float kCountTick = 0.1f;   // between increments inside a stage
 
@@ -39,6 +42,8 @@ class MainMenu final : public pc::Behaviour {
   pc::Animator* anim = nullptr;
   pc::Label* coinsText = nullptr;
   pc::Label* playerNameText = nullptr;
+  // Shown, dimmed, in the top bar's name box until the player has chosen a name.
+  std::string namePlaceholder;
   pc::Label* playersJoinText = nullptr;
   pc::GameObject* loadingPanelObject = nullptr;
   pc::GameObject* charactersObject = nullptr;
