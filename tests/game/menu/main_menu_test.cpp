@@ -16,6 +16,8 @@ TEST_F(MainMenuTest, FreshProfileShowsBalanceAndOpensTheNamePopup) {
   openMenu();
   EXPECT_EQ(text("MenuCoinsText"), "100");
   EXPECT_TRUE(shown("NameUI"));
+  EXPECT_EQ(text("PlayerNameText"), "Type a name") << "the unnamed box shows the placeholder, not nothing";
+  EXPECT_LT(e.find("PlayerNameText")->getComponent<pc::Label>()->color.a, 1.f) << "dimmed as a placeholder";
   EXPECT_FALSE(shown("RateUs"));
   EXPECT_EQ(pref("gamesCount"), 1);
   EXPECT_FALSE(shown("Characters"));

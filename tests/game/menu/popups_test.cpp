@@ -115,6 +115,7 @@ TEST_F(PopupsTest, NameIsSavedOnlyWhenNotEmpty) {
   EXPECT_EQ(e.profile().getString("PlayerName"), "Rocket");
   EXPECT_EQ(gm().playerName, "Rocket");
   EXPECT_EQ(text("PlayerNameText"), "Rocket");
+  EXPECT_FLOAT_EQ(obj("PlayerNameText")->getComponent<pc::Label>()->color.a, 1.f) << "a name is not dimmed";
   EXPECT_EQ(pref("gameSparkActivated"), 1);
   runSeconds(0.45f);
   EXPECT_FALSE(shown("NameUI"));
