@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decode(m, n, kMaxServerMessageBytes);
     // The relay's in-place check must agree with the decoder, byte for byte.
     Decoded d = decode(m, n);
+    if (!d.message && (d.reason == DropReason::None || d.error.empty())) __builtin_trap();  // a refusal has a reason
     RpcView view;
     bool viewed = viewRpc(m, n, view);
     bool isRpc = d.message && std::holds_alternative<Rpc>(*d.message);
