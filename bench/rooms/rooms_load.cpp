@@ -348,6 +348,7 @@ int main(int argc, char** argv) {
     int hw = int(std::thread::hardware_concurrency());
     o.threads = std::max(1, std::min(4, hw / 2));
   }
+  pc::Log serverLog;
   std::unique_ptr<pc::rooms::RoomServer> server;
   if (o.spawn) {
     pc::rooms::ServerConfig c;
@@ -358,9 +359,8 @@ int main(int argc, char** argv) {
     c.limits.messagesPerSecond = 1e9;  // the load is the point here
     c.limits.messageBurst = 1e9;
     c.statsIntervalSeconds = 0;
-    c.log = [](const std::string& line) {
-      if (line.rfind("dropping", 0) == 0) std::fprintf(stderr, "server: %s\n", line.c_str());
-    };
+    serverLog.setLevel(pc::LogLevel::Warn);  // only the drops: they mean the load is wrong
+    c.log = &serverLog;
     server = std::make_unique<pc::rooms::RoomServer>(c);
     auto port = server->start(&err);
     if (!port) {

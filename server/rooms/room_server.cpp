@@ -14,16 +14,6 @@ namespace pc::rooms {
 using namespace pc::net;
 
 namespace {
-void logToStderr(const std::string& line) {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  std::fprintf(stderr, "%s [rooms] %s\n", stamp, line.c_str());
-}
-
 double monotonicSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -88,7 +78,7 @@ struct RoomServer::Impl : PackingOutbox {
 };
 
 RoomServer::RoomServer(ServerConfig config) : config_(std::move(config)) {
-  if (!config_.log) config_.log = logToStderr;
+  if (!config_.log) config_.log = &processLog();
 }
 
 RoomServer::~RoomServer() { stop(); }
@@ -124,7 +114,7 @@ std::optional<uint16_t> RoomServer::start(std::string* error) {
   impl_->service = std::make_unique<RoomService>(config_.limits, *impl_, config_.log);
   stopping_ = false;
   running_ = true;
-  config_.log("listening on " + config_.bindAddress + ":" + std::to_string(port_));
+  config_.log->info("rooms", "listening on " + config_.bindAddress + ":" + std::to_string(port_));
   thread_ = std::thread([this] { loop(); });
   return port_;
 }
@@ -177,7 +167,7 @@ void RoomServer::loop() {
       std::snprintf(line, sizeof line, "stats: rooms=%zu peers=%zu in=%.0f/s out=%.0f/s drops=%llu", cur.rooms,
                     cur.peers, double(cur.messagesIn - last.messagesIn) / dt,
                     double(cur.messagesOut - last.messagesOut) / dt, (unsigned long long)cur.drops);
-      config_.log(line);
+      config_.log->info("rooms", line);
       last = cur;
       lastAt = now;
       nextStats = now + config_.statsIntervalSeconds;
@@ -194,7 +184,7 @@ void RoomServer::loop() {
   while (std::chrono::steady_clock::now() < until && enet_host_service(s.host, &e, 10) >= 0) {
     if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
   }
-  config_.log("stopped");
+  config_.log->info("rooms", "stopped");
   enet_host_destroy(s.host);
   s.host = nullptr;
 }

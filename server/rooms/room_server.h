@@ -15,14 +15,16 @@
 
 namespace pc::rooms {
 
+// A default-made config holds the declared defaults (room_settings.cpp).
 struct ServerConfig {
-  std::string bindAddress = "127.0.0.1";
-  uint16_t port = 0;  // 0: an ephemeral port, see RoomServer::port()
-  size_t maxPeers = 4000;
+  ServerConfig();
+  std::string bindAddress;
+  uint16_t port;  // 0: an ephemeral port, see RoomServer::port()
+  size_t maxPeers;
   ServiceLimits limits;
-  double statsIntervalSeconds = 10;  // 0: no stats line
-  // Where log lines go (default: stderr). Called on the server's thread.
-  std::function<void(const std::string&)> log;
+  double statsIntervalSeconds;  // 0: no stats line
+  // Where the server logs, tagged "rooms" (null: the process log); written from its thread.
+  Log* log = nullptr;
 };
 
 struct ServerStats {
@@ -61,10 +63,5 @@ class RoomServer {
   mutable std::mutex statsMutex_;
   ServerStats stats_;
 };
-
-// Parses plumecross-rooms' flags into `config`; an empty string, or what is wrong.
-std::string parseServerFlags(int argc, const char* const* argv, ServerConfig& config, bool& helpAsked);
-// The flags' one-line descriptions, for --help.
-std::string serverFlagsHelp();
 
 }  // namespace pc::rooms

@@ -66,8 +66,7 @@ std::string printable(std::string s) {
 }
 }  // namespace
 
-RoomService::RoomService(ServiceLimits limits, Outbox& out, LogFn log)
-    : limits_(limits), out_(out), log_(std::move(log)) {}
+RoomService::RoomService(ServiceLimits limits, Outbox& out, Log* log) : limits_(limits), out_(out), log_(log) {}
 
 RoomService::~RoomService() = default;
 
@@ -90,7 +89,7 @@ void RoomService::drop(Peer& p, DropReason why, const std::string& detail) {
   p.dropped = true;
   ++counters_.drops;
   if (log_)
-    log_("dropping peer " + std::to_string(p.id) + (p.nick.empty() ? "" : " (" + printable(p.nick) + ")") + ": " +
+    log_->warn("rooms", "dropping peer " + std::to_string(p.id) + (p.nick.empty() ? "" : " (" + printable(p.nick) + ")") + ": " +
          dropReasonName(why) + (detail.empty() ? "" : ": " + printable(detail)));
   leaveRoom(p);
   out_.drop(p.id, why);

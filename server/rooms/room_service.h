@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/log.h"
 #include "net/framing.h"
 #include "net/messages.h"
 
@@ -17,15 +18,18 @@ namespace pc::rooms {
 
 using PeerId = uint32_t;
 using net::DropReason;
+using pc::Log;
 
+// The service's limits; a default-made one holds the declared defaults (room_settings.cpp).
 struct ServiceLimits {
-  size_t maxRooms = 10000;
-  uint8_t maxPlayersPerRoom = 16;        // also the size of a room created with maxPlayers 0
-  size_t maxBufferedCallsPerRoom = 1000;
-  size_t maxBufferedBytesPerRoom = 256 * 1024;
-  size_t maxObjectsPerActor = 32;
-  double messagesPerSecond = 1000;       // per peer, sustained
-  double messageBurst = 2000;            // per peer, short bursts
+  ServiceLimits();
+  size_t maxRooms;
+  uint8_t maxPlayersPerRoom;       // also the size of a room created with maxPlayers 0
+  size_t maxBufferedCallsPerRoom;
+  size_t maxBufferedBytesPerRoom;
+  size_t maxObjectsPerActor;
+  double messagesPerSecond;        // per peer, sustained
+  double messageBurst;             // per peer, short bursts
 };
 
 // Where the service's output goes.
@@ -46,8 +50,8 @@ struct ServiceCounters {
 
 class RoomService {
  public:
-  using LogFn = std::function<void(const std::string&)>;
-  RoomService(ServiceLimits limits, Outbox& out, LogFn log);
+  // `log` (may be null) gets the refusals, tagged "rooms".
+  RoomService(ServiceLimits limits, Outbox& out, Log* log);
   ~RoomService();
 
   void connected(PeerId peer);
@@ -89,7 +93,7 @@ class RoomService {
 
   ServiceLimits limits_;
   Outbox& out_;
-  LogFn log_;
+  Log* log_;
   std::unordered_map<PeerId, std::unique_ptr<Peer>> peers_;
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   std::map<std::string, Lobby> lobbies_;

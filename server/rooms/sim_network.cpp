@@ -6,10 +6,10 @@ namespace pc::rooms {
 
 SimNetwork::SimNetwork(SimNetworkOptions options) : options_(std::move(options)), network_(options_.seed) {
   network_.setDefaultFaults(options_.faults);
-  RoomService::LogFn log;
-  if (options_.keepLog) log = [this](const std::string& line) { log_.push_back(line); };
+  log_.setLevel(LogLevel::Off);
+  log_.setCapture(options_.keepLog);
   server_ = std::make_unique<SimRoomServer>(network_, options_.roomsHost, options_.roomsPort, options_.limits,
-                                            std::move(log), options_.maxPeers);
+                                            options_.keepLog ? &log_ : nullptr, options_.maxPeers);
 }
 
 SimNetwork::~SimNetwork() = default;
@@ -72,12 +72,6 @@ bool SimNetwork::runUntil(const std::function<bool()>& done, double timeoutSecon
     step();
   }
   return true;
-}
-
-bool SimNetwork::logged(const std::string& part) const {
-  for (auto& l : log_)
-    if (l.find(part) != std::string::npos) return true;
-  return false;
 }
 
 }  // namespace pc::rooms

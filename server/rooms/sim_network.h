@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "net/sim/network.h"
 #include "net/sim/scripted_peer.h"
 #include "server/rooms/sim_room_server.h"
@@ -34,11 +35,11 @@ struct SimNetworkOptions {
   uint64_t seed = 1;
   std::string roomsHost = "127.0.0.1";
   uint16_t roomsPort = 47800;
-  ServiceLimits limits;
+  ServiceLimits limits;          // the declared defaults unless changed
   size_t maxPeers = 4000;
   net::sim::LinkFaults faults;  // every link's faults unless a transport is given its own
   double step = 1.0 / 60;       // the fake seconds one step moves the clock
-  bool keepLog = true;          // keep the service's log lines (logLines(), logged())
+  bool keepLog = true;          // keep the service's log lines (log(), logged()), printing none
 };
 
 struct PeerOptions {
@@ -103,8 +104,8 @@ class SimNetwork : public net::sim::Pump {
   void onStep(std::function<void(double dt)> hook) { hooks_.push_back(std::move(hook)); }
 
   // ---- the service's log ----
-  const std::vector<std::string>& logLines() const { return log_; }
-  bool logged(const std::string& part) const;
+  Log& log() { return log_; }
+  bool logged(const std::string& part) const { return log_.contains(part); }
 
  private:
   SimNetworkOptions options_;
@@ -113,7 +114,7 @@ class SimNetwork : public net::sim::Pump {
   std::vector<std::unique_ptr<net::sim::ScriptedPeer>> peers_;
   std::vector<std::unique_ptr<net::sim::RawPeer>> rawPeers_;
   std::vector<std::function<void(double)>> hooks_;
-  std::vector<std::string> log_;
+  Log log_;
   net::sim::SimTransport* lastFactoryTransport_ = nullptr;
 };
 

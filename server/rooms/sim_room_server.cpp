@@ -12,10 +12,10 @@ struct SimRoomServer::Outbox : PackingOutbox {
 };
 
 SimRoomServer::SimRoomServer(net::sim::Network& network, const std::string& hostName, uint16_t port,
-                             ServiceLimits limits, RoomService::LogFn log, size_t maxPeers)
+                             ServiceLimits limits, Log* log, size_t maxPeers)
     : network_(network), host_(network.listen(hostName, port)), outbox_(std::make_unique<Outbox>(host_)) {
   host_.setMaxConnections(maxPeers);
-  service_ = std::make_unique<RoomService>(limits, *outbox_, std::move(log));
+  service_ = std::make_unique<RoomService>(limits, *outbox_, log);
 }
 
 SimRoomServer::~SimRoomServer() = default;

@@ -17,7 +17,7 @@ class SimRoomServer {
   // Listens on `hostName`:`port` of `network` (port 0: a free one). `log` gets the service's
   // lines (null: none).
   SimRoomServer(net::sim::Network& network, const std::string& hostName, uint16_t port, ServiceLimits limits = {},
-                RoomService::LogFn log = nullptr, size_t maxPeers = 4000);
+                Log* log = nullptr, size_t maxPeers = 4000);
   ~SimRoomServer();
   SimRoomServer(const SimRoomServer&) = delete;
   SimRoomServer& operator=(const SimRoomServer&) = delete;

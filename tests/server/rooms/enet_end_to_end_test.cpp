@@ -66,8 +66,10 @@ TEST_F(EnetRoomsTest, ASecondServerOnATakenPortFailsToStartWithAClearError) {
 }
 
 TEST_F(EnetRoomsTest, SecondEmbeddedInstanceOnTheSamePortJoinsTheFirstOnesServer) {
+  Log silent;
+  silent.setLevel(LogLevel::Off);
   ServerConfig quiet;
-  quiet.log = [](const std::string&) {};
+  quiet.log = &silent;
   EmbeddedRooms first = startEmbeddedRooms(0, quiet);
   ASSERT_TRUE(first.ownServer());
   EmbeddedRooms second = startEmbeddedRooms(first.port, quiet);

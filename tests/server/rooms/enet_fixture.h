@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,10 +48,9 @@ class EnetRoomsTest : public ::testing::Test {
     config.bindAddress = "127.0.0.1";
     config.port = 0;
     config.statsIntervalSeconds = 0;
-    config.log = [this](const std::string& line) {
-      std::lock_guard<std::mutex> lock(logMutex_);
-      logs_.push_back(line);
-    };
+    log_.setLevel(LogLevel::Off);
+    log_.setCapture(true);
+    config.log = &log_;
   }
   void TearDown() override {
     pump_.peers.clear();
@@ -85,19 +83,13 @@ class EnetRoomsTest : public ::testing::Test {
   void pumpUntil(const std::function<bool()>& done, double boundSeconds = 20) {
     ASSERT_TRUE(pump_.runUntil(done, boundSeconds)) << "the awaited event never came";
   }
-  bool logged(const std::string& part) {
-    std::lock_guard<std::mutex> lock(logMutex_);
-    for (auto& l : logs_)
-      if (l.find(part) != std::string::npos) return true;
-    return false;
-  }
+  bool logged(const std::string& part) { return log_.contains(part); }
 
   std::unique_ptr<RoomServer> server_;
   uint16_t port_ = 0;
   WallClockPump pump_;
   std::vector<std::unique_ptr<net::sim::ScriptedPeer>> clients_;
-  std::mutex logMutex_;
-  std::vector<std::string> logs_;
+  Log log_;
 };
 
 }  // namespace pc::rooms::test

@@ -1,5 +1,4 @@
 // Connection, rooms, room lists and their filters, joins and their failures.
-#include "server/rooms/room_server.h"
 #include "tests/server/rooms/rooms_fixture.h"
 
 namespace pc::rooms::test {
@@ -171,20 +170,6 @@ TEST_F(RoomsTest, ConnectingToAPortWithNoServerTimesOut) {
   pumpUntil([&] { return !c.events.empty(); });
   EXPECT_EQ(c.events[0], "connectFailed:timed out connecting");
   EXPECT_EQ(c.client().state(), ClientState::ConnectTimedOut);
-}
-
-TEST(ServerFlagsTest, ParsesTheFlagsAndNamesABadOne) {
-  ServerConfig c;
-  bool help = false;
-  const char* good[] = {"plumecross-rooms", "--bind", "0.0.0.0", "--port", "5055", "--rate", "50"};
-  EXPECT_EQ(parseServerFlags(7, good, c, help), "");
-  EXPECT_EQ(c.bindAddress, "0.0.0.0");
-  EXPECT_EQ(c.port, 5055);
-  EXPECT_EQ(c.limits.messagesPerSecond, 50);
-  const char* bad[] = {"plumecross-rooms", "--port", "70000"};
-  EXPECT_EQ(parseServerFlags(3, bad, c, help), "bad value '70000' for --port");
-  const char* unknown[] = {"plumecross-rooms", "--colour", "red"};
-  EXPECT_EQ(parseServerFlags(3, unknown, c, help), "unknown flag --colour");
 }
 
 }  // namespace

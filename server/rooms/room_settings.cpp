@@ -1,0 +1,107 @@
+#include "server/rooms/room_settings.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "server/rooms/room_server.h"
+
+namespace pc::rooms {
+
+namespace {
+
+SettingCatalog& catalog() {
+  // A server takes every setting as the flag --NAME too.
+  static SettingCatalog c(/*flagsFromKeys=*/true);
+  return c;
+}
+
+using Text = std::string;
+
+// The command line's own flags.
+const Setting<Text> configFile{catalog(), "config", "", "reads settings from FILE first; flags override it",
+                               {.flag = "--config", .arg = "FILE", .config = false}};
+const Setting<bool> help{catalog(), "help", false, "prints the settings and exits",
+                         {.flag = "--help", .alias = "-h", .config = false}};
+const Setting<bool> printTable{catalog(), "print-settings-table", false,
+                               "prints the settings as a Markdown table (the README's) and exits",
+                               {.flag = "--print-settings-table", .config = false}};
+
+// The settings, in the order --help and the README list them.
+const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
+const Setting<int> port{catalog(), "port", 0, "UDP port; 0 picks a free one (logged)", {.min = 0, .max = 65535}};
+const Setting<int> maxPeers{catalog(), "max-peers", 4000, "connections at once", {.min = 1, .max = 4095}};
+const Setting<int> maxRooms{catalog(), "max-rooms", 10000, "rooms at once", {.min = 1, .max = 1e7}};
+const Setting<int> maxPlayers{catalog(), "max-players", 16,
+                              "players per room, and the size of a room created with 0", {.min = 1, .max = 255}};
+const Setting<int> maxBuffered{catalog(), "max-buffered", 1000, "buffered calls kept per room",
+                               {.min = 0, .max = 1e6}};
+const Setting<int> maxBufferedBytes{catalog(), "max-buffered-bytes", 256 * 1024, "bytes of buffered calls kept per room",
+                                    {.min = 0, .max = 1 << 30}};
+const Setting<int> maxObjects{catalog(), "max-objects", 32, "network-created objects per player",
+                              {.min = 0, .max = 999}};
+const Setting<double> rate{catalog(), "rate", 1000, "messages per second a peer may send, sustained",
+                           {.min = 1, .max = 1e9}};
+const Setting<double> burst{catalog(), "burst", 2000, "messages a peer may send in a burst", {.min = 1, .max = 1e9}};
+const Setting<double> statsInterval{catalog(), "stats-interval", 10, "seconds between stats lines; 0: none",
+                                    {.min = 0, .max = 86400}};
+const Setting<Text> logLevel{catalog(), "log-level", "info", "least level logged (`PLUMECROSS_LOG` wins)",
+                             {.choices = {"debug", "info", "warn", "error", "off"}}};
+
+void fillLimits(ServiceLimits& l, const SettingValues& v) {
+  l.maxRooms = size_t(v.get(maxRooms));
+  l.maxPlayersPerRoom = uint8_t(v.get(maxPlayers));
+  l.maxBufferedCallsPerRoom = size_t(v.get(maxBuffered));
+  l.maxBufferedBytesPerRoom = size_t(v.get(maxBufferedBytes));
+  l.maxObjectsPerActor = size_t(v.get(maxObjects));
+  l.messagesPerSecond = v.get(rate);
+  l.messageBurst = v.get(burst);
+}
+
+void fill(ServerConfig& c, const SettingValues& v) {
+  c.bindAddress = v.get(bind);
+  c.port = uint16_t(v.get(port));
+  c.maxPeers = size_t(v.get(maxPeers));
+  c.statsIntervalSeconds = v.get(statsInterval);
+  fillLimits(c.limits, v);
+}
+
+std::string loadFile(SettingValues& values, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return "cannot read config file " + path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto problems = values.loadConfig(text.str());
+  return problems.empty() ? std::string() : path + ": " + problems.front().message;
+}
+
+}  // namespace
+
+ServiceLimits::ServiceLimits() { fillLimits(*this, SettingValues(catalog())); }
+
+ServerConfig::ServerConfig() { fill(*this, SettingValues(catalog())); }
+
+const SettingCatalog& roomSettingCatalog() { return catalog(); }
+
+std::string parseServerFlags(int argc, const char* const* argv, ServerConfig& config, RoomsCommandLine& command) {
+  SettingValues values(catalog());
+  // The file first, wherever --config stands, so that every flag overrides it.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--config")
+      if (std::string e = loadFile(values, argv[i + 1]); !e.empty()) return e;
+  auto rest = values.parseFlags(argc, argv);
+  if (!rest.ok()) return rest.error().message;
+  if (!rest.value().empty()) return "unexpected argument: " + rest.value().front();
+  command.help = values.get(help);
+  command.printSettingsTable = values.get(printTable);
+  command.logLevel = values.get(logLevel);
+  fill(config, values);
+  return {};
+}
+
+std::string serverFlagsHelp() {
+  return "usage: plumecross-rooms [--config FILE] [--SETTING VALUE]...\n"
+         "The realtime room service. Settings (also `SETTING = VALUE` lines in the config file):\n" +
+         catalog().flagHelp();
+}
+
+}  // namespace pc::rooms
