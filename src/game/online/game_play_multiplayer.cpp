@@ -105,6 +105,17 @@ void GamePlayMultiplayer::sendInitialize() {
 }
 
 void GamePlayMultiplayer::update() {
+  // A lost connection hears no more of the others: they count as left, so the race can end.
+  bool inRoom = client_ && client_->inRoom();
+  if (wasInRoom_ && !inRoom && initialized_) {
+    engine().log().warn(kTag, "connection to the room lost: the other players count as left");
+    for (int n = 0; n < actualMultiplayersCount; ++n)
+      if (n != localEntry_) markLeft(n);
+    checkCharactersComplete();
+    checkSpawnedComplete();
+    checkCompleteGameOver();
+  }
+  wasInRoom_ = inRoom;
   if (bootState_ != BootState::Racing && isGameStart) onBootEvent(BootEvent::GameStarted);
   if (bootState_ < BootState::CountingDown && engine().time().time() - lastProgressAt_ > bootstrapTimeout)
     onBootEvent(BootEvent::Timeout);
@@ -249,9 +260,17 @@ void GamePlayMultiplayer::handleRpc(const pc::net::RpcCall& call) {
   if (m == "sendPlayerStats") {
     int row = i(0);
     float d = f(2);
-    if (row < 0 || row >= match::kResultRows || row >= static_cast<int>(playersPositionDetails.size()))
+    if (row < 0 || row >= match::kResultRows || (isGameEnded && row >= static_cast<int>(playersPositionDetails.size())))
       return drop(fmt::format("sendPlayerStats row {} out of range", row));
     if (!std::isfinite(d) || d < 0) return drop("sendPlayerStats with a bad distance");
+    if (!isGameEnded) {
+      // The master's race ended before ours: the row waits for our own end.
+      earlyRows_.resize(match::kResultRows);
+      earlyRowIn_.resize(match::kResultRows, false);
+      earlyRows_[static_cast<size_t>(row)] = {match::stringArg(call, 1), d};
+      earlyRowIn_[static_cast<size_t>(row)] = true;
+      return;
+    }
     return sendPlayerStats(row, match::stringArg(call, 1), d);
   }
   if (m == "playerSpawned") {

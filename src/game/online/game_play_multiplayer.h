@@ -195,6 +195,9 @@ class GamePlayMultiplayer final : public pc::Behaviour {
   std::vector<pc::Color> labelColour_;
   std::vector<int32_t> earlySpawned_;  // playerSpawned senders heard before the seeds
   std::vector<int> resultEntries_;
+  std::vector<std::pair<std::string, float>> earlyRows_;  // master's rows heard before our end
+  std::vector<bool> earlyRowIn_;
+  bool wasInRoom_ = false;
   FieldRanking ranking_;
   bool hudDirty_ = false;
 };

@@ -105,6 +105,8 @@ void GamePlayMultiplayer::setPlayerStats() {
     const auto& p = playersList.players[static_cast<size_t>(e)];
     playersPositionDetails.push_back(PlayerPositionDetail{p.playerName, p.playerPosition, p.distanceCovered});
   }
+  for (size_t r = 0; r < earlyRowIn_.size(); ++r)
+    if (earlyRowIn_[r]) sendPlayerStats(static_cast<int>(r), earlyRows_[r].first, earlyRows_[r].second);
   if (!client_ || !client_->inRoom() || client_->isMasterClient()) invoke("setPlayerStatsOverall", kStatsDelay);
   invoke("showGameOver", kResultsDelay);
 }

@@ -61,6 +61,7 @@ void RacePeer::tick(double now, const std::vector<int32_t>& actors) {
       died = true;
       send("playAnimation", {entry, 3});
       send("playerDied", {entry});
+      if (rowsAtOwnDeath) statsAt = now + 1.0;
     }
   }
   if (statsAt >= 0 && now >= statsAt && !statsSent) {

@@ -28,6 +28,7 @@ struct RacePeer {
   bool sendsCharacter = true;  // false: silent after joining (left the scene, lost its messages)
   bool sendsSpawned = true;
   bool master = false;
+  bool rowsAtOwnDeath = false;  // a master whose race ended before the others heard it
   int seeds[3] = {17, 230, 401};
   // Result rows the master sends when the race has ended for it (name, distance).
   std::vector<std::pair<std::string, float>> rows;

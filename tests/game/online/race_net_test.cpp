@@ -289,6 +289,21 @@ TEST_F(MpNetRaceTest, SpoofedAndBrokenMessagesAreDroppedWithOneLogLineEach) {
   EXPECT_TRUE(gp().playersList.players[1].isPlayerGameOver);
 }
 
+TEST_F(MpNetRaceTest, MastersRowsThatComeBeforeOurOwnEndAreShownWhenItComes) {
+  RacePeer& bob = privatePair(false);
+  bob.dieAfter = 1;
+  bob.rowsAtOwnDeath = true;
+  bob.rows = {{"Bob", 4.f}, {"Ann", 3.f}, {"Pecky", 2.f}, {"Rocky", 1.f}};
+  startMatch(false);
+  ASSERT_TRUE(until([&] { return GamePlayMultiplayer::instance && gp().isGameStart; }, 15));
+  ASSERT_TRUE(until([&] { return bob.statsSent; }, 5));
+  runNet(0.5);
+  EXPECT_FALSE(gp().isGameEnded);
+  ASSERT_TRUE(until([&] { return resultsShown(); }, 40));
+  auto rows = shownRows();
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(rows[static_cast<size_t>(r)].first, bob.rows[static_cast<size_t>(r)].first) << r;
+}
+
 // ------------------------------------------------------------------ a bad network
 
 TEST_F(MpNetRaceTest, PrivateMatchOverALossyLateNetworkStillEndsWithTheMastersRows) {
