@@ -478,30 +478,41 @@ void Api::logEvent(const HttpRequest& req, const Finish& finish) {
     if (!known) return fail(400, "INVALID_FIELD", "the event has no attribute " + key, "attributes");
   }
   // The answer goes out once every board's write is durable.
+  std::string answer = "{\"eventKey\":";
+  appendJsonString(answer, eventKey);
+  answer += '}';
+  std::int64_t now = unixNow();
+  auto reply = [finish, answer](const std::string& error) {
+    HttpResponse out;
+    if (!error.empty()) {
+      storeFailed(out, "storing a score", error);
+    } else {
+      out.contentType = "application/json";
+      out.body = answer;
+    }
+    finish(std::move(out));
+  };
+  if (updates.size() == 1) {
+    const auto& [b, value] = updates.front();
+    return store_.submitScoreAsync(b->shortCode, *session->userId, session->userName, value, b->mode, now,
+                                   [reply](StoreResult<bool> stored) { reply(stored.error); });
+  }
   struct Pending {
     std::atomic<size_t> left;
     std::mutex mutex;
     std::string error;
-    std::string eventKey;
-    Finish finish;
   };
   auto pending = std::make_shared<Pending>();
   pending->left = updates.size();
-  pending->eventKey = eventKey;
-  pending->finish = finish;
-  std::int64_t now = unixNow();
   for (const auto& [b, value] : updates) {
     store_.submitScoreAsync(b->shortCode, *session->userId, session->userName, value, b->mode, now,
-                            [pending](StoreResult<bool> stored) {
+                            [pending, reply](StoreResult<bool> stored) {
                               if (!stored.ok()) {
                                 std::lock_guard lock(pending->mutex);
                                 pending->error = stored.error;
                               }
                               if (pending->left.fetch_sub(1) != 1) return;
-                              HttpResponse out;
-                              if (!pending->error.empty()) storeFailed(out, "storing a score", pending->error);
-                              else sendJson(out, 200, {{"eventKey", pending->eventKey}});
-                              pending->finish(std::move(out));
+                              reply(pending->error);
                             });
   }
 }

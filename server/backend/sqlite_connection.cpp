@@ -97,8 +97,10 @@ std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& 
   sqlite3_busy_timeout(db, 10000);
   auto connection = std::make_unique<SqliteConnection>(db);
   // FULL makes every acknowledged commit survive a power loss; group commit keeps it cheap.
-  // A 32 MiB page cache (lazily filled) keeps the score index of a million players warm.
-  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768; ") +
+  // A 32 MiB page cache (lazily filled) keeps the score index of a million players warm, and
+  // reads go through a memory map of the file rather than a read call per page.
+  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768; "
+                                    "PRAGMA mmap_size=1073741824; ") +
                         (fullSync ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;");
   if (!connection->exec(pragmas, error)) {
     error = "cannot configure SQLite database " + path + ": " + error;
