@@ -536,6 +536,11 @@ int main(int argc, char** argv) {
   std::string fetchUrl = base + "/v1/leaderboards/LEVEL_PROGRESS?entryCount=700";
 
   Phase posts, fetch, mixed, mixedPosts, rank;
+  // The first seconds differ: most posts then beat the seeded values and must be written. The
+  // measured runs follow, when (as in a live game) most posts do not beat a player's best.
+  std::printf("\n== backend: posting events, warming up (%d connections, not counted)\n", o.connections);
+  Phase warmup;
+  warmup.add(runWrk(pinning, wrkThreads, o.connections, o.seconds, postScript, base));
   std::printf("\n== backend: posting events (%d connections)\n", o.connections);
   for (int r = 0; r < o.repeat; ++r) posts.add(runWrk(pinning, wrkThreads, o.connections, o.seconds, postScript, base));
   std::printf("\n== backend: fetching 700 entries, alone (%d connections)\n", o.fetchConnections);
@@ -615,6 +620,7 @@ int main(int argc, char** argv) {
   std::printf("RESULT backend_raw_sqlite_upserts_per_s=%.0f\n", rawSqliteRate);
   std::printf("RESULT backend_posts_vs_raw_http=%.3f\n", posts.medianRate() / rawHttp.medianRate());
   std::printf("RESULT backend_posts_vs_raw_sqlite=%.3f\n", posts.medianRate() / rawSqliteRate);
+  std::printf("RESULT backend_posts_warmup_per_s=%.0f\n", warmup.medianRate());
   std::printf("RESULT backend_post_p99_ms=%.2f\n", posts.medianP99());
   std::printf("RESULT backend_fetch700_alone_per_s=%.0f\n", fetch.medianRate());
   std::printf("RESULT backend_fetch700_alone_p99_ms=%.2f\n", fetch.medianP99());

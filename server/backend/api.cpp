@@ -557,7 +557,12 @@ void Api::playerRank(const HttpRequest& req, const std::string& shortCode, HttpR
   auto entry = store_.playerEntry(b->shortCode, userName);
   if (!entry.ok()) return storeFailed(res, "reading a rank", entry.error);
   if (!entry.value) return sendError(res, 404, "NO_ENTRY", "this player has no value on the leaderboard", "userName");
-  sendJson(res, 200, {{"userName", entry.value->userName}, {"rank", entry.value->rank}, {b->attribute, entry.value->value}});
+  res.contentType = "application/json";
+  res.body = "{\"userName\":";
+  appendJsonString(res.body, entry.value->userName);
+  res.body += ",\"rank\":" + std::to_string(entry.value->rank) + ",";
+  appendJsonString(res.body, b->attribute);
+  res.body += ":" + std::to_string(entry.value->value) + "}";
 }
 
 void Api::health(HttpResponse& res) {

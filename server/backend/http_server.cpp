@@ -342,7 +342,9 @@ private:
     head_ += "\r\n";
     body_ = (bodyless || response.headOnly) ? std::string() : std::move(response.body);
     response.body.clear();
-    answer_ = std::move(response);
+    // Counted before the bytes go out, so a client that has its answer also finds it counted.
+    double elapsed = std::chrono::duration<double>(HttpClock::now() - request_.start).count();
+    handler_.answered(request_, response, elapsed);
     setDeadline(impl_.limits.writeSeconds);
     std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
     asio::async_write(stream_, buffers, [self = this->shared_from_this(), keep](error_code ec, std::size_t) {
@@ -351,8 +353,6 @@ private:
   }
 
   void onWritten(error_code ec, bool keep) {
-    double elapsed = std::chrono::duration<double>(HttpClock::now() - request_.start).count();
-    handler_.answered(request_, answer_, elapsed);
     clearDeadline();
     body_.clear();
     if (ec) return (void)timedOutIf(ec);
@@ -393,7 +393,6 @@ private:
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpRequest request_;
   std::string head_, body_;
-  HttpResponse answer_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   bool expired_ = false;
   bool http10_ = false;

@@ -53,7 +53,7 @@ public:
   // The answer to a request the server refused itself (400, 413, 431, 503); `request` holds
   // what was read of it.
   virtual HttpResponse refusal(const HttpRequest& request, int status) = 0;
-  // Called once per answer written, with the time since the head arrived.
+  // Called once per answer, as it is written, with the time since the head arrived.
   virtual void answered(const HttpRequest& request, const HttpResponse& response, double seconds) = 0;
 };
 

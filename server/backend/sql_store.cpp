@@ -448,23 +448,26 @@ StoreResult<std::optional<LeaderboardEntry>> SqlStore::playerEntry(const std::st
   Reader reader(*this);
   if (!reader) return {{}, kClosed};
   std::vector<SqlRow> rows;
+  if (rankSource_ == RankSource::Memory) {
+    // The index holds every committed value: only the name needs the database.
+    if (!reader->query("SELECT id FROM users WHERE user_name = ?", {userName}, rows, result.error) || rows.empty())
+      return result;
+    RankIndex& idx = index(board);
+    auto value = idx.valueOf(sqlInt(rows[0][0]));
+    if (value) result.value = LeaderboardEntry{userName, idx.rankOf(*value), *value};
+    return result;
+  }
   if (!reader->query("SELECT s.user_id, s.value FROM users u JOIN scores s ON s.user_id = u.id AND s.board = ? "
                      "WHERE u.user_name = ?",
                      {board, userName}, rows, result.error) ||
       rows.empty())
     return result;
   std::int64_t value = sqlInt(rows[0][1]);
-  std::int64_t rank = 0;
-  if (rankSource_ == RankSource::Memory) {
-    rank = index(board).rankOf(value);
-  } else {
-    std::vector<SqlRow> count;
-    if (!reader->query("SELECT COUNT(*) FROM scores WHERE board = ? AND value > ?", {board, value}, count,
-                       result.error))
-      return result;
-    rank = 1 + sqlInt(count[0][0]);
-  }
-  result.value = LeaderboardEntry{userName, rank, value};
+  std::vector<SqlRow> count;
+  if (!reader->query("SELECT COUNT(*) FROM scores WHERE board = ? AND value > ?", {board, value}, count,
+                     result.error))
+    return result;
+  result.value = LeaderboardEntry{userName, 1 + sqlInt(count[0][0]), value};
   return result;
 }
 
