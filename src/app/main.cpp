@@ -1,5 +1,7 @@
 // plumecross: flags and config, the profile, a platform, the first scene, then the loop.
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "game/automation/script_runner.h"
 #include "game/automation/wall_clock_pace.h"
 #include "game/scenes/bootstrap.h"
+#include "game/shell/profile_notice.h"
 #include "game/shell/settings.h"
 #include "platform/platform.h"
 
@@ -39,24 +42,51 @@ bool loadSettings(pc::Engine& engine, const app::Options& o, std::string& error)
   return true;
 }
 
-bool openProfile(pc::Engine& engine, app::Services& services, const app::Options& o, std::string& error) {
+// Opens the profile in `dir`. Nothing the disk does stops the game: a file that is not a
+// profile is set aside (never deleted) and a fresh one started; a folder that cannot be
+// written gives a store that runs on in memory and saves when it can. The notice tells the
+// player either way.
+void openProfile(pc::Engine& engine, app::Services& services, const app::Options& o) {
   std::string dir = o.profileDir;
-  if (dir.empty() && (o.headless || !o.replay.empty())) return true;  // a fresh profile in memory
+  if (dir.empty() && (o.headless || !o.replay.empty())) return;  // a fresh profile in memory
   if (dir.empty()) dir = app::userDataDir();
-  if (!app::makeDirs(dir, error)) return false;
-  try {
-    engine.setProfile(pc::openSqliteProfileStore(dir + "/profile.sqlite"));
-  } catch (const std::exception& e) {
-    error = e.what();
-    return false;
+  std::error_code ec;
+  if (auto abs = std::filesystem::absolute(dir, ec); !ec) dir = abs.lexically_normal().string();  // for the player
+  std::string makeError;
+  if (!app::makeDirs(dir, makeError)) engine.log().warn("Profile", makeError);
+  std::string file = dir + "/profile.sqlite";
+  game::ProfileOpening opening;
+  auto store = pc::openSqliteProfileStore(file);
+  if (!store.ok() && store.error().code == pc::Errc::Corrupt) {
+    engine.log().warn("Profile", store.error().message);
+    if (auto aside = pc::setAsideProfileFile(file); aside.ok()) {
+      engine.log().warn("Profile", "kept the unreadable profile as '" + *aside + "' and started a new one");
+      opening.setAsidePath = *aside;
+      store = pc::openSqliteProfileStore(file);
+    } else {
+      engine.log().warn("Profile", aside.error().message + "; playing on a profile that cannot be saved");
+      opening.unreadablePath = file;
+      store = pc::makeUnsavedProfileStore(store.error());
+    }
   }
+  if (!store.ok()) {  // the fresh file after setting the old one aside is unreadable too
+    engine.log().warn("Profile", store.error().message);
+    if (opening.unreadablePath.empty() && opening.setAsidePath.empty()) opening.unreadablePath = file;
+    store = pc::makeUnsavedProfileStore(store.error());
+  }
+  if ((*store)->degraded() && opening.unreadablePath.empty())
+    engine.log().warn("Profile", (*store)->lastError().message + "; playing on without saving for now");
+  engine.setProfile(std::move(store).value());
+  engine.setService(std::make_shared<game::ProfileOpening>(opening));
   services.setProfileFolder(engine, dir);
-  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit then makes a write fail (EFBIG) instead of killing the game; the
+  // profile store carries on in memory.
+  std::signal(SIGXFSZ, SIG_IGN);
   app::Options o;
   std::string error;
   if (!app::parseOptions(argc, argv, o, error)) return fail(error + "\n" + app::usageText());
@@ -95,7 +125,7 @@ int main(int argc, char** argv) {
     o.players = replay.players;
   }
   app::Services services;
-  if (!openProfile(engine, services, o, error)) return fail(error);
+  openProfile(engine, services, o);
   if (!o.replay.empty()) replay.restoreProfile(engine.profile());
 
   if (!o.seedGiven)
@@ -166,5 +196,9 @@ int main(int argc, char** argv) {
   }
   platform->close(engine);
   services.shutdown(engine);
+  // A last try for writes the disk refused; what still cannot be saved is said in the log.
+  if (auto saved = engine.profile().retryWrites(); !saved.ok())
+    engine.log().error("Profile", std::to_string(engine.profile().pendingWrites()) +
+                                      " changes could not be saved: " + saved.error().message);
   return code;
 }

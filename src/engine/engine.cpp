@@ -652,13 +652,26 @@ RoutineHandle Engine::startRoutine(Behaviour* owner, const std::string& name, Ro
 }
 
 bool Engine::advance(RoutineEntry& e) {
-  resumeChain(e.routine.handle());
+  // A routine that throws is stopped and logged; the frame and every other routine go on.
+  try {
+    resumeChain(e.routine.handle());
+  } catch (const std::exception& ex) {
+    return routineFailed(e, ex.what());
+  } catch (...) {
+    return routineFailed(e, "an unknown exception");
+  }
   if (e.routine.done()) {
     e.dead = true;
     return false;
   }
   setWait(e);
   return true;
+}
+
+bool Engine::routineFailed(RoutineEntry& e, const std::string& what) {
+  log_.error("Engine", "routine '" + e.name + "' of " + e.owner->typeName() + " stopped: " + what);
+  e.dead = true;
+  return false;
 }
 
 void Engine::setWait(RoutineEntry& e) {

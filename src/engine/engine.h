@@ -89,7 +89,10 @@ class Engine {
   bool gamePaused() const { return pauseDepth_ > 0; }
   void setAudio(AudioSink* sink) { audio_ = sink; }
   ProfileStore& profile() { return *profile_; }
-  void setProfile(std::unique_ptr<ProfileStore> p) { profile_ = std::move(p); }
+  void setProfile(std::unique_ptr<ProfileStore> p) {
+    profile_ = std::move(p);
+    profile_->setLog(&log_);
+  }
 
   void openURL(const std::string& url);
   void quit();
@@ -212,6 +215,7 @@ class Engine {
   void callPhase(Phase phase);
   void runRoutines(WaitKind phase);
   bool advance(RoutineEntry& e);
+  bool routineFailed(RoutineEntry& e, const std::string& what);
   void setWait(RoutineEntry& e);
   void runInvokes();
   void advanceAnimated(float dt);

@@ -22,6 +22,17 @@ struct TempDir {
   ~TempDir() { fs::remove_all(path); }
 };
 
+// Opens a profile that must open writable.
+std::unique_ptr<pc::ProfileStore> openOk(const std::string& file) {
+  auto r = pc::openSqliteProfileStore(file);
+  if (!r.ok()) {
+    ADD_FAILURE() << r.error().message;
+    std::abort();
+  }
+  EXPECT_FALSE((*r)->degraded());
+  return std::move(r).value();
+}
+
 TEST(ProfileStoreTest, TypedReadsAndDefaults) {
   pc::MemoryProfileStore p;
   EXPECT_FALSE(p.hasKey("totalCoins"));
@@ -41,13 +52,13 @@ TEST(ProfileStoreTest, SqliteKeepsEveryTypeAcrossReopen) {
   TempDir d;
   std::string file = (d.path / "profile.sqlite").string();
   {
-    auto p = pc::openSqliteProfileStore(file);
+    auto p = openOk(file);
     p->setInt("a", -7);
     p->setFloat("b", 0.1f);
     p->setString("c", std::string("with\0nul", 8));
     p->setInt("a", 8);
   }
-  auto p = pc::openSqliteProfileStore(file);
+  auto p = openOk(file);
   EXPECT_EQ(p->getInt("a"), 8);
   EXPECT_EQ(p->getFloat("b"), 0.1f);
   EXPECT_EQ(p->getString("c"), std::string("with\0nul", 8));
@@ -57,12 +68,10 @@ TEST(ProfileStoreTest, NotAProfileGivesAClearError) {
   TempDir d;
   std::string file = (d.path / "junk.sqlite").string();
   std::ofstream(file) << "this is not a database, just some text that is long enough to be a header...";
-  try {
-    pc::openSqliteProfileStore(file);
-    FAIL() << "expected an error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("profile"), std::string::npos);
-  }
+  auto r = pc::openSqliteProfileStore(file);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().code, pc::Errc::Corrupt);
+  EXPECT_NE(r.error().message.find(file), std::string::npos) << r.error().message;
 }
 
 // A writer process acknowledges each write over a pipe and is killed mid-stream: every
@@ -76,7 +85,7 @@ TEST(ProfileStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(fds[0]);
-    auto p = pc::openSqliteProfileStore(file);
+    auto p = openOk(file);
     for (int i = 0;; ++i) {
       p->setInt("k" + std::to_string(i % 500), i);
       p->setString("last", std::to_string(i));
@@ -91,7 +100,7 @@ TEST(ProfileStoreTest, KilledWriterLosesNoAcknowledgedWrite) {
   while (read(fds[0], &v, sizeof v) == static_cast<ssize_t>(sizeof v)) acked = v;  // acks sent before death
   close(fds[0]);
   ASSERT_GE(acked, 300);
-  auto p = pc::openSqliteProfileStore(file);
+  auto p = openOk(file);
   int last = std::stoi(p->getString("last"));
   EXPECT_GE(last, acked);
   for (int i = std::max(0, acked - 499); i <= acked; ++i) EXPECT_GE(p->getInt("k" + std::to_string(i % 500)), i);

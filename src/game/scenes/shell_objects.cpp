@@ -1,7 +1,10 @@
 #include "game/scenes/shell_objects.h"
 
+#include "game/art/mesh_names.h"
 #include "game/art/sound_library.h"
+#include "game/scenes/menu_widgets.h"
 #include "game/shell/game_manager.h"
+#include "game/shell/profile_notice.h"
 #include "game/shell/scene_fader.h"
 #include "game/shell/sound_manager.h"
 
@@ -14,9 +17,31 @@ pc::AudioSource* addSource(pc::Engine& engine, pc::Transform& parent, const char
   src->loop = loop;
   return src;
 }
+
+// The profile notice: a panel at the top of the screen over everything, hidden until needed,
+// kept across scene loads.
+void buildProfileNotice(pc::Engine& engine) {
+  using namespace menu;
+  auto* root = engine.createObject("ProfileNoticeCanvas");
+  auto* canvas = root->addComponent<pc::Canvas>();
+  canvas->sortingOrder = 1100;  // over the scene fader
+  root->addComponent<pc::UiRect>();
+  root->dontDestroyOnLoad();
+  auto* panel = node(engine, root->transform(), "ProfileNoticePanel", at(0.5f, 1), {0, -190}, {1000, 300});
+  image(panel, art::sprite::kPanel, colors::dark());
+  auto* text = label(engine, panel->transform(), "ProfileNoticeText", "", 34, at(0.5f, 0.5f), {0, 35}, {920, 200},
+                     colors::text());
+  auto* notice = root->addComponent<ProfileNotice>();
+  notice->panel = panel;
+  notice->text = text;
+  button(engine, panel->transform(), "ProfileNoticeCloseButton", "OK", at(0.5f, 0), {0, 60}, {220, 84}, colors::blue(),
+         [notice] { notice->close(); });
+  panel->setActive(false);
+}
 }  // namespace
 
 void buildGameWideObjects(pc::Engine& engine) {
+  if (!engine.findObjectOfType<ProfileNotice>(true)) buildProfileNotice(engine);
   auto* gm = engine.createObject("GameManager");
   gm->addComponent<GameManager>();
 

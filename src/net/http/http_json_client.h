@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,12 +32,17 @@ struct HttpJsonClientOptions {
   double readTimeoutSeconds = 10;
   size_t maxQueued = 256;       // requests beyond this fail at once with "queue full"
   std::string caCertPath;       // extra CA bundle for https; empty: the system's
+  double stopGraceSeconds = 0.5;  // how long the destructor waits for an interrupted request
 };
 
 class HttpJsonClient {
 public:
   explicit HttpJsonClient(HttpJsonClientOptions options);
-  // Stops the worker; requests still queued are answered with the error "client stopped".
+  // Stops the worker at once: the request in flight is interrupted (its connection shut) and
+  // every request not answered yet, queued or in flight, is answered here with the error
+  // "client stopped". It never waits on a backend that does not answer; a worker still stuck
+  // after stopGraceSeconds (a connect that cannot be interrupted) is left to end by itself,
+  // and no callback of this client runs after the destructor returns.
   ~HttpJsonClient();
   HttpJsonClient(const HttpJsonClient&) = delete;
   HttpJsonClient& operator=(const HttpJsonClient&) = delete;
@@ -58,15 +61,12 @@ private:
     std::map<std::string, std::string> headers;
     HttpJsonCallback done;
   };
+  // Shared with the worker, which may outlive the client by a stuck connect.
+  struct State;
   void enqueue(Request request);
-  void run();
+  static void run(std::shared_ptr<State> state);
 
-  HttpJsonClientOptions options_;
-  mutable std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Request> queue_;
-  size_t inFlight_ = 0;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread worker_;
 };
 
