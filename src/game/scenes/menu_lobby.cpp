@@ -47,9 +47,9 @@ void registerLobbyTemplates(pc::Engine& e) {
     auto* row = en.createObject(kNameRowTemplate);
     row->addComponent<pc::UiRect>()->sizeDelta = {250, 52};
     auto& t = row->transform();
-    auto* number = label(en, t, "RowNumber", "", 28, at(0, 0.5f), {36, 0}, {70, 48}, colors::accent());
+    auto* number = label(en, t, "RowNumber", "", 28, at(0, 0.5f), {32, 0}, {64, 48}, colors::accent());
     number->align = pc::TextAlign::Right;
-    auto* name = label(en, t, "RowName", "", 28, at(0, 0.5f), {136, 0}, {150, 48});
+    auto* name = label(en, t, "RowName", "", 28, at(0, 0.5f), {150, 0}, {148, 48});
     name->align = pc::TextAlign::Left;
     node(en, t, "RowSpacer", at(1, 0.5f), {-30, 0}, {4, 4});
     auto* badges = node(en, t, "RowBadges", at(1, 0.5f), {-24, 0}, {40, 40});
