@@ -1,5 +1,7 @@
 #include "game/online/lobby_probes.h"
 
+#include <cstdio>
+
 #include "game/online/menu_manager.h"
 #include "game/online/online_session.h"
 #include "game/shell/value_probes.h"
@@ -76,6 +78,18 @@ void registerLobbyProbes(pc::Engine& engine) {
   p.add("lobby.startEnabled", [](pc::Engine&) {
     MenuManager* m = MenuManager::instance;
     return std::string(m && m->startGameButton && m->startGameButton->interactable ? "true" : "false");
+  });
+  // The characters standing on the friends lobby's mats: "LobbyCharacter3@-0.9" each, by x.
+  p.add("lobby.standing", [](pc::Engine&) {
+    std::vector<std::string> out;
+    if (MenuManager* m = MenuManager::instance; m && m->multiplayerObjectsParent)
+      for (pc::Transform* t : m->multiplayerObjectsParent->transform().children()) {
+        if (t->gameObject()->pendingDestroy()) continue;
+        char x[16];
+        std::snprintf(x, sizeof x, "%.1f", static_cast<double>(t->position().x));
+        out.push_back(t->gameObject()->name() + "@" + x);
+      }
+    return joined(out, ",");
   });
   p.add("lobby.characters", [](pc::Engine&) {
     std::vector<std::string> out;

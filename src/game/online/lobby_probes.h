@@ -5,7 +5,8 @@
 // `online.master` (true/false), `online.actor`, `lobby.rows` (the online lobby's rows,
 // "1. Name|2. Name|…"), `lobby.rowCount`, `lobby.bots` (the bot count from the master's seed),
 // `lobby.complete` (every player and bot row is listed), `lobby.roomNumber` and `lobby.countdown` (the labels),
-// `lobby.startEnabled` (the friends lobby's start button), `lobby.characters` (each entry's
+// `lobby.startEnabled` (the friends lobby's start button), `lobby.standing` (the characters on
+// the mats, "LobbyCharacter3@-0.9" each), `lobby.characters` (each entry's
 // character in the friends lobby, comma-separated).
 #include "engine/engine.h"
 

@@ -11,6 +11,8 @@ namespace {
 // The kept object's pump: the client is serviced once per frame in every scene.
 class OnlineSessionPump final : public pc::Behaviour {
  public:
+  // Under a full-screen advert the connection still has to be kept.
+  OnlineSessionPump() { runsWhilePaused = true; }
   void update() override {
     if (OnlineSession* s = existingOnlineSession(engine())) s->service();
   }

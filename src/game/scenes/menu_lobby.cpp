@@ -122,26 +122,28 @@ void buildFriendsPanel(MenuRefs& m, MenuManager& mgr) {
 
 // A lobby screen: a full-screen root that covers the main menu's controls, with a top bar.
 pc::GameObject* lobbyScreen(MenuRefs& m, pc::Transform& parent, const std::string& name, const std::string& title,
-                            pc::Color backdrop) {
+                            pc::Color backdrop, pc::Transform** barOut = nullptr) {
   auto* root = node(m.e, parent, name, fill(), {0, 0}, {0, 0});
   if (backdrop.a > 0) image(root, "", backdrop);
   root->addComponent<LobbyScreen>()->covered = mainMenuControls(m);
   auto* bar = node(m.e, root->transform(), name + "TopBar", {{0, 1}, {1, 1}}, {0, -110}, {0, 220});
   image(bar, "", colors::panel());
-  label(m.e, bar->transform(), name + "Title", title, 60, at(0.5f, 0.5f), {0, 0}, {1000, 90}, colors::accent());
+  if (!title.empty())
+    label(m.e, bar->transform(), name + "Title", title, 60, at(0.5f, 0.5f), {0, 0}, {1000, 90}, colors::accent());
+  if (barOut) *barOut = &bar->transform();
   root->setActive(false);
   return root;
 }
 
 void buildFriendsLobby(MenuRefs& m, MenuManager& mgr, pc::Transform& screens) {
-  auto* root = lobbyScreen(m, screens, "FriendsLobby", "ROOM", pc::Color::hex(0, 0.f));
+  // The room number sits in the top bar, clear of the characters on the stage.
+  pc::Transform* bar = nullptr;
+  auto* root = lobbyScreen(m, screens, "FriendsLobby", "", pc::Color::hex(0, 0.f), &bar);
   auto& t = root->transform();
-  auto* numberBox = node(m.e, t, "RoomNumberBox", at(0.5f, 1), {0, -330}, {560, 170});
-  image(numberBox, art::sprite::kPanel, colors::panel());
-  mgr.privateRoomNameText =
-      label(m.e, numberBox->transform(), "PrivateRoomNameText", "", 96, at(0.5f, 0.5f), {0, 10}, {520, 120});
-  label(m.e, numberBox->transform(), "RoomNumberHint", "your friend types this number", 26, at(0.5f, 0), {0, 24},
-        {520, 36}, colors::accent());
+  label(m.e, *bar, "RoomNumberCaption", "ROOM", 34, at(0.5f, 0.5f), {0, 72}, {600, 48}, colors::accent());
+  mgr.privateRoomNameText = label(m.e, *bar, "PrivateRoomNameText", "", 96, at(0.5f, 0.5f), {0, -2}, {600, 110});
+  label(m.e, *bar, "RoomNumberHint", "your friend types this number", 26, at(0.5f, 0.5f), {0, -80}, {600, 36},
+        colors::accent());
   auto* bottom = node(m.e, t, "FriendsLobbyBottomBar", {{0, 0}, {1, 0}}, {0, 120}, {0, 240});
   image(bottom, "", colors::panel());
   mgr.startGameButton = button(m.e, bottom->transform(), "StartGameButton", "START", at(0.5f, 0.5f), {170, 0}, {300, 120},
