@@ -57,7 +57,7 @@ Lobby gameAsMaster() {
   EXPECT_NEAR(w.net.now() - made, 30.0, 0.1);
   EXPECT_EQ(LobbyWorld::changeScenes(bob),
             (std::vector<std::string>{std::string(match::kRaceSceneName) + "," + std::to_string(out.bots + 2)}));
-  EXPECT_EQ(w.value("lobby.countdown"), "0");
+  EXPECT_EQ(w.menu().countDownTimerText->text, "0");  // under the loading screen now
   // The online loading shows its count, ending on the field's size.
   EXPECT_TRUE(w.obj("BlackBG")->activeSelf());
   EXPECT_TRUE(w.net.runUntil([&] { return w.e.activeSceneName() == match::kRaceSceneName; }, 3.5));

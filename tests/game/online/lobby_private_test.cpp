@@ -55,7 +55,7 @@ TEST(LobbyPrivateTest, ARoomOfTheGamesOwnShowsItsNumberAndStartsFromTwoPlayers) 
   ASSERT_TRUE(w.click("StartGameButton"));
   ASSERT_TRUE(bob.waitFor("rpc:1:changeScene('GamePlayMultiplayer',2)", 2));
   // The room closed before the call went out: a late friend cannot get in.
-  EXPECT_TRUE(bob.has("flags:open=false,visible=true"));
+  EXPECT_TRUE(bob.has("flags:open=0,visible=1"));
   ScriptedPeer& carol = w.peer("Carol");
   EXPECT_FALSE(carol.joinRoom(room));
   const match::MatchStart& ms = onlineSession(w.e).matchStart;

@@ -27,7 +27,7 @@ namespace calls = match::calls;
 class LobbyWorld {
  public:
   // The game's player is named `nick`; its menu is open and connected when this returns.
-  explicit LobbyWorld(const std::string& nick, uint64_t seed = 1) : net({.seed = seed}) {
+  explicit LobbyWorld(const std::string& nick, uint64_t seed = 1) : net(options(seed)) {
     e.log().setCapture(true);
     e.log().setLevel(pc::LogLevel::Off);
     e.random().setSeed(static_cast<uint32_t>(seed));
@@ -38,6 +38,12 @@ class LobbyWorld {
     e.loadSceneNow(0);
     net.onStep([this](double dt) { e.frame(static_cast<float>(dt)); });
     connected = net.runUntil([this] { return value("online.state") == "connected"; }, 5);
+  }
+
+  static pc::rooms::SimNetworkOptions options(uint64_t seed) {
+    pc::rooms::SimNetworkOptions o;
+    o.seed = seed;
+    return o;
   }
 
   // ---- the game ----
