@@ -149,7 +149,7 @@ TEST_F(MpNetRaceTest, OnlineMatchFieldsTheLobbyBotsPlusTheTwoHumansInARow) {
   for (int b = 0; b < 94; ++b) {
     pc::Vec3 at = gp().playersList.players[static_cast<size_t>(2 + b)].playerObject->transform().position();
     EXPECT_FLOAT_EQ(at.x, -6.f * 2 - 6.f - 6.f * static_cast<float>(b)) << b;
-    EXPECT_FLOAT_EQ(at.z, gp().playersList.players[2].playerObject->transform().position().z);
+    EXPECT_FLOAT_EQ(at.z, -6.f);  // standing in the row until the race starts
   }
   // Bob's chicken is the one his client created, bound to his entry.
   auto* bobChicken = gp().playersList.players[1].playerObject;
@@ -186,6 +186,32 @@ TEST_F(MpNetRaceTest, APlayerWhoJoinsAfterTheStartIsNeitherRacedNorWaitedFor) {
   // The race ends when the two of the match have finished.
   bob.dieAfter = 2;
   ASSERT_TRUE(until([&] { return resultsShown(); }, 40));
+}
+
+TEST_F(MpNetRaceTest, BotDeathsAreAnnouncedOnceByWhoeverSawThemAndForcedElsewhere) {
+  RacePeer& bob = privatePair(true);
+  bob.dieAfter = 1000;
+  startMatch(false);
+  ASSERT_TRUE(until([&] { return GamePlayMultiplayer::instance && gp().isGameStart; }, 15));
+  runNet(1.0);
+  // Bob's client saw bot 3 die at 7.5 units: the game's copy dies too and says nothing.
+  auto* bot = gp().playersList.players[3].playerObject->getComponent<CharacterAI>();
+  ASSERT_FALSE(bot->isDead);
+  bob.peer->clearRecord();
+  bob.peer->rpc(3, "deathBot", {3, 7.5f}, pc::net::Target::All);
+  runNet(0.5);
+  EXPECT_TRUE(bot->isDead);
+  EXPECT_TRUE(bot->unNaturalDeath);
+  EXPECT_FLOAT_EQ(gp().playersList.players[3].distanceCovered, 7.5f);
+  EXPECT_EQ(bob.peer->callsTo("deathBot").size(), 1u);  // only his own
+  // A bot that dies on the game's client is announced to Bob once.
+  auto* other = gp().playersList.players[2].playerObject->getComponent<CharacterAI>();
+  if (!other->isDead) other->death();
+  runNet(0.5);
+  auto heard = bob.peer->callsTo("deathBot");
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(std::get<int32_t>(heard[1].args[0]), 2);
+  EXPECT_EQ(heard[1].sender, client().localActor());
 }
 
 // ------------------------------------------------------------------ leaving and silence
