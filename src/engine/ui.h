@@ -60,6 +60,8 @@ class Image final : public Component {
   Fill fillMethod = Fill::None;
   float fillAmount = 1.f;
   bool preserveAspect = true;
+  // Catches a press on it, so nothing drawn below it gets the press (a pop-up's backdrop).
+  bool catchesPointer = false;
   std::string typeName() const override { return "Image"; }
 };
 

@@ -13,7 +13,7 @@
 #include "render/shaders.h"
 #include "render/text.h"
 #include "render/ui_draw.h"
-#include "render/ui_layout.h"
+#include "engine/ui_layout.h"
 
 namespace render {
 
@@ -350,7 +350,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
 
   // Interface first (on the CPU): sprites it asks for may need portraits drawn before use.
   UiBuilder builder(d.atlas, d.fonts, art);
-  auto canvases = topCanvases(engine);
+  auto canvases = pc::topCanvases(engine);
   std::vector<std::vector<UiVertex>> screenUi;
   std::vector<UiVertex> worldUi;
   for (auto& [obj, canvas] : canvases) {

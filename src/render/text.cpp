@@ -224,7 +224,7 @@ struct Glyph {
 };
 }  // namespace
 
-void Fonts::layout(const std::vector<TextRun>& runs, float size, pc::TextAlign align, const UiBox& box, bool wrap,
+void Fonts::layout(const std::vector<TextRun>& runs, float size, pc::TextAlign align, const pc::UiBox& box, bool wrap,
                    std::vector<GlyphQuad>& out) const {
   // Flatten the runs into glyphs, then break lines at spaces when a line would overflow.
   std::vector<Glyph> glyphs;
@@ -313,7 +313,7 @@ void Fonts::layout(const std::vector<TextRun>& runs, float size, pc::TextAlign a
   }
 }
 
-float Fonts::lineEnd(const std::string& text, float size, pc::TextAlign align, const UiBox& box) const {
+float Fonts::lineEnd(const std::string& text, float size, pc::TextAlign align, const pc::UiBox& box) const {
   float w = measure(text, size, false);
   if (align == pc::TextAlign::Left) return box.x0 + w;
   if (align == pc::TextAlign::Right) return box.x1;

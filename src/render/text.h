@@ -7,7 +7,7 @@
 
 #include "engine/math.h"
 #include "engine/ui.h"
-#include "render/ui_layout.h"
+#include "engine/ui_layout.h"
 
 namespace render {
 
@@ -51,10 +51,10 @@ class Fonts {
   float measure(const std::string& text, float size, bool bold) const;
   // Lays text out inside `box`: lines wrap at the box width (when `wrap`), are aligned
   // horizontally and centred vertically; text taller than the box shrinks to fit.
-  void layout(const std::vector<TextRun>& runs, float size, pc::TextAlign align, const UiBox& box, bool wrap,
+  void layout(const std::vector<TextRun>& runs, float size, pc::TextAlign align, const pc::UiBox& box, bool wrap,
               std::vector<GlyphQuad>& out) const;
   // The x where the text ends (for a caret), in canvas units, laid out as `layout` would on one line.
-  float lineEnd(const std::string& text, float size, pc::TextAlign align, const UiBox& box) const;
+  float lineEnd(const std::string& text, float size, pc::TextAlign align, const pc::UiBox& box) const;
   float ascent(float size) const { return ascent_ * size; }
   float descent(float size) const { return descent_ * size; }
 

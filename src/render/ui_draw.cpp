@@ -23,7 +23,7 @@ void UiBuilder::quad(const Place& place, float x0, float y0, float x1, float y1,
   out.insert(out.end(), {a, b, cc, a, cc, d});
 }
 
-void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, const Place& place, std::vector<UiVertex>& out) {
+void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint, const Place& place, std::vector<UiVertex>& out) {
   pc::Color c = mul(img.color, tint);
   if (c.a <= 0.002f || box.width() <= 0 || box.height() <= 0) return;
   AtlasRegion reg;
@@ -33,7 +33,7 @@ void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, co
     reg.u0 = reg.u1 = wu;
     reg.v0 = reg.v1 = wv;
   }
-  UiBox b = box;
+  pc::UiBox b = box;
   // A stretched rect (full-screen overlays, bars) fills its box; a fixed-size one keeps the sprite's shape.
   auto* rect = img.gameObject()->getComponent<pc::UiRect>();
   bool stretched = rect && (rect->anchorMin.x != rect->anchorMax.x || rect->anchorMin.y != rect->anchorMax.y);
@@ -134,7 +134,7 @@ void UiBuilder::image(const pc::Image& img, const UiBox& box, pc::Color tint, co
   quad(place, b.x0, b.y0, b.x1, b.y1, reg.u0, reg.v0, reg.u1, reg.v1, c, out);
 }
 
-void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const UiBox& box,
+void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box,
                      bool wrap, const Place& place, std::vector<UiVertex>& out) {
   if (s.empty() || color.a <= 0.002f) return;
   std::vector<GlyphQuad> glyphs;
@@ -152,7 +152,7 @@ void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign 
   }
 }
 
-void UiBuilder::node(pc::GameObject& obj, const UiBox& box, pc::Color tint, const Place& outer, double time,
+void UiBuilder::node(pc::GameObject& obj, const pc::UiBox& box, pc::Color tint, const Place& outer, double time,
                      std::vector<UiVertex>& out) {
   // An animated panel (a pop-up opening or closing) scales about its centre and fades.
   Place place = outer;
@@ -178,7 +178,7 @@ void UiBuilder::node(pc::GameObject& obj, const UiBox& box, pc::Color tint, cons
       text(lbl->text, lbl->richText, lbl->fontSize, lbl->align, mul(lbl->color, tint), box, true, place, out);
     } else if (auto* field = dynamic_cast<pc::InputField*>(comp.get())) {
       float size = std::max(12.f, box.height() * 0.45f);
-      UiBox inner{box.x0 + size * 0.4f, box.y0, box.x1 - size * 0.4f, box.y1};
+      pc::UiBox inner{box.x0 + size * 0.4f, box.y0, box.x1 - size * 0.4f, box.y1};
       bool empty = field->text().empty();
       pc::Color ink = empty ? pc::Color(0.45f, 0.47f, 0.55f, 1) : pc::Color(0.12f, 0.13f, 0.2f, 1);
       text(empty ? field->placeholder : field->text(), false, size, pc::TextAlign::Left, mul(ink, tint), inner, false, place, out);
@@ -194,14 +194,14 @@ void UiBuilder::node(pc::GameObject& obj, const UiBox& box, pc::Color tint, cons
     pc::GameObject* c = ch->gameObject();
     if (!c->activeSelf() || c->pendingDestroy()) continue;
     auto* r = c->getComponent<pc::UiRect>();
-    node(*c, r ? childBox(box, *r) : box, tint, place, time, out);
+    node(*c, r ? pc::childBox(box, *r) : box, tint, place, time, out);
   }
 }
 
 void UiBuilder::buildScreen(pc::GameObject& obj, const pc::Canvas& canvas, int w, int h, double time, std::vector<UiVertex>& out) {
-  float s = canvasScale(canvas, w, h);
+  float s = pc::canvasScale(canvas, w, h);
   Place place = [s](float x, float y) { return pc::Vec3{x * s, y * s, 0}; };
-  node(obj, canvasBox(obj, canvas, w, h), pc::Color::white(), place, time, out);
+  node(obj, pc::canvasBox(obj, canvas, w, h), pc::Color::white(), place, time, out);
 }
 
 void UiBuilder::buildWorld(pc::GameObject& obj, const pc::Canvas& canvas, const Mat4& world, const CameraView& cam, double time,
@@ -211,7 +211,7 @@ void UiBuilder::buildWorld(pc::GameObject& obj, const pc::Canvas& canvas, const 
   float ws = canvas.worldScale;
   pc::Vec3 right = cam.right * (ws * scale.x), up = cam.up * (ws * scale.y);
   Place place = [origin, right, up](float x, float y) { return origin + right * x + up * y; };
-  node(obj, canvasBox(obj, canvas, 0, 0), pc::Color::white(), place, time, out);
+  node(obj, pc::canvasBox(obj, canvas, 0, 0), pc::Color::white(), place, time, out);
 }
 
 }  // namespace render

@@ -20,7 +20,7 @@
 #include "platform/sdl/xvfb.h"
 #include "race_driver.h"
 #include "render/scene_walk.h"
-#include "render/ui_layout.h"
+#include "engine/ui_layout.h"
 
 namespace {
 
@@ -156,15 +156,15 @@ TEST_P(RaceRenderTest, SkyGrassRoadChickenAndHudAreDrawnWhereTheCameraPutsThem) 
   while (canvasObj->transform().parent() && !canvasObj->getComponent<pc::Canvas>()) canvasObj = canvasObj->transform().parent()->gameObject();
   auto* canvas = canvasObj->getComponent<pc::Canvas>();
   ASSERT_NE(canvas, nullptr);
-  render::UiBox box;
+  pc::UiBox box;
   bool found = false;
-  render::walkCanvas(*canvasObj, render::canvasBox(*canvasObj, *canvas, w, h), [&](pc::GameObject& o, const render::UiBox& b) {
+  pc::walkCanvas(*canvasObj, pc::canvasBox(*canvasObj, *canvas, w, h), [&](pc::GameObject& o, const pc::UiBox& b) {
     if (&o == label) box = b, found = true;
     return true;
   });
   ASSERT_TRUE(found);
   // Glyphs stand out from what is behind them: pixels far from the box's median colour.
-  float s = render::canvasScale(*canvas, w, h);
+  float s = pc::canvasScale(*canvas, w, h);
   std::vector<Rgb> lum;
   for (int y = static_cast<int>(h - box.y1 * s); y < static_cast<int>(h - box.y0 * s); ++y)
     for (int x = static_cast<int>(box.x0 * s); x < static_cast<int>(box.x1 * s); ++x) lum.push_back(pic.at(x, y));

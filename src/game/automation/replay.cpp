@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/ui.h"
+#include "engine/ui_router.h"
 #include "game/shell/object_lookup.h"
 
 namespace game {
@@ -166,23 +167,22 @@ void Replay::restoreProfile(pc::ProfileStore& store) const {
 
 bool applyInputEvent(pc::Engine& engine, const InputEvent& ev, std::string& error) {
   switch (ev.kind) {
-    case InputEvent::Kind::Pointer: engine.input().setPointer(ev.down, {ev.x, ev.y}); return true;
+    case InputEvent::Kind::Pointer: {
+      auto& router = pc::UiRouter::of(engine);
+      if (ev.down)
+        router.pointerDown(engine, pc::UiRouter::Source::Script, {ev.x, ev.y});
+      else
+        router.pointerUp(engine, pc::UiRouter::Source::Script, {ev.x, ev.y});
+      return true;
+    }
     case InputEvent::Kind::Click: {
+      // A tap at the centre of the button as it is on screen, refused when a player could not.
       pc::GameObject* obj = findObject(engine, ev.name, true);
-      pc::Button* b = obj ? obj->getComponent<pc::Button>() : nullptr;
-      if (!b) {
+      if (!obj || !obj->getComponent<pc::Button>()) {
         error = "no active button '" + ev.name + "'";
         return false;
       }
-      if (!b->interactable) {
-        error = "button '" + ev.name + "' is not interactable";
-        return false;
-      }
-      if (!b->click()) {
-        error = "button '" + ev.name + "' is not shown";
-        return false;
-      }
-      return true;
+      return pc::UiRouter::of(engine).click(engine, *obj, error);
     }
     case InputEvent::Kind::Type: {
       pc::GameObject* obj = findObject(engine, ev.name, true);

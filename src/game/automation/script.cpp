@@ -11,7 +11,7 @@ using pc::trim;
 
 namespace {
 
-bool parseSeconds(const std::string& s, double& out) {
+bool parseNonNegative(const std::string& s, double& out) {
   if (s.empty()) return false;
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
@@ -45,14 +45,27 @@ ParsedScript parseScript(const std::string& text) {
     auto sp = line.find_first_of(" \t");
     std::string verb = line.substr(0, sp);
     std::string rest = sp == std::string::npos ? "" : trim(line.substr(sp));
-    ScriptAction a{ScriptAction::Kind::Wait, n, 0, "", ""};
+    ScriptAction a{ScriptAction::Kind::Wait, n, 0, false, 0, 0, "", ""};
     auto fail = [&](const std::string& why) { out.errors.push_back("line " + std::to_string(n) + ": " + why); };
     if (verb == "wait" || verb == "hold") {
       a.kind = verb == "wait" ? ScriptAction::Kind::Wait : ScriptAction::Kind::Hold;
-      if (!parseSeconds(rest, a.seconds)) {
+      if (!parseNonNegative(rest, a.seconds)) {
         fail(verb + " needs a number of seconds");
         continue;
       }
+    } else if (verb == "press" && !rest.empty()) {
+      a.kind = ScriptAction::Kind::Press;
+      std::istringstream xy(rest);
+      std::string xs, ys, extra;
+      double x = 0, y = 0;
+      xy >> xs >> ys >> extra;
+      if (!parseNonNegative(xs, x) || !parseNonNegative(ys, y) || !extra.empty()) {
+        fail("press takes no argument, or X Y in pixels");
+        continue;
+      }
+      a.at = true;
+      a.x = static_cast<float>(x);
+      a.y = static_cast<float>(y);
     } else if (verb == "press" || verb == "release") {
       a.kind = verb == "press" ? ScriptAction::Kind::Press : ScriptAction::Kind::Release;
       if (!rest.empty()) {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/ui.h"
+#include "engine/ui_router.h"
 #include "game/automation/json_text.h"
 #include "game/shell/object_lookup.h"
 #include "game/shell/value_probes.h"
@@ -101,13 +102,17 @@ void ScriptRunner::advance(double seconds) {
   for (long i = 0; i < frames && !engine_.app().quitRequested; ++i) frame();
 }
 
-void ScriptRunner::pointer(bool down) {
+pc::Vec2 ScriptRunner::screenCentre() const {
+  return {static_cast<float>(engine_.app().screenWidth) * 0.5f, static_cast<float>(engine_.app().screenHeight) * 0.5f};
+}
+
+void ScriptRunner::pointer(bool down, pc::Vec2 pixel) {
   InputEvent ev;
   ev.frame = engine_.time().frameCount();
   ev.kind = InputEvent::Kind::Pointer;
   ev.down = down;
-  ev.x = static_cast<float>(engine_.app().screenWidth) * 0.5f;
-  ev.y = static_cast<float>(engine_.app().screenHeight) * 0.5f;
+  ev.x = pixel.x;
+  ev.y = pixel.y;
   std::string err;
   applyInputEvent(engine_, ev, err);
   if (cfg_.record) cfg_.record->events.push_back(ev);
@@ -162,12 +167,27 @@ int ScriptRunner::run(const ParsedScript& script) {
     }
     switch (a.kind) {
       case K::Wait: advance(a.seconds); break;
-      case K::Press: pointer(true); break;
-      case K::Release: pointer(false); break;
+      case K::Press: {
+        if (!a.at) {
+          pointer(true, screenCentre());
+          break;
+        }
+        const int w = engine_.app().screenWidth, h = engine_.app().screenHeight;
+        if (a.x > static_cast<float>(w) || a.y > static_cast<float>(h)) {
+          emit("\"line\":" + std::to_string(a.line) + ",\"refused\":\"press\",\"error\":" +
+               json::quote("press " + json::number(a.x) + " " + json::number(a.y) + " is off the " + std::to_string(w) +
+                           " x " + std::to_string(h) + " screen"));
+          break;
+        }
+        pointer(true, {a.x, a.y});
+        break;
+      }
+      // The pointer lets go where it is (where the last press put it).
+      case K::Release: pointer(false, pc::UiRouter::of(engine_).position(pc::UiRouter::Source::Script)); break;
       case K::Hold:
-        pointer(true);
+        pointer(true, screenCentre());
         advance(a.seconds);
-        pointer(false);
+        pointer(false, screenCentre());
         break;
       case K::Click:
       case K::Type: {

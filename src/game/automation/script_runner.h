@@ -39,7 +39,9 @@ class ScriptRunner {
  private:
   void advance(double seconds);
   void frame();
-  void pointer(bool down);
+  // The script's pointer going down or up at a pixel, through the engine's UI router.
+  void pointer(bool down, pc::Vec2 pixel);
+  pc::Vec2 screenCentre() const;
   void emit(const std::string& body);
   bool expectEqual(const std::string& want, const std::string& saw) const;
   // `until`: runs frames until the value matches (or differs); false when the time runs out.

@@ -59,7 +59,8 @@ PopupFrame popupFrame(pc::Engine& e, pc::Transform& parent, const std::string& n
                       pc::Vec2 panelSize, const std::string& openingState, const std::string& closingState) {
   PopupFrame f;
   f.root = node(e, parent, name, fill(), {0, 0}, {0, 0});
-  image(f.root, "", pc::Color{0, 0, 0, 0.55f});  // dims the menu and catches stray presses
+  // Dims the menu and catches stray presses, so nothing of the menu below can be pressed.
+  image(f.root, "", pc::Color{0, 0, 0, 0.55f})->catchesPointer = true;
   f.panel = node(e, f.root->transform(), "Panel", at(0.5f, 0.5f), {0, 0}, panelSize);
   // On the panel, so the backdrop stays put while the panel grows in and fades out.
   auto* anim = f.panel->addComponent<pc::Animator>();

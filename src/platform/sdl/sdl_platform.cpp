@@ -10,9 +10,9 @@
 #include <map>
 
 #include "engine/components.h"
+#include "engine/ui_router.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_mixer.h"
-#include "platform/sdl/ui_input.h"
 #include "render/renderer.h"
 
 namespace pc {
@@ -136,6 +136,7 @@ class SdlPlatform final : public Platform {
   }
 
   void hookEngine(Engine& engine) {
+    ui_ = &UiRouter::of(engine);
     engine.renderHook = [this, &engine]() { renderer_.render(engine, drawW_, drawH_); };
     auto& app = engine.app();
     app.openURL = [&engine](const std::string& url) {
@@ -199,8 +200,8 @@ class SdlPlatform final : public Platform {
           if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
           mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-          if (mouseDown_) ui_.pointerDown(engine, mouse_.x, mouse_.y, drawW_, drawH_);
-          else ui_.pointerUp(engine, mouse_.x, mouse_.y, drawW_, drawH_);
+          if (mouseDown_) ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
+          else ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
           break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -209,7 +210,7 @@ class SdlPlatform final : public Platform {
           auto id = static_cast<int>(e.tfinger.fingerId);
           if (e.type == SDL_FINGERDOWN) {
             fingers_[id] = {id, p, Touch::Phase::Began};
-            if (fingers_.size() == 1) ui_.pointerDown(engine, p.x, p.y, drawW_, drawH_);
+            if (fingers_.size() == 1) ui().pointerDown(engine, UiRouter::Source::Device, p);
           } else if (e.type == SDL_FINGERMOTION) {
             auto& t = fingers_[id];
             if (t.phase != Touch::Phase::Began) t.phase = Touch::Phase::Moved;
@@ -219,13 +220,13 @@ class SdlPlatform final : public Platform {
             endedFingers_.push_back({id, p, Touch::Phase::Ended});
             bool wasOnly = fingers_.size() == 1;
             fingers_.erase(id);
-            if (wasOnly) ui_.pointerUp(engine, p.x, p.y, drawW_, drawH_);
+            if (wasOnly) ui().pointerUp(engine, UiRouter::Source::Device, p);
           }
           break;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: key(engine, e.key, e.type == SDL_KEYDOWN); break;
-        case SDL_TEXTINPUT: ui_.typed(engine, e.text.text); break;
+        case SDL_TEXTINPUT: ui().typed(engine, e.text.text); break;
         default: break;
       }
     }
@@ -233,14 +234,15 @@ class SdlPlatform final : public Platform {
     for (auto& t : endedFingers_) touches.push_back(t);
     endedFingers_.clear();
     in.setTouches(touches);
-    // The primary pointer: the left button, the first touch, or the space bar.
+    // The primary pointer: the left button, the first touch, or the space bar. The router
+    // merges it with a script's, so a scripted hold survives an idle mouse.
     bool touching = !fingers_.empty();
     Vec2 pos = touching ? fingers_.begin()->second.position : mouse_;
-    in.setPointer(mouseDown_ || touching || spaceDown_, pos);
+    ui().setPointer(engine, UiRouter::Source::Device, mouseDown_ || touching || spaceDown_, pos);
     in.setAxis("Mouse X", mouseDx * 0.1f);
     in.setAxis("Horizontal", static_cast<float>(keyRight_ - keyLeft_));
     in.setAxis("Vertical", static_cast<float>(keyUp_ - keyDown_));
-    bool editing = ui_.editing(engine);
+    bool editing = ui().editing(engine);
     if (editing != textInput_) {
       textInput_ = editing;
       if (editing) SDL_StartTextInput();
@@ -250,7 +252,7 @@ class SdlPlatform final : public Platform {
 
   void key(Engine& engine, const SDL_KeyboardEvent& k, bool down) {
     SDL_Keycode code = k.keysym.sym;
-    bool editing = ui_.editing(engine);
+    bool editing = ui().editing(engine);
     if (down && !k.repeat) {
       if (code == SDLK_F11) {
         bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -259,9 +261,9 @@ class SdlPlatform final : public Platform {
       if (code == SDLK_ESCAPE) engine.input().pressEscape();
     }
     if (editing && down) {
-      if (code == SDLK_BACKSPACE) ui_.backspace(engine);
-      if (code == SDLK_RETURN || code == SDLK_KP_ENTER) ui_.submit(engine);
-      if (code == SDLK_v && (k.keysym.mod & KMOD_CTRL)) ui_.typed(engine, engine.clipboard());
+      if (code == SDLK_BACKSPACE) ui().backspace(engine);
+      if (code == SDLK_RETURN || code == SDLK_KP_ENTER) ui().submit(engine);
+      if (code == SDLK_v && (k.keysym.mod & KMOD_CTRL)) ui().typed(engine, engine.clipboard());
       return;  // typing never walks the chicken
     }
     if (code == SDLK_SPACE) spaceDown_ = down;
@@ -301,7 +303,8 @@ class SdlPlatform final : public Platform {
   bool sdlUp_ = false, rendererUp_ = false, desktopGL_ = false, quit_ = false, textInput_ = false;
   render::Renderer renderer_;
   sdl::AudioMixer mixer_;
-  sdl::UiInput ui_;
+  UiRouter* ui_ = nullptr;  // the engine's, set when the window opens
+  UiRouter& ui() { return *ui_; }
   int drawW_ = 0, drawH_ = 0, winW_ = 0, winH_ = 0;
   uint64_t last_ = 0;
   int frames_ = 0;

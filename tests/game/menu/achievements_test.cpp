@@ -111,6 +111,7 @@ TEST_F(AchievementsTest, CollectingPowerupsShowsTheMatchingPanel) {
       EXPECT_EQ(showPanel(c.panel)->transform().getChild(2)->gameObject()->getComponent<pc::Label>()->text, c.label);
     }
     click("AchievementShowOkButton");
+    runSeconds(0.45f);  // the reward panel covers the list until it has closed
     click("AchievementBackButton");
     runSeconds(0.45f);
   }

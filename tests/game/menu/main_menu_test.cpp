@@ -205,6 +205,7 @@ TEST_F(MainMenuTest, RacesStartedFromTheMenuAlternateAdCountAndCountOpenings) {
     EXPECT_EQ(shown("RateUs"), expected == 2);
     if (shown("RateUs")) {
       EXPECT_TRUE(click("RateUsLaterButton"));
+      runSeconds(0.45f);  // the pop-up covers the menu until it has closed
     }
   }
 }

@@ -2,12 +2,14 @@
 // A menu scene on a fresh in-memory profile, driven through its buttons.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/audio.h"
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "engine/ui_router.h"
 #include "game/scenes/scenes.h"
 #include "game/services/local_ad_provider.h"
 #include "game/shell/game_manager.h"
@@ -51,11 +53,17 @@ class MenuFixture : public ::testing::Test {
     pc::GameObject* g = obj(name);
     return g ? g->getComponent<pc::Button>() : nullptr;
   }
-  // Presses a shown, pressable button as a person would; false when it cannot be pressed.
+  // Taps a shown, pressable button as a person would, at the centre of its box on screen
+  // through the engine's UI router; false (with the reason in lastRefusal) when a player
+  // could not press it there.
   bool click(const std::string& name) {
-    pc::Button* b = button(name);
-    return b && b->click();
+    lastRefusal.clear();
+    pc::GameObject* g = obj(name);
+    if (g && pc::UiRouter::of(e).click(e, *g, lastRefusal)) return true;
+    std::fprintf(stderr, "click %s refused: %s\n", name.c_str(), lastRefusal.c_str());
+    return false;
   }
+  std::string lastRefusal;
   std::string text(const std::string& name) {
     pc::GameObject* g = obj(name);
     auto* l = g ? g->getComponent<pc::Label>() : nullptr;

@@ -46,6 +46,11 @@ TEST_F(SocialTest, TwoSharesPay2000AndCopyTheStoreLink) {
     EXPECT_TRUE(click("FBShareLinkButton"));
     EXPECT_EQ(e.time().timeScale(), 0.f);
     EXPECT_TRUE(social->pressAccept());
+    if (i == 0) {
+      // The reward pop-up covers the social one until the player closes it.
+      EXPECT_TRUE(click("ShareRewardOkButton"));
+      runSeconds(0.45f);
+    }
   }
   EXPECT_EQ(pref("totalCoins"), 100 + 2000);
   EXPECT_EQ(text("MenuCoinsText"), "2100");

@@ -98,6 +98,12 @@ TEST_F(StoreTest, TwoFlagsSetBeforeOneVideoPaysBothRewards) {
   EXPECT_TRUE(click("ShieldVideoButton"));  // none loaded: the flag stays, a new video loads
   run(2);
   EXPECT_TRUE(gm().isShieldReward);
+  // The waiting notice covers the store until the player sends it away.
+  EXPECT_FALSE(click("SpeedVideoButton"));
+  EXPECT_EQ(lastRefusal, "button 'SpeedVideoButton' is covered by 'AdLoadingWaiting'");
+  EXPECT_TRUE(click("AdLoadingWaitingOkButton"));
+  runSeconds(0.45f);
+  EXPECT_TRUE(gm().isShieldReward);
   ads->setNextOutcome(AdOutcome::Rewarded);
   EXPECT_TRUE(click("SpeedVideoButton"));
   runSeconds(5.3f);

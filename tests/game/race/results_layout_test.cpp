@@ -4,7 +4,7 @@
 
 #include "engine/ui.h"
 #include "race_fixture.h"
-#include "render/ui_layout.h"
+#include "engine/ui_layout.h"
 
 namespace game::test {
 namespace {
@@ -16,7 +16,7 @@ struct ScreenCase {
 
 class ResultsLayoutTest : public RaceFixture, public ::testing::WithParamInterface<ScreenCase> {};
 
-bool overlap(const render::UiBox& a, const render::UiBox& b) {
+bool overlap(const pc::UiBox& a, const pc::UiBox& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
@@ -31,12 +31,12 @@ TEST_P(ResultsLayoutTest, RowsOwnRowAndButtonsNeitherOverlapNorLeaveTheScreen) {
   pc::GameObject* canvasObj = obj("RaceCanvas");
   ASSERT_NE(canvasObj, nullptr);
   auto* canvas = canvasObj->getComponent<pc::Canvas>();
-  render::UiBox screen = render::canvasBox(*canvasObj, *canvas, GetParam().width, GetParam().height);
+  pc::UiBox screen = pc::canvasBox(*canvasObj, *canvas, GetParam().width, GetParam().height);
   const std::vector<std::string> names = {"ResultsTitle", "ResultRow0", "ResultRow1", "ResultRow2", "ResultRow3",
                                           "ResultRow4", "playerPostionStats_gameOver", "homeButton", "continueButton"};
-  std::vector<render::UiBox> boxes(names.size());
+  std::vector<pc::UiBox> boxes(names.size());
   std::vector<bool> seen(names.size(), false);
-  render::walkCanvas(*canvasObj, screen, [&](pc::GameObject& g, const render::UiBox& b) {
+  pc::walkCanvas(*canvasObj, screen, [&](pc::GameObject& g, const pc::UiBox& b) {
     for (size_t i = 0; i < names.size(); ++i)
       if (g.name() == names[i]) {
         boxes[i] = b;
