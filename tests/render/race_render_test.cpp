@@ -14,13 +14,13 @@
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "game/art/mesh_names.h"
 #include "game/race/game_play.h"
 #include "platform/platform.h"
 #include "platform/sdl/xvfb.h"
 #include "race_driver.h"
 #include "render/scene_walk.h"
-#include "engine/ui_layout.h"
 
 namespace {
 

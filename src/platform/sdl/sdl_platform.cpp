@@ -62,7 +62,9 @@ class SdlPlatform final : public Platform {
     engine.frame(dt);
     mixer_.update();
     ++frames_;
-    if (!options_.screenshotPath.empty() && frames_ >= std::max(1, options_.screenshotFrames)) {
+    // The picture is taken once, at its frame; a scripted run that goes on stepping keeps
+    // playing in the window after it.
+    if (!options_.screenshotPath.empty() && frames_ == std::max(1, options_.screenshotFrames)) {
       saveScreenshot(engine);
       return false;
     }
@@ -185,7 +187,7 @@ class SdlPlatform final : public Platform {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT: engine.quit(); break;  // closing the window quits the game (and a script)
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScreenSize(engine);
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mouseDown_ = spaceDown_ = false, fingers_.clear();
