@@ -76,7 +76,7 @@ ParsedScript parseScript(const std::string& text) {
       a.kind = ScriptAction::Kind::Until;
       auto w = rest.rfind(" within ");
       std::string cond = w == std::string::npos ? "" : trim(rest.substr(0, w));
-      if (w == std::string::npos || !parseSeconds(trim(rest.substr(w + 8)), a.seconds)) {
+      if (w == std::string::npos || !parseNonNegative(trim(rest.substr(w + 8)), a.seconds)) {
         fail("until needs KEY = VALUE within SECONDS");
         continue;
       }
