@@ -3,14 +3,14 @@
 
 namespace app {
 
-std::unique_ptr<EmbeddedServer> startEmbeddedBackend(int, const std::string&, std::string& error) {
-  error = "this build has no embedded backend";
-  return nullptr;
+pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int, const std::string&) {
+  return pc::makeError(pc::Errc::Unavailable, "this build has no embedded backend");
 }
 
-std::unique_ptr<EmbeddedServer> startEmbeddedRooms(uint16_t, std::string& error) {
-  error = "this build has no embedded room service";
-  return nullptr;
+pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t) {
+  return pc::makeError(pc::Errc::Unavailable, "this build has no embedded room service");
 }
+
+int localPortBindError(int, bool) { return 0; }
 
 }  // namespace app

@@ -33,13 +33,16 @@ std::string deviceId(pc::Engine& engine) {
 void Services::startEmbeddedBackend(pc::Engine& engine, std::string& url) {
   int port = game::settings(engine).get(game::setting::backendPort);
   url = "http://127.0.0.1:" + std::to_string(port);
-  std::string error;
-  backend_ = app::startEmbeddedBackend(port, profileDir_ + "/backend.sqlite", error);
-  if (backend_) {
+  auto started = app::startEmbeddedBackend(port, profileDir_ + "/backend.sqlite");
+  if (started.ok()) {
+    backend_ = std::move(started).value();
     engine.log().info("App", "game backend started on " + url);
+  } else if (started.error().code == pc::Errc::AlreadyServed) {
+    engine.log().info("App", "using the game backend on " + url + ": " + started.error().message);
   } else {
-    // Most likely another local instance runs it already: use that one.
-    engine.log().info("App", "using the game backend on " + url + " (" + error + ")");
+    // Nothing of ours answers there: the game runs without a backend rather than talk to it.
+    engine.log().warn("App", "no game backend: " + started.error().message);
+    url.clear();
   }
 }
 
@@ -49,11 +52,17 @@ void Services::startRooms(pc::Engine& engine, bool headless) {
   // Headless runs use only a configured service (an empty host keeps online play off).
   if (where.host.empty() && !headless) {
     where.host = "127.0.0.1";
-    std::string error;
-    rooms_ = app::startEmbeddedRooms(where.port, error);
-    engine.log().info("App", rooms_ ? "room service started on 127.0.0.1:" + std::to_string(where.port)
-                                    : "using the room service on 127.0.0.1:" + std::to_string(where.port) + " (" +
-                                          error + ")");
+    std::string at = "127.0.0.1:" + std::to_string(where.port);
+    auto started = app::startEmbeddedRooms(where.port);
+    if (started.ok()) {
+      rooms_ = std::move(started).value();
+      engine.log().info("App", "room service started on " + at);
+    } else if (started.error().code == pc::Errc::AlreadyServed) {
+      engine.log().info("App", "using the room service on " + at + ": " + started.error().message);
+    } else {
+      // The game still tries to connect when the player goes online, and says it failed then.
+      engine.log().warn("App", "no room service: " + started.error().message);
+    }
   }
   engine.setService(std::make_shared<game::RoomsEndpoint>(where));
 }
