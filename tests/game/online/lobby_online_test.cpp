@@ -58,9 +58,26 @@ Lobby gameAsMaster() {
   EXPECT_EQ(LobbyWorld::changeScenes(bob),
             (std::vector<std::string>{std::string(match::kRaceSceneName) + "," + std::to_string(out.bots + 2)}));
   EXPECT_EQ(w.menu().countDownTimerText->text, "0");  // under the loading screen now
-  // The online loading shows its count, ending on the field's size.
+  // The online loading shows its count, climbing, for 2.8 s (then the field's size, below).
   EXPECT_TRUE(w.obj("BlackBG")->activeSelf());
-  EXPECT_TRUE(w.net.runUntil([&] { return w.e.activeSceneName() == match::kRaceSceneName; }, 3.5));
+  EXPECT_TRUE(w.obj("OnlinePlayersJoinText")->activeInHierarchy());
+  auto* count = w.obj("OnlinePlayersJoinText")->getComponent<pc::Label>();
+  const double loading = w.net.now();
+  std::vector<int> shown;
+  EXPECT_TRUE(w.net.runUntil(
+      [&] {
+        if (w.e.activeSceneName() == match::kRaceSceneName) return true;
+        const int n = std::stoi(count->text.substr(std::string("Chickens found: ").size()));
+        if (shown.empty() || shown.back() != n) shown.push_back(n);
+        return false;
+      },
+      3.5));
+  EXPECT_NEAR(w.net.now() - loading, match::kLoadingSeconds, 0.1);
+  EXPECT_GE(shown.size(), 8u);
+  // 1..2 is replaced in its own frame by 3..4; the last count before the final one is 13..14.
+  EXPECT_TRUE(!shown.empty() && shown.front() >= 3 && shown.front() <= 4);
+  EXPECT_TRUE(!shown.empty() && shown.back() >= 13 && shown.back() <= 14);
+  for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i], shown[i - 1]) << i;
   EXPECT_EQ(GameManager::instance->botsInMultiplayer, out.bots + 2);
   EXPECT_EQ(GameManager::instance->botsOnlineModeCount, out.bots);
   EXPECT_EQ(GameManager::instance->nameSeedOnlineMode, out.seed);
@@ -121,6 +138,29 @@ TEST(LobbyOnlineTest, WhenTheMasterLeavesTheOtherBecomesMasterAndCountsAFullThir
   ASSERT_TRUE(w.net.runUntil([&] { return !carol.callsTo("changeScene").empty(); }, 31));
   EXPECT_NEAR(w.net.now() - switched, 30.0, 0.1);
   EXPECT_EQ(LobbyWorld::changeScenes(carol), (std::vector<std::string>{"GamePlayMultiplayer,95"}));
+}
+
+TEST(LobbyOnlineTest, RanksOneToSevenShowTheirBadgeOnThePlayersRowAndOthersNone) {
+  const struct {
+    int rank;
+    int badge;  // -1: none
+  } cases[] = {{1, 0}, {3, 2}, {7, 6}, {8, -1}, {0, -1}, {-1, -1}};
+  for (const auto& c : cases) {
+    LobbyWorld w("Alice");
+    ASSERT_TRUE(w.goOnline());
+    ScriptedPeer& bob = w.peer("Bob");
+    ASSERT_TRUE(w.peerJoinsOnline(bob, w.client().room().name));
+    w.net.runFor(0.2);
+    ASSERT_TRUE(LobbyWorld::send(bob, match::calls::sendSelectdPlayerToAll_LobbyBadgesForOnlineMode,
+                                 {int32_t{1}, int32_t{2}, int32_t{c.rank}}));
+    w.net.runFor(0.2);
+    pc::GameObject* row = w.menu().namesPanelObject->transform().getChild(1)->gameObject();
+    ASSERT_EQ(row->transform().getChild(1)->gameObject()->getComponent<pc::Label>()->text, "Bob");
+    pc::GameObject* badges = row->transform().getChild(3)->gameObject();
+    EXPECT_EQ(badges->activeSelf(), c.badge >= 0) << c.rank;
+    for (int b = 0; b < MenuManager::kBadgeCount; ++b)
+      EXPECT_EQ(badges->transform().getChild(b)->gameObject()->activeSelf(), b == c.badge) << c.rank << " " << b;
+  }
 }
 
 TEST(LobbyOnlineTest, BackFromTheOnlineLobbyLeavesOnlineModeAndReconnects) {
