@@ -108,6 +108,7 @@ pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int port, const
   cfg.bind = "127.0.0.1";
   cfg.port = port;
   cfg.threads = 4;
+  cfg.metricsPort = -1;  // no scrape listener for the game's own backend
   cfg.database = "sqlite:" + sqlitePath;
   auto started = r->server.start(cfg);
   if (started.error.empty()) return std::unique_ptr<EmbeddedServer>(std::move(r));
