@@ -35,6 +35,7 @@ void Atlas::shutdown() {
   if (tex_) glDeleteTextures(1, &tex_);
   tex_ = 0;
   sprites_.clear();
+  glyphBlocks_.clear();
 }
 
 bool Atlas::allocate(int w, int h, int& x, int& y) {
@@ -50,6 +51,31 @@ bool Atlas::allocate(int w, int h, int& x, int& y) {
   shelfX_ += w + kPad;
   shelfH_ = std::max(shelfH_, h);
   return true;
+}
+
+bool Atlas::allocateGlyph(int w, int h, int& x, int& y) {
+  // kPad between glyphs keeps the three mip levels from bleeding, as between sprites.
+  auto place = [&](GlyphBlock& b) {
+    if (b.rowX + w + kPad > b.w) {
+      b.rowX = 0;
+      b.rowY += b.rowH + kPad;
+      b.rowH = 0;
+    }
+    if (b.rowY + h + kPad > b.h || w + kPad > b.w) return false;
+    x = b.x + b.rowX + kPad / 2;
+    y = b.y + b.rowY + kPad / 2;
+    b.rowX += w + kPad;
+    b.rowH = std::max(b.rowH, h);
+    return true;
+  };
+  if (!glyphBlocks_.empty() && place(glyphBlocks_.back())) return true;
+  GlyphBlock b;
+  const int bw = std::max(kGlyphBlock, w + kPad), bh = std::max(kGlyphBlock / 2, h + kPad);
+  int bx, by;
+  if (!allocate(bw, bh, bx, by)) return false;
+  b.x = bx - kPad / 2, b.y = by - kPad / 2, b.w = bw + kPad, b.h = bh + kPad;
+  glyphBlocks_.push_back(b);
+  return place(glyphBlocks_.back());
 }
 
 void Atlas::upload(int x, int y, int w, int h, const uint8_t* rgba) {

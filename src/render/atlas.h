@@ -1,6 +1,7 @@
 #pragma once
 // One RGBA texture for the whole interface: the baked fonts, every sprite (built on first use),
-// the character portraits (drawn from their models) and a white texel for plain colour.
+// the character portraits (drawn from their models), fallback-font glyphs (rasterized when a text
+// first needs them, packed in blocks of their own) and a white texel for plain colour.
 #include <epoxy/gl.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/art_library.h"
+#include "render/text.h"
 
 namespace render {
 
@@ -22,7 +24,7 @@ struct AtlasRegion {
   bool valid = false;
 };
 
-class Atlas {
+class Atlas : public GlyphSink {
  public:
   static constexpr int kSize = 2048;
   static constexpr int kFrameGrid = 16;
@@ -37,6 +39,11 @@ class Atlas {
   // Uploads a coverage bitmap as white glyphs.
   void uploadAlpha(int x, int y, int w, int h, const uint8_t* alpha);
   AtlasRegion regionOf(int x, int y, int w, int h, int slice) const;
+  // GlyphSink: glyphs go in rows inside kGlyphBlock-sized blocks taken from the atlas as they
+  // fill, so small glyphs do not each open a shelf row as tall as the tallest sprite.
+  bool allocateGlyph(int w, int h, int& x, int& y) override;
+  void storeGlyph(int x, int y, int w, int h, const uint8_t* alpha) override { uploadAlpha(x, y, w, h, alpha); }
+  static constexpr int kGlyphBlock = 512;
   // The sprite of that name, built through the art library on first use; invalid when unknown.
   // Portrait sprites are queued and drawn by the renderer (`pendingPortraits`).
   const AtlasRegion& sprite(const std::string& name, pc::ArtLibrary* art);
@@ -57,6 +64,11 @@ class Atlas {
  private:
   GLuint tex_ = 0;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+  struct GlyphBlock {
+    int x = 0, y = 0, w = 0, h = 0;        // the block in the atlas
+    int rowX = 0, rowY = 0, rowH = 0;      // the open row inside it
+  };
+  std::vector<GlyphBlock> glyphBlocks_;
   bool dirty_ = false;
   float whiteU_ = 0, whiteV_ = 0;
   std::unordered_map<std::string, AtlasRegion> sprites_;

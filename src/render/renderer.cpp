@@ -143,6 +143,7 @@ bool Renderer::Impl::init(std::string& error) {
     if (atlas.allocate(Fonts::kBitmap, Fonts::kBitmap, x, y)) {
       atlas.uploadAlpha(x, y, Fonts::kBitmap, Fonts::kBitmap, fonts.bitmap().data());
       fonts.placeInAtlas(x, y, Atlas::kSize);
+      if (!options.fontFallback.empty()) fonts.setFallback(options.fontFallback, &atlas);
       fontsReady = true;
     }
   } else {

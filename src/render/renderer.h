@@ -25,6 +25,9 @@ struct RenderStats {
 struct RendererOptions {
   std::string fontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   std::string fontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // Characters both faces lack (CJK and more) come from here, read only when a text needs one;
+  // empty or missing: such characters show as '?'.
+  std::string fontFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
   bool desktopGL = false;  // the context is desktop GL 3.3 core rather than GL ES 3.0
 };
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace render {
 
@@ -20,6 +21,23 @@ bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !out.empty();
+}
+
+// stb_truetype trusts the file: check that the table directory (what InitFont walks) lies inside
+// it, so a truncated or foreign file is refused instead of read past its end.
+bool plausibleFont(const std::vector<unsigned char>& ttf) {
+  auto u16 = [&](size_t at) { return static_cast<size_t>(ttf[at] << 8 | ttf[at + 1]); };
+  auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  if (ttf.size() < 12) return false;
+  const size_t tag = u32(0);
+  if (tag != 0x00010000 && tag != 0x74727565 /* true */ && tag != 0x4f54544f /* OTTO */) return false;
+  const size_t tables = u16(4);
+  if (tables == 0 || ttf.size() < 12 + 16 * tables) return false;
+  for (size_t t = 0; t < tables; ++t) {
+    const size_t rec = 12 + 16 * t, off = u32(rec + 8), len = u32(rec + 12);
+    if (off > ttf.size() || len > ttf.size() - off) return false;
+  }
+  return true;
 }
 
 int hexDigit(char c) {
@@ -144,11 +162,26 @@ std::vector<TextRun> parseRichText(const std::string& text, pc::Color base, bool
   return runs;
 }
 
+struct Fonts::Glyph {
+  stbtt_packedchar pc{};
+  bool absolute = false;  // pc's x0..y1 are atlas pixels (fallback) rather than baked-bitmap pixels
+};
+
 struct Fonts::Face {
   std::vector<unsigned char> ttf;
   stbtt_fontinfo info{};
-  std::unordered_map<uint32_t, stbtt_packedchar> glyphs;
+  std::unordered_map<uint32_t, Glyph> glyphs;
   float scale = 1;  // font units to pixels at kBakeSize
+};
+
+struct Fonts::Fallback {
+  std::string path;
+  GlyphSink* sink = nullptr;
+  bool tried = false, ok = false, full = false;
+  std::vector<unsigned char> ttf;
+  stbtt_fontinfo info{};
+  std::unordered_map<uint32_t, Glyph> glyphs;
+  std::unordered_set<uint32_t> lacking;  // characters the fallback has no glyph for either
 };
 
 Fonts::Fonts() = default;
@@ -158,6 +191,85 @@ Fonts::~Fonts() {
 }
 
 const Fonts::Face& Fonts::face(bool bold) const { return *faces_[bold && faces_[1] ? 1 : 0]; }
+
+void Fonts::setFallback(const std::string& path, GlyphSink* sink) {
+  fallback_ = std::make_unique<Fallback>();
+  fallback_->path = path;
+  fallback_->sink = sink;
+}
+
+size_t Fonts::fallbackGlyphCount() const { return fallback_ ? fallback_->glyphs.size() : 0; }
+bool Fonts::fallbackLoaded() const { return fallback_ && fallback_->ok; }
+
+const Fonts::Glyph* Fonts::glyph(uint32_t cp, bool bold) const {
+  const Face& f = face(bold);
+  if (auto it = f.glyphs.find(cp); it != f.glyphs.end()) return &it->second;
+  // Control characters (line breaks) never reach the fallback: they are not drawn anyway.
+  const bool printable = cp >= 0x20 && !(cp >= 0x7f && cp < 0xa0);
+  if (printable && fallback_ && fallback_->sink && !fallback_->lacking.count(cp)) {
+    Fallback& fb = *fallback_;
+    if (auto it = fb.glyphs.find(cp); it != fb.glyphs.end()) return &it->second;
+    pc::Log& log = log_ ? *log_ : pc::processLog();
+    if (!fb.tried) {
+      fb.tried = true;
+      fb.ok = readFile(fb.path, fb.ttf) && plausibleFont(fb.ttf) && stbtt_InitFont(&fb.info, fb.ttf.data(), stbtt_GetFontOffsetForIndex(fb.ttf.data(), 0));
+      if (!fb.ok) {
+        fb.ttf.clear();
+        fb.ttf.shrink_to_fit();
+        log.warn("Fonts", "cannot read the fallback font " + fb.path + "; characters the base font lacks show as '?'");
+      }
+    }
+    if (fb.ok && !fb.full) {
+      const int index = stbtt_FindGlyphIndex(&fb.info, static_cast<int>(cp));
+      if (index == 0) {
+        fb.lacking.insert(cp);
+      } else {
+        // Rasterize the one glyph into a scratch bitmap just big enough, then copy it out.
+        const float scale = stbtt_ScaleForPixelHeight(&fb.info, kBakeSize);
+        int bx0, by0, bx1, by1;
+        stbtt_GetGlyphBitmapBox(&fb.info, index, scale, scale, &bx0, &by0, &bx1, &by1);
+        const int sw = bx1 - bx0 + 4, sh = by1 - by0 + 4;
+        std::vector<unsigned char> scratch(static_cast<size_t>(sw) * static_cast<size_t>(sh));
+        stbtt_pack_context pack;
+        Glyph g;
+        g.absolute = true;
+        bool packed = stbtt_PackBegin(&pack, scratch.data(), sw, sh, 0, 1, nullptr) != 0;
+        if (packed) {
+          packed = stbtt_PackFontRange(&pack, fb.ttf.data(), 0, kBakeSize, static_cast<int>(cp), 1, &g.pc) != 0;
+          stbtt_PackEnd(&pack);
+        }
+        if (!packed) {
+          fb.lacking.insert(cp);
+        } else {
+          const int w = g.pc.x1 - g.pc.x0, h = g.pc.y1 - g.pc.y0;
+          int x = 0, y = 0;
+          if (w > 0 && h > 0) {
+            if (!fb.sink->allocateGlyph(w, h, x, y)) {
+              fb.full = true;
+              log.warn("Fonts", "no room left for fallback glyphs; further new characters show as '?'");
+              x = -1;
+            } else {
+              std::vector<uint8_t> alpha(static_cast<size_t>(w) * static_cast<size_t>(h));
+              for (int row = 0; row < h; ++row)
+                std::copy_n(&scratch[static_cast<size_t>(g.pc.y0 + row) * static_cast<size_t>(sw) + g.pc.x0], w,
+                            &alpha[static_cast<size_t>(row) * static_cast<size_t>(w)]);
+              fb.sink->storeGlyph(x, y, w, h, alpha.data());
+            }
+          }
+          if (x >= 0) {
+            g.pc.x0 = static_cast<unsigned short>(x);
+            g.pc.y0 = static_cast<unsigned short>(y);
+            g.pc.x1 = static_cast<unsigned short>(x + w);
+            g.pc.y1 = static_cast<unsigned short>(y + h);
+            return &fb.glyphs.emplace(cp, g).first->second;
+          }
+        }
+      }
+    }
+  }
+  auto it = f.glyphs.find('?');
+  return it == f.glyphs.end() ? nullptr : &it->second;
+}
 
 bool Fonts::load(const std::string& regularPath, const std::string& boldPath, std::string& error) {
   bitmap_.assign(static_cast<size_t>(kBitmap) * kBitmap, 0);
@@ -180,7 +292,7 @@ bool Fonts::load(const std::string& regularPath, const std::string& boldPath, st
     for (auto [first, count] : kRanges) {
       std::vector<stbtt_packedchar> chars(static_cast<size_t>(count));
       stbtt_PackFontRange(&pack, face->ttf.data(), 0, kBakeSize, first, count, chars.data());
-      for (int i = 0; i < count; ++i) face->glyphs[static_cast<uint32_t>(first + i)] = chars[static_cast<size_t>(i)];
+      for (int i = 0; i < count; ++i) face->glyphs[static_cast<uint32_t>(first + i)].pc = chars[static_cast<size_t>(i)];
     }
     if (f == 0) {
       int a, d, g;
@@ -203,10 +315,8 @@ void Fonts::placeInAtlas(int x, int y, int atlasSize) {
 
 float Fonts::advance(uint32_t cp, float size, bool bold) const {
   if (!loaded_) return size * 0.55f;
-  const Face& f = face(bold);
-  auto it = f.glyphs.find(cp);
-  if (it == f.glyphs.end()) it = f.glyphs.find('?');
-  return it == f.glyphs.end() ? size * 0.5f : it->second.xadvance * size / kBakeSize;
+  const Glyph* g = glyph(cp, bold);
+  return g ? g->pc.xadvance * size / kBakeSize : size * 0.5f;
 }
 
 float Fonts::measure(const std::string& text, float size, bool bold) const {
@@ -216,7 +326,7 @@ float Fonts::measure(const std::string& text, float size, bool bold) const {
 }
 
 namespace {
-struct Glyph {
+struct LaidGlyph {
   uint32_t cp;
   size_t run;
   float size;
@@ -227,7 +337,7 @@ struct Glyph {
 void Fonts::layout(const std::vector<TextRun>& runs, float size, pc::TextAlign align, const pc::UiBox& box, bool wrap,
                    std::vector<GlyphQuad>& out) const {
   // Flatten the runs into glyphs, then break lines at spaces when a line would overflow.
-  std::vector<Glyph> glyphs;
+  std::vector<LaidGlyph> glyphs;
   for (size_t r = 0; r < runs.size(); ++r) {
     float s = runs[r].size > 0 ? runs[r].size : size;
     for (uint32_t cp : decodeUtf8(runs[r].text)) glyphs.push_back({cp, r, s, advance(cp, s, runs[r].bold)});
@@ -283,25 +393,24 @@ void Fonts::layout(const std::vector<TextRun>& runs, float size, pc::TextAlign a
     float baseline = y - lh * ascent_;
     float x = align == pc::TextAlign::Left ? box.x0 : align == pc::TextAlign::Right ? box.x1 - widths[l] : (box.x0 + box.x1 - widths[l]) * 0.5f;
     for (size_t i = lines[l].first; i < lines[l].second; ++i) {
-      const Glyph& g = glyphs[i];
+      const LaidGlyph& g = glyphs[i];
       const TextRun& run = runs[g.run];
       float s = g.size * fit;
       if (loaded_) {
-        const Face& f = face(run.bold);
-        auto it = f.glyphs.find(g.cp);
-        if (it == f.glyphs.end()) it = f.glyphs.find('?');
-        if (it != f.glyphs.end() && g.cp != ' ') {
-          const stbtt_packedchar& pc = it->second;
+        const Glyph* gl = g.cp != ' ' ? glyph(g.cp, run.bold) : nullptr;
+        if (gl && gl->pc.x1 > gl->pc.x0) {
+          const stbtt_packedchar& pc = gl->pc;
+          const int ox = gl->absolute ? 0 : atlasX_, oy = gl->absolute ? 0 : atlasY_;
           float k = s / kBakeSize, inv = 1.f / static_cast<float>(atlasSize_);
           GlyphQuad q;
           q.x0 = x + pc.xoff * k;
           q.x1 = x + pc.xoff2 * k;
           q.y1 = baseline - pc.yoff * k;
           q.y0 = baseline - pc.yoff2 * k;
-          q.u0 = (static_cast<float>(atlasX_) + pc.x0) * inv;
-          q.u1 = (static_cast<float>(atlasX_) + pc.x1) * inv;
-          q.v0 = (static_cast<float>(atlasY_) + pc.y0) * inv;
-          q.v1 = (static_cast<float>(atlasY_) + pc.y1) * inv;
+          q.u0 = (static_cast<float>(ox) + pc.x0) * inv;
+          q.u1 = (static_cast<float>(ox) + pc.x1) * inv;
+          q.v0 = (static_cast<float>(oy) + pc.y0) * inv;
+          q.v1 = (static_cast<float>(oy) + pc.y1) * inv;
           q.color = run.color;
           q.italic = run.italic;
           out.push_back(q);

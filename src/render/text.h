@@ -1,10 +1,14 @@
 #pragma once
 // Text from TrueType fonts: both faces (regular and bold) baked once into an alpha bitmap with
-// stb_truetype, then laid out into glyph quads (wrapping, alignment, rich-text runs).
+// stb_truetype, then laid out into glyph quads (wrapping, alignment, rich-text runs). Characters
+// the faces lack (CJK, Hangul, ...) come from an optional fallback font, read when a text first
+// needs it and rasterized one glyph at a time into space a GlyphSink hands out.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "engine/math.h"
 #include "engine/ui.h"
 #include "engine/ui_layout.h"
@@ -32,6 +36,16 @@ std::vector<TextRun> parseRichText(const std::string& text, pc::Color base, bool
 // Decodes UTF-8 into code points (bad bytes become '?').
 std::vector<uint32_t> decodeUtf8(const std::string& s);
 
+// Where glyphs rasterized on demand go: the interface atlas in the game, a plain bitmap in tests.
+class GlyphSink {
+ public:
+  virtual ~GlyphSink() = default;
+  // A free w×h rectangle (pixels, top-left corner at x, y); false when there is no room.
+  virtual bool allocateGlyph(int w, int h, int& x, int& y) = 0;
+  // Stores a coverage bitmap (rows from the top) at a rectangle allocateGlyph gave.
+  virtual void storeGlyph(int x, int y, int w, int h, const uint8_t* alpha) = 0;
+};
+
 class Fonts {
  public:
   Fonts();
@@ -46,6 +60,15 @@ class Fonts {
   const std::vector<uint8_t>& bitmap() const { return bitmap_; }
   // Where the bitmap sits in the atlas (pixels), for texture coordinates.
   void placeInAtlas(int x, int y, int atlasSize);
+  // The font for characters both faces lack, and where its glyphs go. Nothing is read here: the
+  // file is opened when a text first has such a character. A missing or unreadable file is
+  // logged once and those characters show as '?', as do all of them without a sink.
+  void setFallback(const std::string& path, GlyphSink* sink);
+  // Fallback glyphs rasterized so far, and whether the fallback file has been read.
+  size_t fallbackGlyphCount() const;
+  bool fallbackLoaded() const;
+  // Where the one-off fallback messages go (default: the process log).
+  void setLog(pc::Log* log) { log_ = log; }
 
   // Width of a run in canvas units at `size`.
   float measure(const std::string& text, float size, bool bold) const;
@@ -62,14 +85,21 @@ class Fonts {
   static constexpr float kBakeSize = 52.f;
 
  private:
+  struct Glyph;
   struct Face;
+  struct Fallback;
   const Face& face(bool bold) const;
+  // The glyph for `cp`: the face's own, else the fallback's (rasterized now when new), else the
+  // face's '?'; null when not even that exists.
+  const Glyph* glyph(uint32_t cp, bool bold) const;
   float advance(uint32_t cp, float size, bool bold) const;
   std::vector<uint8_t> bitmap_;
   Face* faces_[2] = {nullptr, nullptr};
   float ascent_ = 0.8f, descent_ = -0.2f, lineGap_ = 0.f;  // per unit of size
   int atlasX_ = 0, atlasY_ = 0, atlasSize_ = kBitmap;
   bool loaded_ = false;
+  std::unique_ptr<Fallback> fallback_;
+  pc::Log* log_ = nullptr;
 };
 
 }  // namespace render
