@@ -10,7 +10,7 @@
 
 namespace {
 
-using render::UiBox;
+using pc::UiBox;
 
 const char* kRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
