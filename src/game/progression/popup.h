@@ -6,6 +6,7 @@
 
 #include "engine/components.h"
 #include "engine/object.h"
+#include "engine/ui.h"
 
 namespace game {
 
@@ -22,6 +23,16 @@ class Popup : public pc::Behaviour {
   // Hides the pop-up's object.
   void disablePopup();
 
+  // The button the back key presses (the pop-up's close, back, home, no or later button);
+  // without one the back key just closes the pop-up.
+  pc::Button* backButton = nullptr;
+  // The back key: presses `backButton`, or closes the pop-up.
+  void pressBack();
+  // Shown and not on its way out.
+  bool isOpen() const;
+  // When the pop-up was last shown (frame), for finding the topmost one.
+  uint64_t shownFrame() const { return shownFrame_; }
+
   void onEnable() override;
 
  protected:
@@ -33,6 +44,8 @@ class Popup : public pc::Behaviour {
 
  private:
   std::string opening_, closing_;
+  bool closingNow_ = false;
+  uint64_t shownFrame_ = 0;
 };
 
 }  // namespace game

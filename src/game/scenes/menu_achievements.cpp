@@ -64,8 +64,8 @@ void buildAchievementPopups(MenuRefs& m) {
   pager->nextButton = button(m.e, t, "AchievementNextButton", ">", at(0.5f, 0), {220, 80}, {120, 100}, colors::accent(),
                              [pager] { pager->onNext(); });
   pager->pageText = label(m.e, t, "AchievementPageText", "1 / 1", 40, at(0.5f, 0), {0, 80}, {240, 80});
-  button(m.e, t, "AchievementBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(), [ui] { ui->onBackButton(); },
-         art::sprite::kClose);
+  ui->backButton = button(m.e, t, "AchievementBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+                          [ui] { ui->onBackButton(); }, art::sprite::kClose);
   m.mainMenu.achievementUIObject = f.root;
 
   // The collection pop-up: its panel holds the reward panels at children 1 to 4.
@@ -75,7 +75,7 @@ void buildAchievementPopups(MenuRefs& m) {
   rewardPanel(m.e, s.content(), "SpeedReward", art::sprite::kSpeed, "");
   rewardPanel(m.e, s.content(), "ShieldReward", art::sprite::kShield, "");
   rewardPanel(m.e, s.content(), "BothReward", art::sprite::kStar, "2 SHIELD + 2 SPEED POWERUPS");
-  button(m.e, s.content(), "AchievementShowOkButton", "OK", at(0.5f, 0), {0, 80}, {300, 110}, colors::accent(),
+  show->backButton = button(m.e, s.content(), "AchievementShowOkButton", "OK", at(0.5f, 0), {0, 80}, {300, 110}, colors::accent(),
          [show] { show->onBackButton(); });
   ui->achievementShowObject = s.root;
 
@@ -90,7 +90,7 @@ void buildAchievementPopups(MenuRefs& m) {
     auto* l = label(m.e, b.content(), "CrownText" + std::to_string(i), ranks[i], 40, at(0.5f, 1), {80, y}, {340, 70});
     l->align = pc::TextAlign::Left;
   }
-  button(m.e, b.content(), "BadgesBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+  badges->backButton = button(m.e, b.content(), "BadgesBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
          [badges] { badges->onBackButton(); }, art::sprite::kClose);
   m.mainMenu.badgesUIObject = b.root;
 }

@@ -109,7 +109,7 @@ void buildFriendsPanel(MenuRefs& m, MenuManager& mgr) {
                               [&mgr, field] { mgr.createOrJoinBetRoom(field); }, art::sprite::kFriends);
   mgr.newGameButton->interactable = false;
   mgr.joinGameButton->interactable = false;
-  button(m.e, t, "FriendsPanelBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+  ui->backButton = button(m.e, t, "FriendsPanelBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
          [ui, &mgr] {
            ui->onHomeButton();
            if (GameManager* gm = GameManager::instance) gm->isMultiplayerGame = false;

@@ -20,8 +20,8 @@ pc::GameObject* rewardPopup(pc::Engine& e, pc::Transform& canvas, const char* na
   image(node(e, f.content(), "CoinIcon", at(0.5f, 0.5f), {0, 70}, {150, 150}), art::sprite::kCoin);
   auto* l = label(e, f.content(), "RewardCoinsText", amount, 56, at(0.5f, 0.5f), {0, -60}, {680, 80}, colors::accent());
   if (amountOut) *amountOut = l;
-  button(e, f.content(), std::string(name) + "OkButton", "OK", at(0.5f, 0), {0, 80}, {300, 110}, colors::accent(),
-         [ui] { ui->onHomeButton(); });
+  ui->backButton = button(e, f.content(), std::string(name) + "OkButton", "OK", at(0.5f, 0), {0, 80}, {300, 110},
+                          colors::accent(), [ui] { ui->onHomeButton(); });
   return f.root;
 }
 
@@ -40,8 +40,8 @@ void buildSettings(MenuRefs& m) {
                        [ui] { ui->onMusicButton(); }, art::sprite::kMusicOn);
   ui->musicImage = music->gameObject()->transform().find("Icon")->gameObject()->getComponent<pc::Image>();
   label(m.e, f.content(), "MusicLabel", "MUSIC", 36, at(0.5f, 0.5f), {150, -120}, {240, 50});
-  button(m.e, f.content(), "SettingsHomeButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-         [ui] { ui->onHomeButton(); }, art::sprite::kClose);
+  ui->backButton = button(m.e, f.content(), "SettingsHomeButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+                          [ui] { ui->onHomeButton(); }, art::sprite::kClose);
   m.mainMenu.settingsUIObject = f.root;
 }
 
@@ -50,7 +50,7 @@ void buildQuit(MenuRefs& m) {
   auto* ui = popup<QuitUI>(m.e, m.canvas, "QuitUI", "QUIT", {760, 520}, &f);
   label(m.e, f.content(), "Question", "Leave the flock already?", 44, at(0.5f, 0.5f), {0, 40}, {680, 80});
   button(m.e, f.content(), "QuitYesButton", "YES", at(0.5f, 0), {-170, 90}, {280, 110}, colors::bad(), [ui] { ui->onYesButton(); });
-  button(m.e, f.content(), "QuitNoButton", "NO", at(0.5f, 0), {170, 90}, {280, 110}, colors::good(), [ui] { ui->onNoButton(); });
+  ui->backButton = button(m.e, f.content(), "QuitNoButton", "NO", at(0.5f, 0), {170, 90}, {280, 110}, colors::good(), [ui] { ui->onNoButton(); });
   m.mainMenu.quitUIObject = f.root;
 }
 
@@ -67,8 +67,8 @@ void buildName(MenuRefs& m) {
   ui->saveButton = button(m.e, f.content(), "NameSaveButton", "SAVE", at(0.5f, 0), {0, 90}, {300, 110}, colors::good(),
                           [ui] { ui->onSaveButton(); });
   ui->saveButton->interactable = false;
-  button(m.e, f.content(), "NameCloseButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-         [ui] { ui->onCloseButton(); }, art::sprite::kClose);
+  ui->backButton = button(m.e, f.content(), "NameCloseButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+                          [ui] { ui->onCloseButton(); }, art::sprite::kClose);
   ui->playerName = m.mainMenu.playerNameText;
   m.mainMenu.nameUIObject = f.root;
 }
@@ -80,7 +80,7 @@ void buildRateUs(MenuRefs& m) {
         {720, 120});
   button(m.e, f.content(), "RateUsButton", "RATE", at(0.5f, 0), {-170, 90}, {280, 110}, colors::good(),
          [ui] { ui->onRateUsButton(); }, art::sprite::kStar);
-  button(m.e, f.content(), "RateUsLaterButton", "LATER", at(0.5f, 0), {170, 90}, {280, 110}, colors::grey(),
+  ui->backButton = button(m.e, f.content(), "RateUsLaterButton", "LATER", at(0.5f, 0), {170, 90}, {280, 110}, colors::grey(),
          [ui] { ui->onLaterButton(); });
   ui->coinsText = m.mainMenu.coinsText;
   m.mainMenu.rateusUIObject = f.root;
@@ -101,7 +101,7 @@ void buildSocial(MenuRefs& m) {
   ui->shareButtonObject = share->gameObject();
   button(m.e, t, "FBInviteButton", "INVITE", at(0.5f, 1), {0, -610}, {420, 110}, colors::blue(), [ui] { ui->fbRequest(); },
          art::sprite::kFriends);
-  button(m.e, t, "FBLaterButton", "LATER", at(0.5f, 0), {0, 80}, {300, 100}, colors::grey(), [ui] { ui->onLaterButton(); });
+  ui->backButton = button(m.e, t, "FBLaterButton", "LATER", at(0.5f, 0), {0, 80}, {300, 100}, colors::grey(), [ui] { ui->onLaterButton(); });
   ui->coinsText = m.mainMenu.coinsText;
   m.mainMenu.fbUIGameObject = f.root;
   ui->coinsAchievementUI = rewardPopup(m.e, m.canvas, "ShareReward", "1000 COINS", nullptr);

@@ -2,6 +2,7 @@
 // the menu canvas with the main menu, its character row and every pop-up.
 #include "engine/components.h"
 #include "game/art/mesh_names.h"
+#include "game/progression/back_key.h"
 #include "game/progression/selection_menu.h"
 #include "game/scenes/menu_parts.h"
 #include "game/scenes/menu_services.h"
@@ -131,6 +132,9 @@ void buildMenuScene(pc::Engine& engine) {
   anim->stateLengths["MainMenuAnimationBack"] = kMenuStateSeconds;
   auto* mm = panel->addComponent<MainMenu>();
   mm->anim = anim;
+  // Esc (a phone's back button) closes the topmost pop-up; with none open it asks to quit.
+  auto* backKey = engine.createObject("BackKey")->addComponent<BackKey>();
+  backKey->onNothingOpen = [mm] { mm->onQuitButton(); };
   mm->hooks.authorizePlayer = [] {
     if (LeaderBoard::instance) LeaderBoard::instance->AuthorizePlayerBttn();
   };

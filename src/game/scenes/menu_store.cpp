@@ -13,8 +13,8 @@ LoadingAdUI* advertNotice(pc::Engine& e, pc::Transform& canvas, const char* name
   auto* ui = popup<LoadingAdUI>(e, canvas, name, title, {760, 520}, &f);
   label(e, f.content(), "Text", text, 40, at(0.5f, 0.5f), {0, 20}, {680, 160});
   image(node(e, f.content(), "VideoIcon", at(0.5f, 0.5f), {0, 130}, {90, 90}), art::sprite::kVideo);
-  button(e, f.content(), std::string(name) + "OkButton", "OK", at(0.5f, 0), {0, 90}, {300, 110}, colors::accent(),
-         [ui] { ui->onHomeButton(); });
+  ui->backButton = button(e, f.content(), std::string(name) + "OkButton", "OK", at(0.5f, 0), {0, 90}, {300, 110},
+                          colors::accent(), [ui] { ui->onHomeButton(); });
   return ui;
 }
 
@@ -58,8 +58,8 @@ void buildStore(MenuRefs& m) {
   label(m.e, summary->transform(), "ShieldLabel", "SHIELD", 36, at(0.5f, 0.5f), {120, 0}, {200, 60});
   store->shieldPowerupText[1] = label(m.e, summary->transform(), "ShieldCount", "0", 40, at(0.5f, 0.5f), {270, 0}, {100, 60});
 
-  button(m.e, t, "StoreHomeButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(), [store] { store->onHomeButton(); },
-         art::sprite::kClose);
+  store->backButton = button(m.e, t, "StoreHomeButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+                             [store] { store->onHomeButton(); }, art::sprite::kClose);
   m.mainMenu.storeUIObject = f.root;
 
   store->adLoadingWaitingObject =

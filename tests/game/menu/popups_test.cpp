@@ -27,8 +27,7 @@ struct PatternCase {
   bool closeSound;
 };
 
-TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
-  const PatternCase cases[] = {
+const PatternCase kPopupCases[] = {
       {"StoreButton", "StoreUI", "StoreHomeButton", "StoreAnimation", "StoreAnimationBack", true},
       {"AchievementButton", "AchievementUI", "AchievementBackButton", "AchievementAnimation", "AchievementAnimationBack", true},
       {"BadgesButton", "BadgesUI", "BadgesBackButton", "BadgesAnimation", "BadgesAnimationBack", true},
@@ -42,8 +41,10 @@ TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
       {"", "AdLoadingWaiting", "AdLoadingWaitingOkButton", "RewardAnimation", "RewardAnimationBack", true},
       {"", "AdLoadingFailed", "AdLoadingFailedOkButton", "RewardAnimation", "RewardAnimationBack", true},
       {"", "AchievementShowUI", "AchievementShowOkButton", "AchievementShowAnimation", "AchievementShowAnimationBack", true},
-  };
-  for (const PatternCase& c : cases) {
+};
+
+TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
+  for (const PatternCase& c : kPopupCases) {
     SCOPED_TRACE(c.popup);
     if (*c.openButton)
       EXPECT_TRUE(click(c.openButton));
@@ -61,6 +62,47 @@ TEST_F(PopupsTest, EveryPopupFollowsThePattern) {
     runSeconds(0.15f);
     EXPECT_FALSE(shown(c.popup));
   }
+}
+
+TEST_F(PopupsTest, TheBackKeyClosesEachPopupAsItsOwnBackButtonDoes) {
+  for (const PatternCase& c : kPopupCases) {
+    SCOPED_TRACE(c.popup);
+    if (*c.openButton)
+      EXPECT_TRUE(click(c.openButton));
+    else
+      obj(c.popup)->setActive(true);
+    run(1);
+    ASSERT_TRUE(shown(c.popup));
+    size_t buttonSounds = sounds("buttonSound");
+    e.input().pressEscape();
+    run(1);
+    EXPECT_EQ(animOf(c.popup)->currentState(), c.closing);
+    EXPECT_EQ(sounds("buttonSound") - buttonSounds, c.closeSound ? 1u : 0u);
+    runSeconds(0.5f);
+    EXPECT_FALSE(shown(c.popup));
+    EXPECT_FALSE(shown("QuitUI")) << "one press closes one pop-up and asks nothing more";
+  }
+}
+
+TEST_F(PopupsTest, TheBackKeyClosesOnlyTheTopmostPopupThenAsksToQuit) {
+  obj("RateUs")->setActive(true);
+  run(2);
+  obj("RateUsReward")->setActive(true);  // opened over the rate-us pop-up
+  run(1);
+  e.input().pressEscape();
+  run(1);
+  runSeconds(0.5f);
+  EXPECT_FALSE(shown("RateUsReward"));
+  EXPECT_TRUE(shown("RateUs"));
+  e.input().pressEscape();
+  run(1);
+  runSeconds(0.5f);
+  EXPECT_FALSE(shown("RateUs"));
+  EXPECT_FALSE(shown("QuitUI"));
+  e.input().pressEscape();  // nothing open: the menu asks to quit
+  run(1);
+  EXPECT_TRUE(shown("QuitUI"));
+  EXPECT_FALSE(e.app().quitRequested);
 }
 
 TEST_F(PopupsTest, SoundSwitchSilencesEffectsAndASecondPressRestoresThem) {
