@@ -144,10 +144,10 @@ TEST_P(RaceRenderTest, SkyGrassRoadChickenAndHudAreDrawnWhereTheCameraPutsThem) 
   for (float x = -3.f; x <= 3.f; x += 0.5f) lane.push_back(road + pc::Vec3{x, 0.f, art::laneCenterZ(0)});
   EXPECT_GE(hits(pic, cam, lane, asphalt), 8);
 
-  // Beyond the last laid segment there is only sky.
-  std::vector<pc::Vec3> far;
-  for (float x : {-4.f, 0.f, 4.f}) far.push_back({x, 0.f, road.z - 40.f});
-  EXPECT_GE(hits(pic, cam, far, skyish), 2);
+  // Beyond the last laid segment the ground goes on (scenery, into the fog): no sky there.
+  std::vector<pc::Vec3> beyond;
+  for (float x : {-4.f, 0.f, 4.f}) beyond.push_back({x, 0.f, road.z - 40.f});
+  EXPECT_GE(hits(pic, cam, beyond, [](Rgb c) { return c.g > c.b && c.g > c.r && !skyish(c); }), 2) << "ground, not sky";
 
   // The place label's text: light glyphs inside its box, but not a filled box.
   pc::GameObject* label = gp->positionText ? gp->positionText->gameObject() : nullptr;

@@ -150,7 +150,7 @@ TEST(ArtTest, EveryCataloguedMeshBuildsDeterministicallyAndStandsOnTheGround) {
   for (int i = 0; i < art::kGreenBeltVariants; ++i) names.push_back(art::greenBelt(i));
   for (int i = 0; i < 3; ++i) names.push_back(art::placeCrown(i));
   for (int i = 0; i < 7; ++i) names.push_back(art::rankCrown(i));
-  for (const char* n : {art::kStartGround, art::kTree, art::kStone, art::kGrassTuft, art::kCoin, art::kSpeedPickup,
+  for (const char* n : {art::kStartGround, art::kScenery, art::kTree, art::kStone, art::kGrassTuft, art::kCoin, art::kSpeedPickup,
                         art::kShieldPickup, art::kLandingMarker, art::kShieldBubble, art::kDecorativeCrown})
     names.emplace_back(n);
   art::VoxelArtLibrary lib;

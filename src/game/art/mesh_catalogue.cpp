@@ -29,6 +29,7 @@ bool buildMeshByName(const std::string& name, pc::MeshData& out) {
   for (int v = 0; v < kGreenBeltVariants; ++v)
     if (name == greenBelt(v)) return out = buildGreenBelt(v, kGreenBeltDepth), true;
   if (name == kStartGround) return out = buildGreenBelt(kGreenBeltVariants, kStartGroundDepth), true;
+  if (name == kScenery) return out = buildScenery(), true;
   if (name == kTree) return out = buildTree(0), true;
   if (name == kStone) return out = buildStone(0), true;
   if (name == kGrassTuft) return out = buildGrassTuft(), true;

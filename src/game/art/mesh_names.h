@@ -41,6 +41,9 @@ inline const char* kGreenBelt = "green_belt";
 inline std::string greenBelt(int i) { return i == 0 ? std::string(kGreenBelt) : "green_belt_" + std::to_string(i); }
 inline const char* kStartGround = "start_ground";
 constexpr float kStartGroundDepth = 10.f;
+// Meadow that carries the ground on beyond the laid strip, to the fog: scenery only.
+inline const char* kScenery = "scenery_ground";
+constexpr float kSceneryDepth = 40.f;
 inline const char* kTree = "tree";
 inline const char* kStone = "stone";
 inline const char* kGrassTuft = "grass_tuft";

@@ -17,6 +17,7 @@ pc::MeshData buildCar(int kind);
 pc::MeshData buildRoad(int lanes);
 // A green belt variant with grass, tufts, trees and stones; `depth` along -z.
 pc::MeshData buildGreenBelt(int variant, float depth);
+pc::MeshData buildScenery();
 pc::MeshData buildTree(int variant);
 pc::MeshData buildStone(int variant);
 pc::MeshData buildGrassTuft();

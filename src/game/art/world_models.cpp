@@ -128,6 +128,25 @@ pc::MeshData buildGreenBelt(int variant, float depth) {
   return b.finish();
 }
 
+pc::MeshData buildScenery() {
+  VoxelBuilder b;
+  const float w = kStripHalfWidth, depth = kSceneryDepth;
+  Hash h(7919u);
+  b.flat(-w, -depth, w, 0.f, 0.f, pal::kGrass);
+  // Patches of lighter and darker grass; a few trees far out at the sides, where no chicken
+  // walks. Kept sparse: this ground is drawn several times over, far ahead.
+  for (float z = -depth; z < -1.f; z += 5.f)
+    for (float x = -w; x < w; x += 9.f) {
+      float px = x + h.range(0.f, 5.f), pw = h.range(1.5f, 4.f);
+      float pz = z + h.range(0.f, 3.f), pd = h.range(0.8f, 2.f);
+      b.flat(px, pz, px + pw, pz + pd, 0.004f, (h.next() < 0.5f) ? pal::kGrassLight : pal::kGrassDark);
+    }
+  pc::MeshData trees[2] = {buildTree(1), buildTree(2)};
+  for (float z = -depth + 3.f; z < -2.f; z += 9.f)
+    for (float side : {-1.f, 1.f}) b.append(trees[h.next() < 0.5f ? 0 : 1], {side * h.range(96.f, 106.f), 0.f, z + h.range(0.f, 3.f)});
+  return b.finish();
+}
+
 pc::MeshData buildCoin() {
   VoxelBuilder b;
   b.disc({0, 0, 0}, 0.36f, 0.08f, pal::kCoin, 7);

@@ -2,6 +2,7 @@
 // camera rig, the director with the AI field's anchors, and the screens.
 #include "engine/components.h"
 #include "game/art/mesh_names.h"
+#include "game/race/endless_ground.h"
 #include "game/race/game_play.h"
 #include "game/race/player.h"
 #include "game/race/roads_manager.h"
@@ -112,6 +113,15 @@ void buildRaceScene(pc::Engine& engine) {
   engine.createObject("Ground", &ground->transform());
   auto* firstAnchor = engine.createObject("Anchor", &ground->transform());
   firstAnchor->transform().setLocalPosition({0, 0, -art::kStartGroundDepth});
+  // Meadow beyond the strip's end, on to the fog (scenery: no colliders, no cars).
+  auto* scenery = engine.createObject("EndlessGround")->addComponent<EndlessGround>();
+  scenery->stripParent = strip;
+  scenery->tileDepth = art::kSceneryDepth;
+  for (int i = 0; i < T::kSceneryTiles; ++i) {
+    auto* tile = engine.createObject("SceneryGround", &scenery->gameObject()->transform());
+    tile->addComponent<pc::MeshRenderer>()->mesh = art::kScenery;
+    scenery->tiles.push_back(tile);
+  }
   auto* carParent = engine.createObject("CarParent");
   carParent->setTag(GameTags::carParent);
 

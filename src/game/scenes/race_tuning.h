@@ -83,6 +83,9 @@ inline constexpr GamePlay::Tuning kDirector{
 };
 
 // ---- strip ----
+// Scenery tiles beyond the laid strip: 4 x 40 m reach past the fog (95 m from the camera)
+// from wherever the strip ends.
+inline constexpr int kSceneryTiles = 4;
 // Trigger volumes only need to cover the player's path (x = 0); narrow ones keep the physics
 // broad phase small with ninety-odd segments laid.
 inline constexpr float kTriggerWidth = 6.f;

@@ -4,6 +4,7 @@
 
 #include "engine/components.h"
 #include "game/race/car_ai.h"
+#include "game/race/endless_ground.h"
 #include "game/race/player_position.h"
 #include "game/race/road_controller.h"
 #include "game/race/roads_manager.h"
@@ -52,6 +53,32 @@ TEST_F(WorldTest, SidesAlternateAndNoTemplateRepeatsOverManyPairs) {
   pc::Transform& strip = RoadsManager::instance->roadAndGreenBeltParentObject->transform();
   for (int i = 1; i < strip.childCount(); ++i)
     EXPECT_EQ(strip.getChild(i)->position(), strip.getChild(i - 1)->getChild(1)->position());
+}
+
+TEST_F(WorldTest, ScenerySolelyContinuesTheGroundFromTheStripsEndAndFollowsIt) {
+  startRace(95, 7);
+  auto* ground = engine.findObjectOfType<EndlessGround>();
+  ASSERT_NE(ground, nullptr);
+  ASSERT_FALSE(ground->tiles.empty());
+  pc::Transform& strip = RoadsManager::instance->roadAndGreenBeltParentObject->transform();
+  auto stripEnd = [&] { return strip.getChild(strip.childCount() - 1)->getChild(1)->position(); };
+  auto checkTiles = [&] {
+    pc::Vec3 at = stripEnd();
+    for (auto* tile : ground->tiles) {
+      EXPECT_EQ(tile->transform().position(), at);
+      EXPECT_TRUE(tile->getComponentsInChildren<pc::Collider>(true).empty()) << "scenery takes no part in the game";
+      EXPECT_NE(tile->transform().parent(), &strip) << "never one of the strip's segments";
+      at.z -= ground->tileDepth;
+    }
+    // Far enough to meet the fog, wherever the camera stands on the laid strip.
+    EXPECT_GE(ground->tileDepth * static_cast<float>(ground->tiles.size()), 150.f);
+  };
+  checkTiles();
+  const int segments = strip.childCount();
+  RoadsManager::instance->spawnRoadAndGreenBelt();
+  run(0.05f);
+  EXPECT_EQ(strip.childCount(), segments + 2) << "laying is the strip's own business";
+  checkTiles();
 }
 
 TEST_F(WorldTest, EveryBeltGetsExactlyOnePickupAtItsMarker) {
