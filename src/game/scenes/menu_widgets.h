@@ -49,7 +49,7 @@ P* popup(pc::Engine& e, pc::Transform& parent, const std::string& name, const st
 
 // Colours of the menu.
 namespace colors {
-inline pc::Color panel() { return pc::Color::hex(0x2b2d42, 0.97f); }
+inline pc::Color panel() { return pc::Color::hex(0x2b2d42); }  // opaque: nothing shows through a pop-up
 inline pc::Color accent() { return pc::Color::hex(0xffb703); }
 inline pc::Color good() { return pc::Color::hex(0x52b788); }
 inline pc::Color bad() { return pc::Color::hex(0xe63946); }

@@ -5,6 +5,7 @@
 #include "engine/components.h"
 #include "engine/ui.h"
 #include "game/art/mesh_names.h"
+#include "game/race/hud_cover.h"
 #include "game/race/disable_object.h"
 #include "game/race/game_over_ui.h"
 #include "game/race/game_play.h"
@@ -19,7 +20,8 @@ namespace T = race_tuning;
 
 namespace {
 
-constexpr pc::Color kPanel = {0.12f, 0.14f, 0.22f, 0.92f};
+// Panels are opaque: nothing of the race shows through them.
+constexpr pc::Color kPanel = {0.12f, 0.14f, 0.22f, 1.f};
 constexpr pc::Color kGold = {1.f, 0.84f, 0.2f, 1.f};
 constexpr pc::Color kRed = {0.9f, 0.1f, 0.1f, 0.35f};
 constexpr pc::Color kDarkRed = {0.5f, 0.f, 0.f, 0.55f};
@@ -178,7 +180,9 @@ void buildResults(Ui& ui, pc::GameObject* parent, GamePlay& gp, GameOverUI& go) 
                                             pc::Color::white(), pc::TextAlign::Right));
   }
   gp.playerPostionStats_gameOver = rowAt(panel, "playerPostionStats_gameOver", kOwnRowY);
-  ui.image(gp.playerPostionStats_gameOver, art::sprite::kPanel, pc::Color{kBlue.r, kBlue.g, kBlue.b, 0.5f});
+  // The player's own row: half blue over the panel, opaque.
+  ui.image(gp.playerPostionStats_gameOver, art::sprite::kPanel,
+           pc::Color{(kBlue.r + kPanel.r) / 2, (kBlue.g + kPanel.g) / 2, (kBlue.b + kPanel.b) / 2, 1.f});
   gp.playerPositionText_gameOver =
       ui.text(gp.playerPostionStats_gameOver, "playerPositionText_gameOver", {0, 0.5f}, {60, 0}, {110, 100}, "", 50, kGold);
   gp.playerImage_gameOver = ui.image(ui.at(gp.playerPostionStats_gameOver, "playerImage_gameOver", {0, 0.5f}, {180, 0}, {100, 100}), "");
@@ -212,6 +216,11 @@ void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
   auto* go = gp.gameOverUIObject->addComponent<GameOverUI>();
   go->tuning = T::kGameOver;
   go->gaugeStep = T::kGaugeStep;
+  // While the screen shows, the live parts of the HUD under and around it are hidden.
+  auto* cover = gp.gameOverUIObject->addComponent<HudCover>();
+  for (const char* name : {"playerDistanceText_gameplay", "playerDistanceMultiplayerText_gameplay", "speedPowerupButton",
+                           "shieldPowerupButton"})
+    if (pc::Transform* t = canvas->transform().find(name)) cover->covered.push_back(t->gameObject());
   ui.image(ui.fill(gp.gameOverUIObject, "GameOverDim"), "", pc::Color{0, 0, 0, 0.55f});
   auto* offer = ui.at(gp.gameOverUIObject, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {900, kResultsPanelHeight});
   ui.image(offer, art::sprite::kPanel, kPanel);

@@ -108,10 +108,17 @@ TEST_F(GameOverTest, GrantedReviveRestartsAtTheStartPointAndTheNextDeathOffersNo
   startRaceWithAds();
   ads().setNextOutcome(AdOutcome::Rewarded);
   pc::Vec3 start = player().currentStartPosition;
+  pc::GameObject* distance = gp().playerDistanceText_gameplay->gameObject();
+  pc::GameObject* speedButton = gp().speedoPowerupText->gameObject()->transform().parent()->gameObject();
+  ASSERT_TRUE(distance->activeInHierarchy());
   carDeath();
   run(1.f);
+  EXPECT_FALSE(distance->activeInHierarchy()) << "the live HUD is hidden under the game-over screen";
+  EXPECT_FALSE(speedButton->activeInHierarchy()) << "and the power-up buttons take no presses there";
   clickName("reviveButton");
   ASSERT_TRUE(runUntil([&] { return !gp().issGameOver; }, 10.f));
+  EXPECT_TRUE(distance->activeInHierarchy()) << "back as it was after the revive";
+  EXPECT_TRUE(speedButton->activeInHierarchy());
   EXPECT_FALSE(gp().resultsShown());
   EXPECT_FALSE(engine.find("gameOverUIObject"));
   EXPECT_EQ(player().transform().position(), start);
