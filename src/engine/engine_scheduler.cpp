@@ -1,0 +1,197 @@
+// The scheduler: calls by method name (delayed and repeating) and frame-stepped routines.
+#include "engine/engine.h"
+
+#include <algorithm>
+
+namespace pc {
+
+// ============================================================== calls by name
+
+void Engine::scheduleInvoke(Behaviour* b, const std::string& name, float delay, float rate) {
+  invokes_.push_back(Invoke{b, b->lifeToken(), name, time_.time() + std::max(0.f, delay), rate, invokeSeq_++});
+}
+
+void Engine::cancelInvokes(Behaviour* b, const std::string* name) {
+  for (auto& inv : invokes_)
+    if (inv.owner == b && (!name || inv.name == *name)) inv.life.reset();
+}
+
+bool Engine::isInvoking(const Behaviour* b, const std::string& name) const {
+  for (auto& inv : invokes_)
+    if (inv.owner == b && inv.life && inv.life->alive && inv.name == name) return true;
+  return false;
+}
+
+void Engine::runInvokes() {
+  double now = time_.time_;
+  // Due calls in order of due time, then of scheduling; a call scheduled by one of them for
+  // now runs in the next frame.
+  std::vector<size_t> due;
+  for (size_t i = 0; i < invokes_.size(); ++i)
+    if (invokes_[i].life && invokes_[i].life->alive && invokes_[i].due <= now + 1e-9) due.push_back(i);
+  std::sort(due.begin(), due.end(), [this](size_t a, size_t b) {
+    if (invokes_[a].due != invokes_[b].due) return invokes_[a].due < invokes_[b].due;
+    return invokes_[a].seq < invokes_[b].seq;
+  });
+  std::vector<uint64_t> seqs;
+  for (size_t i : due) seqs.push_back(invokes_[i].seq);
+  for (uint64_t seq : seqs) {
+    auto it = std::find_if(invokes_.begin(), invokes_.end(), [seq](const Invoke& v) { return v.seq == seq; });
+    if (it == invokes_.end() || !it->life || !it->life->alive) continue;
+    Behaviour* owner = it->owner;
+    std::string name = it->name;
+    if (it->rate < 0) {
+      it->life.reset();
+    } else {
+      it->due += std::max(it->rate, 1e-4f);
+      if (it->due <= now) it->due = now + it->rate;  // never more than once a frame
+    }
+    if (!owner->callMethod(name)) log_.warn("Engine", "no method '" + name + "' to invoke on " + owner->typeName());
+  }
+  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& v) { return !v.life || !v.life->alive; }),
+                 invokes_.end());
+}
+
+// ============================================================== routines
+
+namespace {
+using H = Routine::Handle;
+
+// The routine a chain is currently waiting in (the innermost awaited child).
+H innermost(H h) {
+  while (h.promise().child && !h.promise().child.done()) h = h.promise().child;
+  return h;
+}
+
+// Resumes a chain at its innermost routine; finished children hand control back to their
+// parents at once; a newly awaited child runs at once up to its first wait.
+void resumeChain(H h) {
+  auto& p = h.promise();
+  if (p.child) {
+    if (!p.child.done()) {
+      resumeChain(p.child);
+      if (!p.child.done()) return;
+    }
+    if (p.child.promise().error) {
+      auto err = p.child.promise().error;
+      p.child.destroy();
+      p.child = {};
+      std::rethrow_exception(err);
+    }
+    p.child.destroy();
+    p.child = {};
+  }
+  h.resume();
+  if (p.error) std::rethrow_exception(p.error);
+  while (p.child && !h.done()) {
+    resumeChain(p.child);
+    if (!p.child.done()) return;
+    p.child.destroy();
+    p.child = {};
+    h.resume();
+    if (p.error) std::rethrow_exception(p.error);
+  }
+}
+}  // namespace
+
+RoutineHandle Engine::startRoutine(Behaviour* owner, const std::string& name, Routine r) {
+  if (!r.valid()) return {};
+  if (!owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
+    log_.warn("Engine", "routine '" + name + "' not started: " + owner->typeName() + " is inactive");
+    return {};
+  }
+  auto e = std::make_unique<RoutineEntry>();
+  e->id = nextRoutineId_++;
+  e->owner = owner;
+  e->life = owner->lifeToken();
+  e->name = name;
+  e->routine = std::move(r);
+  RoutineEntry* raw = e.get();
+  routines_.push_back(std::move(e));
+  RoutineHandle h{raw->id};
+  advance(*raw);
+  return h;
+}
+
+bool Engine::advance(RoutineEntry& e) {
+  // A routine that throws is stopped and logged; the frame and every other routine go on.
+  try {
+    resumeChain(e.routine.handle());
+  } catch (const std::exception& ex) {
+    return routineFailed(e, ex.what());
+  } catch (...) {
+    return routineFailed(e, "an unknown exception");
+  }
+  if (e.routine.done()) {
+    e.dead = true;
+    return false;
+  }
+  setWait(e);
+  return true;
+}
+
+bool Engine::routineFailed(RoutineEntry& e, const std::string& what) {
+  log_.error("Engine", "routine '" + e.name + "' of " + e.owner->typeName() + " stopped: " + what);
+  e.dead = true;
+  return false;
+}
+
+void Engine::setWait(RoutineEntry& e) {
+  auto& p = innermost(e.routine.handle()).promise();
+  e.wait = p.wait;
+  switch (p.wait) {
+    case WaitKind::Seconds: e.resumeAt = time_.time() + p.seconds; break;
+    case WaitKind::SecondsRealtime: e.resumeAt = time_.unscaledTime_ + p.seconds; break;
+    case WaitKind::FixedUpdate: e.stamp = time_.fixedStepCount_; break;
+    default: e.stamp = time_.frameCount_; break;
+  }
+}
+
+void Engine::stopRoutines(Behaviour* owner, const std::string* name) {
+  for (auto& e : routines_)
+    if (!e->dead && e->owner == owner && (!name || e->name == *name)) e->dead = true;
+}
+
+void Engine::stopRoutine(RoutineHandle h) {
+  for (auto& e : routines_)
+    if (e->id == h.id) e->dead = true;
+}
+
+void Engine::runRoutines(WaitKind phase) {
+  uint64_t frame = time_.frameCount_;
+  uint64_t step = time_.fixedStepCount_;
+  double now = time_.time_;
+  double real = time_.unscaledTime_;
+  std::vector<RoutineEntry*> ready;
+  for (auto& up : routines_) {
+    RoutineEntry& e = *up;
+    if (e.dead || !e.life->alive) continue;
+    bool go = false;
+    switch (phase) {
+      case WaitKind::FixedUpdate: go = e.wait == WaitKind::FixedUpdate && e.stamp <= step; break;
+      case WaitKind::EndOfFrame: go = e.wait == WaitKind::EndOfFrame && e.stamp <= frame; break;
+      case WaitKind::NextFrame:
+        switch (e.wait) {
+          case WaitKind::NextFrame: go = e.stamp < frame; break;
+          case WaitKind::Seconds: go = now >= e.resumeAt - 1e-9; break;
+          case WaitKind::SecondsRealtime: go = real >= e.resumeAt - 1e-9; break;
+          case WaitKind::Until: {
+            auto& p = innermost(e.routine.handle()).promise();
+            go = e.stamp < frame && (!p.until || p.until());
+            break;
+          }
+          default: break;
+        }
+        break;
+      default: break;
+    }
+    if (go) ready.push_back(&e);
+  }
+  for (RoutineEntry* e : ready)
+    if (!e->dead && e->life->alive) advance(*e);
+  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                 [](const std::unique_ptr<RoutineEntry>& e) { return e->dead || !e->life->alive; }),
+                  routines_.end());
+}
+
+}  // namespace pc
