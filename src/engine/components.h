@@ -13,6 +13,7 @@ namespace pc {
 // Plays named states. The renderer poses models from (state, time); the game only names states.
 class Animator final : public Component {
  public:
+  Animator() : Component(kAnimator) {}
   // Known states with their lengths in seconds (0 = endless). Playing an unknown state is allowed.
   std::unordered_map<std::string, float> stateLengths;
   std::string defaultState;
@@ -46,6 +47,7 @@ enum class Ease { Linear, InOutQuad, OutQuad, InQuad };
 // Moves its object to a world point over a time (game time), then removes itself.
 class MoveTween final : public Component {
  public:
+  MoveTween() : Component(kTween) {}
   Vec3 from, to;
   float duration = 1;
   float elapsed = 0;
@@ -90,6 +92,7 @@ class MeshRenderer final : public Component {
 // A particle effect by name (speed burst, blast, shield bubble, sparkle); the renderer draws it.
 class ParticleSystem final : public Component {
  public:
+  ParticleSystem() : Component(kParticles) {}
   std::string effect;
   float duration = 1.f;
   bool loop = false;

@@ -109,24 +109,59 @@ void Engine::runStarts() {
 }
 
 void Engine::callPhase(Phase phase) {
-  size_t n = behaviours_.size();
+  const size_t p = static_cast<size_t>(phase);
+  auto& list = phaseCalls_[p];
+  // Behaviours attached during the calls wait for the next phase.
+  const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    auto& [b, life] = behaviours_[i];
-    if (!life->alive) continue;
-    Behaviour* beh = b;
-    if (!beh->enabledCalled_ || !beh->started_ || beh->gameObject()->pendingDestroy_) continue;
+    Behaviour* beh = list[i];
+    if (!beh || !beh->enabledCalled_ || !beh->started_ || beh->gameObject()->pendingDestroy_) continue;
     if (pauseDepth_ > 0 && !beh->runsWhilePaused) continue;
+    bool none = false;
     switch (phase) {
       case Phase::Fixed:
-        if (!beh->noFixedUpdate_) beh->fixedUpdate();
+        beh->fixedUpdate();
+        none = beh->noFixedUpdate_;
         break;
       case Phase::Update:
-        if (!beh->noUpdate_) beh->update();
+        beh->update();
+        none = beh->noUpdate_;
         break;
       case Phase::Late:
-        if (!beh->noLateUpdate_) beh->lateUpdate();
+        beh->lateUpdate();
+        none = beh->noLateUpdate_;
         break;
     }
+    // The call was the empty default: this behaviour has no such step.
+    if (none && beh->phaseSlot_[p] == static_cast<int32_t>(i)) {
+      list[i] = nullptr;
+      beh->phaseSlot_[p] = -1;
+      ++phaseHoles_[p];
+    }
+  }
+}
+
+void Engine::leavePhases(Behaviour* b) {
+  for (size_t p = 0; p < 3; ++p)
+    if (b->phaseSlot_[p] >= 0) {
+      phaseCalls_[p][static_cast<size_t>(b->phaseSlot_[p])] = nullptr;
+      b->phaseSlot_[p] = -1;
+      ++phaseHoles_[p];
+    }
+}
+
+void Engine::sweepPhases() {
+  for (size_t p = 0; p < 3; ++p) {
+    auto& list = phaseCalls_[p];
+    if (phaseHoles_[p] < 64 || phaseHoles_[p] * 4 < list.size()) continue;
+    size_t out = 0;
+    for (Behaviour* b : list)
+      if (b) {
+        b->phaseSlot_[p] = static_cast<int32_t>(out);
+        list[out++] = b;
+      }
+    list.resize(out);
+    phaseHoles_[p] = 0;
   }
 }
 

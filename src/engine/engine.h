@@ -240,7 +240,13 @@ class Engine {
   std::unique_ptr<ProfileStore> profile_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<std::pair<Behaviour*, LifeToken>> behaviours_;
+  // Per phase (fixed, frame, late), the behaviours that may have that step, in the order they
+  // were attached. A behaviour found to have no such step, or gone, leaves a null behind;
+  // the nulls are swept out at the end of a frame once there are many.
+  std::vector<Behaviour*> phaseCalls_[3];
+  size_t phaseHoles_[3] = {0, 0, 0};
+  void leavePhases(Behaviour* b);
+  void sweepPhases();
   enum class AnimKind : uint8_t { Animator, Tween, Particles };
   struct Animated {
     Component* c;

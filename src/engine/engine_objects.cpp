@@ -28,19 +28,23 @@ GameObject* Engine::createObject(const std::string& name, Transform* parent) {
 
 void Engine::componentAttached(Component* c) {
   GameObject* obj = c->gameObject();
-  if (auto* b = dynamic_cast<Behaviour*>(c)) behaviours_.emplace_back(b, b->lifeToken());
-  if (dynamic_cast<Animator*>(c))
+  if (auto* b = c->as<Behaviour>(Component::kBehaviour))
+    for (size_t p = 0; p < 3; ++p) {
+      b->phaseSlot_[p] = static_cast<int32_t>(phaseCalls_[p].size());
+      phaseCalls_[p].push_back(b);
+    }
+  if (c->as<Animator>(Component::kAnimator))
     animated_.push_back({c, c->lifeToken(), AnimKind::Animator});
-  else if (dynamic_cast<MoveTween*>(c))
+  else if (c->as<MoveTween>(Component::kTween))
     animated_.push_back({c, c->lifeToken(), AnimKind::Tween});
-  else if (dynamic_cast<ParticleSystem*>(c))
+  else if (c->as<ParticleSystem>(Component::kParticles))
     animated_.push_back({c, c->lifeToken(), AnimKind::Particles});
-  if (auto* col = dynamic_cast<Collider*>(c)) physics_.add(col);
-  if (auto* rb = dynamic_cast<Rigidbody*>(c)) physics_.addBody(rb);
-  if (auto* ps = dynamic_cast<ParticleSystem*>(c); ps && ps->playOnAwake && !obj->awakePending_ && obj->activeInHierarchy())
+  if (auto* col = c->as<Collider>(Component::kCollider)) physics_.add(col);
+  if (auto* rb = c->as<Rigidbody>(Component::kRigidbody)) physics_.addBody(rb);
+  if (auto* ps = c->as<ParticleSystem>(Component::kParticles); ps && ps->playOnAwake && !obj->awakePending_ && obj->activeInHierarchy())
     ps->play();
   if (!obj->awakePending_ && obj->activeInHierarchy()) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = c->as<Behaviour>(Component::kBehaviour)) {
       b->awoken_ = true;
       b->awake();
       if (b->alive() && b->enabled() && obj->activeInHierarchy()) enableBehaviour(b);
@@ -68,8 +72,8 @@ void Engine::wakeObject(GameObject* obj) {
   for (size_t i = 0; i < obj->components_.size(); ++i) {
     Component* c = obj->components_[i].get();
     if (!c->alive()) continue;
-    if (auto* ps = dynamic_cast<ParticleSystem*>(c); ps && ps->playOnAwake) ps->play();
-    auto* b = dynamic_cast<Behaviour*>(c);
+    if (auto* ps = c->as<ParticleSystem>(Component::kParticles); ps && ps->playOnAwake) ps->play();
+    auto* b = c->as<Behaviour>(Component::kBehaviour);
     if (!b) continue;
     if (!b->awoken_) {
       b->awoken_ = true;
@@ -100,20 +104,20 @@ void Engine::activationChanged(GameObject* root, bool nowActive) {
     stack.pop_back();
     if (nowActive) {
       for (auto& c : g->components_)
-        if (auto* col = dynamic_cast<Collider*>(c.get())) physics_.revalidate(col);
+        if (auto* col = c->as<Collider>(Component::kCollider)) physics_.revalidate(col);
       if (g->awakePending_) {
         if (awakeSuspend_ == 0) wakeObject(g);
         // else: woken when the template or scene completes
       } else {
         for (size_t i = 0; i < g->components_.size(); ++i) {
-          auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
+          auto* b = g->components_[i]->as<Behaviour>(Component::kBehaviour);
           if (b && b->alive() && b->enabled() && b->awoken_) enableBehaviour(b);
         }
       }
     } else {
       for (size_t i = 0; i < g->components_.size(); ++i) {
-        if (auto* col = dynamic_cast<Collider*>(g->components_[i].get())) physics_.invalidate(col);
-        auto* b = dynamic_cast<Behaviour*>(g->components_[i].get());
+        if (auto* col = g->components_[i]->as<Collider>(Component::kCollider)) physics_.invalidate(col);
+        auto* b = g->components_[i]->as<Behaviour>(Component::kBehaviour);
         if (b && b->alive()) {
           disableBehaviour(b);
           stopRoutines(b, nullptr);  // routines end with their object's activity
@@ -127,7 +131,7 @@ void Engine::activationChanged(GameObject* root, bool nowActive) {
 }
 
 void Engine::componentEnabledChanged(Component* c) {
-  auto* b = dynamic_cast<Behaviour*>(c);
+  auto* b = c->as<Behaviour>(Component::kBehaviour);
   if (!b || !b->gameObject() || !b->gameObject()->activeInHierarchy() || !b->awoken_) return;
   if (b->enabled())
     enableBehaviour(b);
@@ -147,7 +151,7 @@ void Engine::destroy(GameObject* obj, float delay) {
     stack.pop_back();
     g->pendingDestroy_ = true;
     for (auto& c : g->components_)
-      if (auto* col = dynamic_cast<Collider*>(c.get())) physics_.invalidate(col);
+      if (auto* col = c->as<Collider>(Component::kCollider)) physics_.invalidate(col);
     for (Transform* c : g->transform_.children_) stack.push_back(c->owner_);
   }
   destroyQueue_.push_back(obj);
@@ -179,14 +183,15 @@ void Engine::processDestroys() {
       // The component may have gone with its object meanwhile.
       if (!entry.second->alive) continue;
       GameObject* g = c->gameObject();
-      if (auto* b = dynamic_cast<Behaviour*>(c)) {
+      if (auto* b = c->as<Behaviour>(Component::kBehaviour)) {
         if (g->activeInHierarchy()) disableBehaviour(b);
         b->onDestroy();
         cancelInvokes(b, nullptr);
         stopRoutines(b, nullptr);
       }
-      if (auto* col = dynamic_cast<Collider*>(c)) physics_.remove(col);
-      if (auto* rb = dynamic_cast<Rigidbody*>(c)) physics_.removeBody(rb);
+      if (auto* col = c->as<Collider>(Component::kCollider)) physics_.remove(col);
+      if (auto* rb = c->as<Rigidbody>(Component::kRigidbody)) physics_.removeBody(rb);
+      if (auto* b = c->as<Behaviour>(Component::kBehaviour)) leavePhases(b);
       c->life_->alive = false;
       auto& v = g->components_;
       v.erase(std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; }));
@@ -197,8 +202,7 @@ void Engine::processDestroys() {
       if (g->alive()) destroyNow(g);
   }
   // Forget dead registry entries.
-  auto deadB = [](auto& p) { return !p.second->alive; };
-  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), deadB), behaviours_.end());
+  sweepPhases();
   animated_.erase(std::remove_if(animated_.begin(), animated_.end(), [](const Animated& a) { return !a.life->alive; }),
                   animated_.end());
 }
@@ -218,19 +222,20 @@ void Engine::destroyNow(GameObject* root) {
     g->pendingDestroy_ = true;
     if (!g->activeInHierarchy()) continue;
     for (auto& c : g->components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) disableBehaviour(b);
+      if (auto* b = c->as<Behaviour>(Component::kBehaviour)) disableBehaviour(b);
   }
   for (GameObject* g : all)
     for (size_t i = 0; i < g->components_.size(); ++i)
-      if (auto* b = dynamic_cast<Behaviour*>(g->components_[i].get()); b && b->awoken_) b->onDestroy();
+      if (auto* b = g->components_[i]->as<Behaviour>(Component::kBehaviour); b && b->awoken_) b->onDestroy();
   for (GameObject* g : all) {
     for (auto& c : g->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      if (auto* b = c->as<Behaviour>(Component::kBehaviour)) {
         cancelInvokes(b, nullptr);
         stopRoutines(b, nullptr);
+        leavePhases(b);
       }
-      if (auto* col = dynamic_cast<Collider*>(c.get())) physics_.remove(col);
-      if (auto* rb = dynamic_cast<Rigidbody*>(c.get())) physics_.removeBody(rb);
+      if (auto* col = c->as<Collider>(Component::kCollider)) physics_.remove(col);
+      if (auto* rb = c->as<Rigidbody>(Component::kRigidbody)) physics_.removeBody(rb);
       c->life_->alive = false;
     }
     g->life_->alive = false;

@@ -52,12 +52,24 @@ class Component {
   // The class name scripts and logs use ("GamePlay"); defaults to the C++ type name.
   virtual std::string typeName() const;
 
+  // What the engine treats a component as, fixed by its class when it is built (so attaching
+  // and removing one never has to search its type).
+  enum Kind : uint8_t { kPlain = 0, kBehaviour = 1, kCollider = 2, kRigidbody = 4, kAnimator = 8, kTween = 16, kParticles = 32 };
+  uint8_t kinds() const { return kinds_; }
+  // This component as T when it is of `kind` (T being the class that declares the kind), else null.
+  template <class T>
+  T* as(Kind kind) {
+    return (kinds_ & kind) ? static_cast<T*>(this) : nullptr;
+  }
+
  protected:
+  explicit Component(uint8_t kinds) : kinds_(kinds) {}
   virtual void onEnabledChanged() {}
 
  private:
   friend class GameObject;
   friend class Engine;
+  uint8_t kinds_ = kPlain;
   GameObject* gameObject_ = nullptr;
   LifeToken life_ = std::make_shared<Life>();
   bool enabled_ = true;
@@ -65,6 +77,7 @@ class Component {
 
 class Behaviour : public Component {
  public:
+  Behaviour() : Component(kBehaviour) {}
   ~Behaviour() override;
 
   virtual void awake() {}
@@ -128,6 +141,7 @@ class Behaviour : public Component {
   bool awoken_ = false;
   bool started_ = false;
   bool noUpdate_ = false, noFixedUpdate_ = false, noLateUpdate_ = false;
+  int32_t phaseSlot_[3] = {-1, -1, -1};  // places in the engine's lists of fixed, frame and late calls
   bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
 };
 

@@ -317,7 +317,7 @@ void Physics::bodiesChanged(GameObject* root) {
   World& w = *world_;
   auto forget = [stale, &w](auto& self, Transform& t) -> void {
     for (auto& comp : t.gameObject()->components())
-      if (auto* col = dynamic_cast<Collider*>(comp.get())) {
+      if (auto* col = comp->as<Collider>(Component::kCollider)) {
         col->bodyEpoch_ = stale;
         if (col->slot_ >= 0) w.queue(static_cast<uint32_t>(col->slot_));
       }

@@ -23,6 +23,7 @@ namespace pc {
 
 class Rigidbody final : public Component {
  public:
+  Rigidbody() : Component(kRigidbody) {}
   bool isKinematic = true;
   bool useGravity = false;
   Vec3 velocity;
@@ -44,7 +45,7 @@ class Collider : public Component {
   uint32_t id() const { return physicsId_; }
 
  protected:
-  explicit Collider(Shape s) : shape_(s) {}
+  explicit Collider(Shape s) : Component(kCollider), shape_(s) {}
 
  private:
   friend class Physics;
