@@ -74,6 +74,12 @@ struct Slot {
   int32_t dynamicPack = -1;  // item of the moving grid's last pack, -1 when not in it
   ShapeInputs inputs;        // statics: what the shape was made from
   CellRect rect;             // statics: cells covered in the static grid
+  // Moving colliders: the turn and scale their shape was last made with, and what of it
+  // depends on those alone, so that a collider that only moved is placed by its position.
+  bool posed = false;
+  Quat poseRot;
+  Vec3 poseScale, poseCenter, poseSize, offset, extent;
+  float poseRadius = 0;
 };
 
 }  // namespace
@@ -149,6 +155,11 @@ struct Physics::World {
 namespace shapes {
 
 WorldShape worldShape(const Collider& c) {
+  Vec3 offset, ext;
+  return worldShape(c, offset, ext);
+}
+
+WorldShape worldShape(const Collider& c, Vec3& offset, Vec3& ext) {
   WorldShape e;
   Vec3 pos, scl;
   Quat rot;
@@ -167,12 +178,14 @@ WorldShape worldShape(const Collider& c) {
     m[6] = 2 * (xz - wy), m[7] = 2 * (yz + wx), m[8] = 1 - 2 * (xx + yy);
   }
   Vec3 lc = scale(c.center, scl);
-  e.center = pos + Vec3{m[0] * lc.x + m[1] * lc.y + m[2] * lc.z, m[3] * lc.x + m[4] * lc.y + m[5] * lc.z,
-                        m[6] * lc.x + m[7] * lc.y + m[8] * lc.z};
+  offset = Vec3{m[0] * lc.x + m[1] * lc.y + m[2] * lc.z, m[3] * lc.x + m[4] * lc.y + m[5] * lc.z,
+                m[6] * lc.x + m[7] * lc.y + m[8] * lc.z};
+  e.center = pos + offset;
   if (c.shape() == Collider::Shape::Sphere) {
     e.sphere = true;
     e.radius = static_cast<const SphereCollider&>(c).radius * std::max(as.x, std::max(as.y, as.z));
     Vec3 r{e.radius, e.radius, e.radius};
+    ext = r;
     e.b = {e.center - r, e.center + r};
     e.axisAligned = true;
   } else {
@@ -182,7 +195,7 @@ WorldShape worldShape(const Collider& c) {
     e.invRot = rot.inverse();
     e.axisAligned = identity;
     Vec3 h = e.half;
-    Vec3 ext = identity ? h
+    ext = identity ? h
                         : Vec3{std::fabs(m[0]) * h.x + std::fabs(m[1]) * h.y + std::fabs(m[2]) * h.z,
                                std::fabs(m[3]) * h.x + std::fabs(m[4]) * h.y + std::fabs(m[5]) * h.z,
                                std::fabs(m[6]) * h.x + std::fabs(m[7]) * h.y + std::fabs(m[8]) * h.z};
@@ -263,6 +276,36 @@ bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
 }
 
 }  // namespace shapes
+
+namespace {
+
+// The shape of a moving collider: made afresh only when its turn, scale or own shape changed;
+// otherwise its cached offset and extent are placed at its new position (the same floats as
+// making it afresh).
+void movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
+  Vec3 pos, scl;
+  Quat rot;
+  c.transform().worldPose(pos, rot, scl);
+  bool sphere = c.shape() == Collider::Shape::Sphere;
+  Vec3 size = sphere ? Vec3{} : static_cast<const BoxCollider&>(c).size;
+  float radius = sphere ? static_cast<const SphereCollider&>(c).radius : 0.f;
+  if (!s.posed || !(rot == s.poseRot) || !(scl == s.poseScale) || !(c.center == s.poseCenter) ||
+      !(size == s.poseSize) || radius != s.poseRadius) {
+    out = shapes::worldShape(c, s.offset, s.extent);
+    s.posed = true;
+    s.poseRot = rot;
+    s.poseScale = scl;
+    s.poseCenter = c.center;
+    s.poseSize = size;
+    s.poseRadius = radius;
+    return;
+  }
+  out.trigger = c.isTrigger;
+  out.center = pos + s.offset;
+  out.b = {out.center - s.extent, out.center + s.extent};
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------- world
 
@@ -387,6 +430,7 @@ void Physics::rebuild() {
       w.enterStatic(h);
     else
       w.hot[h].kind = now;
+    s.posed = false;  // the shape is made afresh on entering
   }
   w.dirty.clear();
 
@@ -412,7 +456,7 @@ void Physics::rebuild() {
   for (Collider* c : colliders_) {
     uint32_t h = static_cast<uint32_t>(c->slot_);
     if (w.hot[h].kind != Kind::Dynamic) continue;
-    w.shape[h] = shapes::worldShape(*c);
+    movingShape(*c, w.slots[h], w.shape[h]);
     w.slots[h].dynamicPack = static_cast<int32_t>(w.dynamics.size());
     w.dynamics.push_back(h);
     w.movingInput.push_back({h, w.hot[h].order, &w.shape[h]});

@@ -18,6 +18,9 @@ struct WorldShape {
 };
 
 WorldShape worldShape(const Collider& c);
+// The same, also giving the centre's offset from the position and the half extents of the
+// bounds: what depends on the turn and scale alone.
+WorldShape worldShape(const Collider& c, Vec3& offset, Vec3& extent);
 
 inline bool overlaps(const Collider::Bounds& a, const Collider::Bounds& b) {
   return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
