@@ -91,8 +91,14 @@ Quat Transform::rotation() const {
 }
 
 Vec3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  // Reading the versions up the chain costs less than turning the point through every parent.
+  uint64_t v = chainVersion();
+  if (v == posVersion_) return pos_;
   Vec3 pos = localPosition_;
   for (Transform* p = parent_; p; p = p->parent_) pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
+  pos_ = pos;
+  posVersion_ = v;
   return pos;
 }
 
@@ -185,6 +191,12 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   ++version_;
+  // A new chain of parents: the version sums of this subtree no longer name its placements.
+  auto forget = [](auto& self, const Transform& t) -> void {
+    t.posVersion_ = ~0ull;
+    for (const Transform* c : t.children_) self(self, *c);
+  };
+  forget(forget, *this);
   if (p && owner_->persistent_) owner_->persistent_ = false;
   owner_->engine().physics().bodiesChanged(owner_);
   bool nowActive = owner_->activeInHierarchy();

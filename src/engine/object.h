@@ -232,6 +232,9 @@ class Transform {
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   uint32_t version_ = 0;
+  // World position as last worked out, valid while chainVersion() is still posVersion_.
+  mutable uint64_t posVersion_ = ~0ull;
+  mutable Vec3 pos_;
 };
 
 class GameObject {

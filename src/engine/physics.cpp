@@ -421,6 +421,7 @@ void Physics::rebuild() {
     s.dirty = false;
     Collider* c = w.hot[h].c;
     if (!c) continue;
+    s.inputs.pose = ~0ull;  // reparented, perhaps: its shape is made afresh
     Kind now = Kind::Out;
     if (c->enabled() && !c->gameObject()->pendingDestroy() && c->gameObject()->activeInHierarchy())
       now = bodyOf(c) ? Kind::Dynamic : Kind::Static;
