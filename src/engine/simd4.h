@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(PC_SIMD4_SCALAR)
+// the scalar path on any target (to test it natively)
+#elif defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define PC_SIMD4_SSE2 1
 #elif defined(__wasm_simd128__)
