@@ -358,6 +358,7 @@ int main(int argc, char** argv) {
     c.limits.maxRooms = size_t(o.players);
     c.limits.messagesPerSecond = 1e9;  // the load is the point here
     c.limits.messageBurst = 1e9;
+    c.limits.maxPeersPerAddress = 0;  // every player comes from 127.0.0.1
     c.statsIntervalSeconds = 0;
     serverLog.setLevel(pc::LogLevel::Warn);  // only the drops: they mean the load is wrong
     c.log = &serverLog;

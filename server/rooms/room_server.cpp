@@ -50,7 +50,9 @@ struct RoomServer::Impl : PackingOutbox {
         e.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         peers[id] = e.peer;
         addPeer(id);
-        service->connected(id);
+        char ip[64] = "";
+        if (enet_address_get_host_ip(&e.peer->address, ip, sizeof ip) != 0) ip[0] = 0;
+        service->connected(id, monotonicSeconds(), ip);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
@@ -99,7 +101,13 @@ std::optional<uint16_t> RoomServer::start(std::string* error) {
     return fail("max peers must be 1.." + std::to_string(ENET_PROTOCOL_MAXIMUM_PEER_ID));
   ENetHost* host = enet_host_create(&addr, config_.maxPeers, kChannelCount, 0, 0);
   if (!host) return fail("cannot bind " + config_.bindAddress + ":" + std::to_string(config_.port));
-  host->maximumPacketSize = kMaxPacketBytes;
+  // ENet discards a packet over its maximum without a word and the sender's reliable channel
+  // stalls on it; a larger transport limit lets the service see one over kMaxPacketBytes and
+  // drop (and log) its sender.
+  host->maximumPacketSize = kMaxTransportPacketBytes;
+  // Peers from one address, half-open handshakes included: a flood of connection requests
+  // from one socket holds at most this many slots.
+  if (config_.limits.maxPeersPerAddress > 0) host->duplicatePeers = config_.limits.maxPeersPerAddress;
   host->maximumWaitingData = 1 << 20;
   // Bursts from a thousand peers overflow the default socket buffers, and every lost datagram
   // stalls a reliable channel until its resend; the kernel caps these at its own maximum.
@@ -147,6 +155,7 @@ void RoomServer::loop() {
       s.onEvent(e);
       r = enet_host_service(s.host, &e, 0);
     }
+    s.service->tick(monotonicSeconds());
     s.flush();
     enet_host_flush(s.host);
 

@@ -1,6 +1,7 @@
 #include "server/rooms/room_service.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "net/room_filter.h"
 
@@ -17,6 +18,9 @@ struct RoomService::Peer {
   int32_t actor = 0;
   double tokens = 0;
   double lastRefill = -1;
+  double listTokens = 0;
+  double listRefill = -1;
+  std::string address;
   bool dropped = false;
 };
 
@@ -55,6 +59,17 @@ struct RoomService::Room {
   std::vector<Buffered> buffer;
   size_t bufferedCalls = 0;
   size_t bufferedBytes = 0;
+  // What each sender has stored: every sender gets an equal share of the room's buffer.
+  struct Share {
+    size_t calls = 0;
+    size_t bytes = 0;
+  };
+  std::map<int32_t, Share> stored;
+  bool isMember(int32_t actor) const {
+    for (const Member& m : members)
+      if (m.actor == actor) return true;
+    return false;
+  }
 };
 
 namespace {
@@ -64,24 +79,71 @@ std::string printable(std::string s) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   return s;
 }
+
+bool hasControlCharacters(const std::string& s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// Compiled filters kept at once; past this the cache starts over.
+constexpr size_t kFilterCacheSize = 256;
 }  // namespace
 
 RoomService::RoomService(ServiceLimits limits, Outbox& out, Log* log) : limits_(limits), out_(out), log_(log) {}
 
 RoomService::~RoomService() = default;
 
-void RoomService::connected(PeerId id) {
+void RoomService::connected(PeerId id, double now, const std::string& address) {
+  if (!address.empty() && limits_.maxPeersPerAddress > 0) {
+    size_t& count = peersPerAddress_[address];
+    if (count >= limits_.maxPeersPerAddress) {
+      ++counters_.drops;
+      if (log_)
+        log_->warn("rooms", "refusing peer " + std::to_string(id) + " from " + printable(address) + ": more than " +
+                                std::to_string(limits_.maxPeersPerAddress) + " connections from one address");
+      out_.drop(id, DropReason::Flood);
+      return;
+    }
+    ++count;
+  }
   auto p = std::make_unique<Peer>();
   p->id = id;
   p->tokens = limits_.messageBurst;
+  p->listTokens = limits_.listBurst;
+  p->address = address;
   peers_[id] = std::move(p);
+  helloDeadlines_.emplace_back((now < 0 ? lastTick_ : now) + limits_.helloTimeoutSeconds, id);
+}
+
+void RoomService::tick(double now) {
+  lastTick_ = now;
+  while (!helloDeadlines_.empty() && helloDeadlines_.front().first <= now) {
+    PeerId id = helloDeadlines_.front().second;
+    helloDeadlines_.pop_front();
+    auto it = peers_.find(id);
+    if (it == peers_.end() || it->second->welcomed) continue;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limits_.helloTimeoutSeconds);
+    drop(*it->second, DropReason::Protocol, std::string("no hello within ") + seconds + " s");
+    erasePeer(it);
+  }
+}
+
+void RoomService::erasePeer(std::unordered_map<PeerId, std::unique_ptr<Peer>>::iterator it) {
+  const std::string& address = it->second->address;
+  if (!address.empty()) {
+    auto a = peersPerAddress_.find(address);
+    if (a != peersPerAddress_.end() && --a->second == 0) peersPerAddress_.erase(a);
+  }
+  peers_.erase(it);
 }
 
 void RoomService::disconnected(PeerId id) {
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
   leaveRoom(*it->second);
-  peers_.erase(it);
+  erasePeer(it);
 }
 
 void RoomService::drop(Peer& p, DropReason why, const std::string& detail) {
@@ -99,6 +161,7 @@ void RoomService::received(PeerId id, uint8_t channel, const uint8_t* data, size
   auto it = peers_.find(id);
   if (it == peers_.end()) return;
   Peer& p = *it->second;
+  now_ = now;
   if (p.lastRefill < 0) p.lastRefill = now;
   p.tokens = std::min(limits_.messageBurst, p.tokens + (now - p.lastRefill) * limits_.messagesPerSecond);
   p.lastRefill = now;
@@ -130,7 +193,7 @@ void RoomService::received(PeerId id, uint8_t channel, const uint8_t* data, size
     return handle(p, std::move(*d.message)) && !p.dropped;
   });
   if (fe && !p.dropped) drop(p, fe.reason, fe.text);
-  if (p.dropped) peers_.erase(id);
+  if (p.dropped) erasePeer(it);
 }
 
 bool RoomService::handle(Peer& p, Message&& m) {
@@ -144,6 +207,10 @@ bool RoomService::handle(Peer& p, Message&& m) {
       drop(p, DropReason::Protocol, "protocol version " + std::to_string(h->version));
       return false;
     }
+    if (hasControlCharacters(h->nickName)) {
+      drop(p, DropReason::Malformed, "nick name with control characters");
+      return false;
+    }
     p.welcomed = true;
     p.nick = h->nickName;
     sendTo(p.id, Welcome{});
@@ -154,6 +221,10 @@ bool RoomService::handle(Peer& p, Message&& m) {
     return false;
   }
   if (auto* n = std::get_if<SetNickName>(&m)) {
+    if (hasControlCharacters(n->nickName)) {
+      drop(p, DropReason::Malformed, "nick name with control characters");
+      return false;
+    }
     p.nick = n->nickName;
     if (p.room) {
       scratch_.clear();
@@ -203,7 +274,13 @@ RoomService::Lobby& RoomService::lobbyNamed(const std::string& name, LobbyType t
 
 void RoomService::onRoomList(Peer& p, const GetRoomList& m) {
   const std::string& name = m.lobby.empty() ? p.lobby : m.lobby;
-  FilterResult f = parseRoomFilter(m.filter);
+  if (!takeListToken(p, now_)) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", limits_.listsPerSecond);
+    sendTo(p.id, RoomListFailed{std::string("too many room lists (at most ") + rate + "/s); retry later"});
+    return;
+  }
+  const FilterResult& f = compiledFilter(m.filter);
   if (!f.ok()) {
     sendTo(p.id, RoomListFailed{f.error});
     return;
@@ -217,17 +294,35 @@ void RoomService::onRoomList(Peer& p, const GetRoomList& m) {
       return;
     }
     size_t bytes = encodedSize(list);
+    size_t scanned = 0;
+    size_t most = std::min(limits_.maxRoomsListed, kMaxRoomsListed);
     for (Room* r : it->second.rooms) {
+      if (list.rooms.size() >= most || scanned++ >= limits_.maxRoomsScanned) break;
       if (!listed(*r) || !f.filter.matches(r->lobbyProperties)) continue;
       RoomListEntry e{r->name, uint8_t(r->members.size()), r->maxPlayers, r->lobbyProperties};
       size_t size = encodedSize(RoomList{"", {e}}) - 4;  // kind, empty lobby name and count are 4 bytes
       if (bytes + size > kMaxServerMessageBytes) break;
       bytes += size;
       list.rooms.push_back(std::move(e));
-      if (list.rooms.size() >= kMaxRoomsListed) break;
     }
   }
   sendTo(p.id, list);
+}
+
+bool RoomService::takeListToken(Peer& p, double now) {
+  if (p.listRefill < 0) p.listRefill = now;
+  p.listTokens = std::min(limits_.listBurst, p.listTokens + std::max(0.0, now - p.listRefill) * limits_.listsPerSecond);
+  p.listRefill = now;
+  if (p.listTokens < 1) return false;
+  p.listTokens -= 1;
+  return true;
+}
+
+const FilterResult& RoomService::compiledFilter(const std::string& text) {
+  auto it = filters_.find(text);
+  if (it != filters_.end()) return *it->second;
+  if (filters_.size() >= kFilterCacheSize) filters_.clear();
+  return *filters_.emplace(text, std::make_unique<FilterResult>(parseRoomFilter(text))).first->second;
 }
 
 bool RoomService::listed(const Room& r) const {
@@ -236,12 +331,18 @@ bool RoomService::listed(const Room& r) const {
 
 void RoomService::onJoinRandom(Peer& p, const JoinRandomRoom& m) {
   if (p.room) return sendTo(p.id, JoinFailed{JoinError::AlreadyInRoom, ""});
-  FilterResult f = parseRoomFilter(m.filter);
+  // A random join scans like a room list and shares its budget.
+  if (!takeListToken(p, now_)) return sendTo(p.id, JoinFailed{JoinError::NoMatch, ""});
+  const FilterResult& f = compiledFilter(m.filter);
   if (!f.ok()) return sendTo(p.id, JoinFailed{JoinError::Invalid, ""});
   auto it = lobbies_.find(m.lobby.empty() ? p.lobby : m.lobby);
-  if (it != lobbies_.end())
-    for (Room* r : it->second.rooms)
+  if (it != lobbies_.end()) {
+    size_t scanned = 0;
+    for (Room* r : it->second.rooms) {
+      if (scanned++ >= limits_.maxRoomsScanned) break;
       if (listed(*r) && f.filter.matches(r->lobbyProperties)) return enterRoom(p, *r, false);
+    }
+  }
   sendTo(p.id, JoinFailed{JoinError::NoMatch, ""});
 }
 
@@ -372,12 +473,18 @@ bool RoomService::onRpc(Peer& p, const RpcView& m) {
   bool buffered = isBuffered(m.target);
   scratch_.clear();
   encodeRpcEvent(p.actor, m, scratch_);
-  if (buffered && (r.bufferedCalls >= limits_.maxBufferedCallsPerRoom ||
-                   r.bufferedBytes + scratch_.size() > limits_.maxBufferedBytesPerRoom)) {
-    drop(p, DropReason::BufferFull, "more than " + std::to_string(limits_.maxBufferedCallsPerRoom) +
-                                        " buffered calls or " + std::to_string(limits_.maxBufferedBytesPerRoom) +
-                                        " bytes in room '" + r.name + "'");
-    return false;
+  if (buffered) {
+    // Each sender may fill its share of the room's buffer and no more, so what others stored
+    // never refuses a sender; room held by players who left is given back oldest first.
+    size_t callShare = limits_.maxBufferedCallsPerRoom / std::max<size_t>(1, r.maxPlayers);
+    size_t byteShare = limits_.maxBufferedBytesPerRoom / std::max<size_t>(1, r.maxPlayers);
+    Room::Share& mine = r.stored[p.actor];
+    if (mine.calls + 1 > callShare || mine.bytes + scratch_.size() > byteShare ||
+        !makeBufferRoom(r, scratch_.size())) {
+      drop(p, DropReason::BufferFull, "more than its share (" + std::to_string(callShare) + " buffered calls or " +
+                                          std::to_string(byteShare) + " bytes) of room '" + r.name + "'");
+      return false;
+    }
   }
   if (m.target == Target::MasterClient) {
     if (r.master != p.actor)
@@ -390,6 +497,29 @@ bool RoomService::onRpc(Peer& p, const RpcView& m) {
     r.buffer.push_back(Room::Buffered{0, p.actor, scratch_.buffer()});
     ++r.bufferedCalls;
     r.bufferedBytes += scratch_.size();
+    Room::Share& mine = r.stored[p.actor];
+    ++mine.calls;
+    mine.bytes += scratch_.size();
+  }
+  return true;
+}
+
+bool RoomService::makeBufferRoom(Room& r, size_t bytes) {
+  auto fits = [&] {
+    return r.bufferedCalls + 1 <= limits_.maxBufferedCallsPerRoom &&
+           r.bufferedBytes + bytes <= limits_.maxBufferedBytesPerRoom;
+  };
+  auto it = r.buffer.begin();
+  while (!fits()) {
+    it = std::find_if(it, r.buffer.end(),
+                      [&](const Room::Buffered& b) { return b.objectView == 0 && !r.isMember(b.sender); });
+    if (it == r.buffer.end()) return false;
+    Room::Share& theirs = r.stored[it->sender];
+    --theirs.calls;
+    theirs.bytes -= it->call.size();
+    --r.bufferedCalls;
+    r.bufferedBytes -= it->call.size();
+    it = r.buffer.erase(it);
   }
   return true;
 }

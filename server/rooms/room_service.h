@@ -3,6 +3,7 @@
 // the master hand-over, relayed and buffered calls, network-created objects and every refusal.
 // The listener feeds it packets and carries out what it puts in the outbox.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "base/log.h"
 #include "net/framing.h"
 #include "net/messages.h"
+#include "net/room_filter.h"
 
 namespace pc::rooms {
 
@@ -30,6 +32,12 @@ struct ServiceLimits {
   size_t maxObjectsPerActor;
   double messagesPerSecond;        // per peer, sustained
   double messageBurst;             // per peer, short bursts
+  double helloTimeoutSeconds;      // a connection that has not said Hello by then is dropped
+  size_t maxPeersPerAddress;       // connections at once from one address (0: no limit)
+  double listsPerSecond;           // room lists and random joins per peer, sustained
+  double listBurst;                // ... in a burst
+  size_t maxRoomsScanned;          // rooms one list or random join looks at
+  size_t maxRoomsListed;           // rooms one list returns (at most net::kMaxRoomsListed)
 };
 
 // Where the service's output goes.
@@ -54,7 +62,12 @@ class RoomService {
   RoomService(ServiceLimits limits, Outbox& out, Log* log);
   ~RoomService();
 
-  void connected(PeerId peer);
+  // A new connection at `now` (seconds, the clock of received(); negative: the next tick's time)
+  // from `address` (empty: unknown, not counted against the per-address limit). A connection
+  // beyond the address's limit is dropped at once.
+  void connected(PeerId peer, double now = -1, const std::string& address = {});
+  // Drops the connections that have not said Hello within the timeout; call it every round.
+  void tick(double now);
   // One packet from `peer`; `now` in seconds paces the flood limit.
   void received(PeerId peer, uint8_t channel, const uint8_t* data, size_t size, double now);
   void disconnected(PeerId peer);
@@ -73,12 +86,19 @@ class RoomService {
 
   bool handle(Peer& p, net::Message&& m);
   void drop(Peer& p, DropReason why, const std::string& detail);
+  void erasePeer(std::unordered_map<PeerId, std::unique_ptr<Peer>>::iterator it);
   Lobby& lobbyNamed(const std::string& name, net::LobbyType typeIfNew);
   void onCreate(Peer& p, net::CreateRoom&& m);
   void onJoin(Peer& p, const std::string& name);
   void onJoinRandom(Peer& p, const net::JoinRandomRoom& m);
   void onSetFlags(Peer& p, const net::SetRoomFlags& m);
   bool listed(const Room& r) const;
+  // Takes one token of the peer's list budget; false when it is spent.
+  bool takeListToken(Peer& p, double now);
+  // The compiled filter for `text`, parsed once and kept while the cache has room.
+  const net::FilterResult& compiledFilter(const std::string& text);
+  // Makes room in `r`'s buffer for `bytes` more by dropping the oldest calls of players who left.
+  bool makeBufferRoom(Room& r, size_t bytes);
   void enterRoom(Peer& p, Room& r, bool created);
   void leaveRoom(Peer& p);
   void onRoomList(Peer& p, const net::GetRoomList& m);
@@ -98,6 +118,11 @@ class RoomService {
   std::map<std::string, std::unique_ptr<Room>> rooms_;
   std::map<std::string, Lobby> lobbies_;
   net::ByteWriter scratch_;
+  std::deque<std::pair<double, PeerId>> helloDeadlines_;  // connection order
+  std::unordered_map<std::string, size_t> peersPerAddress_;
+  std::unordered_map<std::string, std::unique_ptr<net::FilterResult>> filters_;
+  double lastTick_ = 0;
+  double now_ = 0;  // the time of the packet being handled
   ServiceCounters counters_;
 };
 

@@ -42,6 +42,18 @@ const Setting<int> maxObjects{catalog(), "max-objects", 32, "network-created obj
 const Setting<double> rate{catalog(), "rate", 1000, "messages per second a peer may send, sustained",
                            {.min = 1, .max = 1e9}};
 const Setting<double> burst{catalog(), "burst", 2000, "messages a peer may send in a burst", {.min = 1, .max = 1e9}};
+const Setting<double> helloTimeout{catalog(), "hello-timeout", 5,
+                                   "seconds a new connection has to say Hello before it is dropped",
+                                   {.min = 0.1, .max = 3600}};
+const Setting<int> maxPeersPerAddress{catalog(), "max-peers-per-address", 32,
+                                      "connections at once from one IP address (0: no limit)", {.min = 0, .max = 4095}};
+const Setting<double> listRate{catalog(), "list-rate", 4, "room lists and random joins per second a peer may ask for, sustained",
+                               {.min = 0.01, .max = 1e6}};
+const Setting<double> listBurst{catalog(), "list-burst", 8, "room lists and random joins a peer may ask for in a burst",
+                                {.min = 1, .max = 1e6}};
+const Setting<int> listScan{catalog(), "list-scan", 2000, "rooms one room list or random join looks at, in creation order",
+                            {.min = 1, .max = 1e7}};
+const Setting<int> listMax{catalog(), "list-max", 200, "rooms one room list returns", {.min = 1, .max = 200}};
 const Setting<double> statsInterval{catalog(), "stats-interval", 10, "seconds between stats lines; 0: none",
                                     {.min = 0, .max = 86400}};
 const Setting<Text> logLevel{catalog(), "log-level", "info", "least level logged (`PLUMECROSS_LOG` wins)",
@@ -55,6 +67,12 @@ void fillLimits(ServiceLimits& l, const SettingValues& v) {
   l.maxObjectsPerActor = size_t(v.get(maxObjects));
   l.messagesPerSecond = v.get(rate);
   l.messageBurst = v.get(burst);
+  l.helloTimeoutSeconds = v.get(helloTimeout);
+  l.maxPeersPerAddress = size_t(v.get(maxPeersPerAddress));
+  l.listsPerSecond = v.get(listRate);
+  l.listBurst = v.get(listBurst);
+  l.maxRoomsScanned = size_t(v.get(listScan));
+  l.maxRoomsListed = size_t(v.get(listMax));
 }
 
 void fill(ServerConfig& c, const SettingValues& v) {

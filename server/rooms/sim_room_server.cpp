@@ -28,7 +28,7 @@ void SimRoomServer::service() {
     switch (e.kind) {
       case net::sim::Host::Event::Connected:
         outbox_->addPeer(e.connection);
-        service_->connected(e.connection);
+        service_->connected(e.connection, now);
         break;
       case net::sim::Host::Event::Received:
         if (outbox_->hasPeer(e.connection))
@@ -40,6 +40,7 @@ void SimRoomServer::service() {
         break;
     }
   }
+  service_->tick(now);
   outbox_->flush();
 }
 

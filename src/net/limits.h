@@ -9,6 +9,9 @@ namespace pc::net {
 constexpr uint16_t kProtocolVersion = 1;
 
 constexpr size_t kMaxPacketBytes = 16 * 1024;   // one transport packet (several messages)
+// What the server's transport takes in, so that a packet over kMaxPacketBytes reaches the rules
+// and its sender is dropped with a logged reason rather than discarded by the transport.
+constexpr size_t kMaxTransportPacketBytes = 4 * kMaxPacketBytes;
 constexpr size_t kMaxMessageBytes = 2048;        // one message from a client, kind byte included
 constexpr size_t kMaxServerMessageBytes = kMaxPacketBytes - 2;  // one message from the server (room lists)
 constexpr size_t kMaxMessagesPerPacket = 512;

@@ -66,6 +66,10 @@ TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
       {"over-long nick name", false, false,
        [](RawPeer& p) { p.send({Hello{kProtocolVersion, std::string(kMaxNickNameBytes + 1, 'n')}}); },
        DropReason::StringTooLong},
+      {"nick name with control characters", false, false,
+       [](RawPeer& p) { p.send({Hello{kProtocolVersion, "Mal\x1b[2Jlory"}}); }, DropReason::Malformed},
+      {"nick name changed to control characters", true, false,
+       [](RawPeer& p) { p.send({SetNickName{"tab\there"}}); }, DropReason::Malformed},
       {"flood", true, true,
        [](RawPeer& p) { p.send(std::vector<Message>(150, Message(call("updatePlayerDistance", {int32_t(0), 1.f})))); },
        DropReason::Flood},
@@ -96,11 +100,11 @@ TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
 }
 
 TEST_F(SecurityTest, NamesFromClientsCannotForgeLogLines) {
-  RawPeer& p = rawPeer(false, false);
-  p.send({Hello{kProtocolVersion, "x\nstats: rooms=0"}, call("m")});
+  RawPeer& p = rawPeer(true, false);
+  p.send({call("x\nstats: rooms=0")});
   pumpUntil([&] { return p.disconnected; });
   EXPECT_TRUE(logged("dropping peer"));
-  EXPECT_TRUE(logged("(x?stats: rooms=0): not in a room"));
+  EXPECT_TRUE(logged("(Mallory): not in a room: remote call 'x?stats: rooms=0' outside a room"));
 }
 
 TEST_F(SecurityTest, DroppedPeerLeavesItsRoomAndTheClientHearsWhy) {
