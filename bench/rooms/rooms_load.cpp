@@ -41,6 +41,7 @@ struct Options {
   double multiplier = -1;  // < 0: both phases
   int threads = 0;
   int window = 64;
+  int listRooms = 3000;  // rooms in the list-flood phase (0: no such phase)
 };
 
 constexpr size_t kRing = 8192;
@@ -269,6 +270,7 @@ bool parse(int argc, char** argv, Options& o, std::string& err) {
     else if (f == "--rate-multiplier") o.multiplier = std::atof(value().c_str());
     else if (f == "--threads") o.threads = std::atoi(value().c_str());
     else if (f == "--window") o.window = std::atoi(value().c_str());
+    else if (f == "--list-flood-rooms") o.listRooms = std::atoi(value().c_str());
     else {
       err = "unknown flag " + f;
       return false;
@@ -335,6 +337,126 @@ Summary runPhase(std::vector<std::unique_ptr<Group>>& groups, double multiplier,
   return s;
 }
 
+// A normal player's round trip (a call to its partner and the answer back) while another player
+// asks for room lists as fast as its message rate allows, with `rooms` rooms in the lobby. The
+// rooms' holders sit on a hub of their own, serviced on a thread of their own. The p99 in ms,
+// or a negative number on failure.
+double listFloodP99(const Options& o, int rooms, double seconds, std::string& error) {
+  auto holdersHub = EnetHub::create(size_t(rooms) + 4, "127.0.0.1");
+  std::vector<std::unique_ptr<Client>> holders;
+  for (int i = 0; i < rooms; ++i) {
+    holders.push_back(std::make_unique<Client>(holdersHub->makeTransport()));
+    holders.back()->setConnectTimeout(60);
+    holders.back()->connect(o.host, o.port, "holder");
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> inRooms{0};
+  std::thread holderThread([&] {
+    bool created = false;
+    while (!stop) {
+      double now = clockSeconds();
+      int connected = 0, in = 0;
+      for (auto& h : holders) {
+        h->service(now);
+        connected += h->state() == ClientState::Connected;
+        in += h->inRoom();
+      }
+      if (!created && connected == rooms) {
+        for (int i = 0; i < rooms; ++i) {
+          RoomOptions ro;
+          ro.name = "listed_" + std::to_string(i);
+          ro.maxPlayers = 4;
+          ro.customProperties = {{"C0", std::string("betNumber0")}};
+          ro.lobbyProperties = {"C0"};
+          holders[size_t(i)]->createRoom(ro);
+        }
+        created = true;
+      }
+      inRooms = in;
+      holdersHub->service(1);
+    }
+    for (auto& h : holders) h->disconnect();
+    holdersHub->service(0);
+  });
+  auto hub = EnetHub::create(8, "127.0.0.1");
+  Client a(hub->makeTransport()), b(hub->makeTransport()), flooder(hub->makeTransport());
+  std::vector<float> rtt;
+  double sentAt = 0;
+  bool waiting = false;
+  a.callbacks.rpc = [&](const RpcCall& c) {
+    if (c.method == "pong" && waiting) {
+      rtt.push_back(float((clockSeconds() - sentAt) * 1000));
+      waiting = false;
+    }
+  };
+  b.callbacks.rpc = [&](const RpcCall& c) {
+    if (c.method == "ping") b.rpc(1, "pong", {}, Target::Others);
+  };
+  uint64_t lists = 0, refused = 0;
+  flooder.callbacks.roomList = [&](const std::vector<RoomListEntry>&) { ++lists; };
+  flooder.callbacks.roomListFailed = [&](const std::string&) { ++refused; };
+  auto pump = [&](auto done, double bound) {
+    double until = clockSeconds() + bound;
+    while (!done()) {
+      if (clockSeconds() > until) return false;
+      double now = clockSeconds();
+      a.service(now);
+      b.service(now);
+      flooder.service(now);
+      hub->service(1);
+    }
+    return true;
+  };
+  auto finish = [&](double result) {
+    stop = true;
+    holderThread.join();
+    return result;
+  };
+  a.connect(o.host, o.port, "pinger");
+  b.connect(o.host, o.port, "ponger");
+  flooder.connect(o.host, o.port, "flooder");
+  if (!pump([&] { return inRooms == rooms && a.isConnected() && b.isConnected() && flooder.isConnected(); }, 120)) {
+    error = "timed out setting up the list flood";
+    return finish(-1);
+  }
+  RoomOptions ro;
+  ro.name = "pingpong";
+  ro.maxPlayers = 2;
+  ro.isVisible = false;
+  a.createRoom(ro);
+  if (!pump([&] { return a.inRoom(); }, 20)) return error = "timed out creating the ping room", finish(-1);
+  b.joinRoom("pingpong");
+  if (!pump([&] { return b.inRoom() && a.players().size() == 2; }, 20))
+    return error = "timed out joining the ping room", finish(-1);
+  // The flood: 900 lists a second, under the default message rate (1,000/s).
+  double start = clockSeconds(), nextList = start, nextPing = start;
+  while (clockSeconds() < start + seconds) {
+    double now = clockSeconds();
+    for (; nextList < now; nextList += 1.0 / 900) flooder.getRoomList("", "");
+    if (!waiting && now >= nextPing) {
+      sentAt = now;
+      waiting = true;
+      a.rpc(1, "ping", {}, Target::Others);
+      nextPing = now + 0.005;
+    }
+    a.service(now);
+    b.service(now);
+    flooder.service(now);
+    hub->service(0);
+  }
+  std::printf("list flood: %d rooms, %llu lists answered, %llu refused, %zu round trips\n", rooms,
+              (unsigned long long)lists, (unsigned long long)refused, rtt.size());
+  a.disconnect();
+  b.disconnect();
+  flooder.disconnect();
+  hub->service(0);
+  if (rtt.empty()) return error = "no round trip came back", finish(-1);
+  std::sort(rtt.begin(), rtt.end());
+  std::printf("list flood: round trip p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", rtt[rtt.size() / 2],
+              rtt[size_t(double(rtt.size() - 1) * 0.99)], rtt.back());
+  return finish(rtt[size_t(double(rtt.size() - 1) * 0.99)]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,8 +476,8 @@ int main(int argc, char** argv) {
     pc::rooms::ServerConfig c;
     c.bindAddress = "127.0.0.1";
     c.port = 0;
-    c.maxPeers = size_t(o.players) + 16;
-    c.limits.maxRooms = size_t(o.players);
+    c.maxPeers = std::min<size_t>(4095, size_t(std::max(o.players, o.listRooms)) + 16);
+    c.limits.maxRooms = size_t(o.players + o.listRooms);
     c.limits.messagesPerSecond = 1e9;  // the load is the point here
     c.limits.messageBurst = 1e9;
     c.limits.maxPeersPerAddress = 0;  // every player comes from 127.0.0.1
@@ -404,8 +526,19 @@ int main(int argc, char** argv) {
     saturated = runPhase(groups, 1000, o.seconds, server.get());
   }
   for (auto& g : groups) g->close();
+  groups.clear();
+  double listP99 = 0;
+  if (o.listRooms > 0) {
+    // The players have gone; the server has room for the list holders.
+    listP99 = listFloodP99(o, o.listRooms, o.seconds, err);
+    if (listP99 < 0) {
+      std::fprintf(stderr, "rooms_load: %s\n", err.c_str());
+      return 1;
+    }
+  }
   if (server) server->stop();
   std::printf("RESULT rooms_delivered_per_s=%.0f\n", saturated.deliveredPerSecond);
   std::printf("RESULT rooms_p99_ms=%.3f\n", race.p99);
+  if (o.listRooms > 0) std::printf("RESULT rooms_rtt_p99_under_list_flood_ms=%.3f\n", listP99);
   return 0;
 }
