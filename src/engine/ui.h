@@ -40,6 +40,8 @@ class Label : public Component {
   float fontSize = 36;
   TextAlign align = TextAlign::Center;
   bool richText = false;
+  // A dark outline round the glyphs, for text that must read over pale sky and grass alike.
+  bool outline = false;
   std::string typeName() const override { return "Label"; }
 };
 

@@ -135,16 +135,28 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
 }
 
 void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box,
-                     bool wrap, const Place& place, std::vector<UiVertex>& out) {
+                     bool wrap, const Place& place, std::vector<UiVertex>& out, bool outline) {
   if (s.empty() || color.a <= 0.002f) return;
   std::vector<GlyphQuad> glyphs;
   fonts_.layout(parseRichText(s, color, rich), size, align, box, wrap, glyphs);
-  // A soft drop shadow keeps text readable over sky, grass and road alike.
-  float off = std::max(1.f, size * 0.06f);
-  for (const GlyphQuad& g : glyphs) {
-    float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
-    pc::Color sh(0.05f, 0.06f, 0.12f, 0.45f * g.color.a);
-    quad(place, g.x0 + off, g.y0 - off, g.x1 + off, g.y1 - off, g.u0, g.v0, g.u1, g.v1, sh, out, shear);
+  if (outline) {
+    // A dark rim all round: the glyphs drawn dark at eight offsets under the text.
+    float r = std::max(1.5f, size * 0.055f);
+    static constexpr float kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+    for (const GlyphQuad& g : glyphs) {
+      float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
+      pc::Color rim(0.04f, 0.05f, 0.1f, 0.9f * g.color.a);
+      for (const auto& d : kDirs)
+        quad(place, g.x0 + d[0] * r, g.y0 + d[1] * r, g.x1 + d[0] * r, g.y1 + d[1] * r, g.u0, g.v0, g.u1, g.v1, rim, out, shear);
+    }
+  } else {
+    // A soft drop shadow keeps text readable over sky, grass and road alike.
+    float off = std::max(1.f, size * 0.06f);
+    for (const GlyphQuad& g : glyphs) {
+      float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
+      pc::Color sh(0.05f, 0.06f, 0.12f, 0.45f * g.color.a);
+      quad(place, g.x0 + off, g.y0 - off, g.x1 + off, g.y1 - off, g.u0, g.v0, g.u1, g.v1, sh, out, shear);
+    }
   }
   for (const GlyphQuad& g : glyphs) {
     float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
@@ -175,7 +187,7 @@ void UiBuilder::node(pc::GameObject& obj, const pc::UiBox& box, pc::Color tint, 
     if (auto* img = dynamic_cast<pc::Image*>(comp.get())) {
       image(*img, box, tint, place, out);
     } else if (auto* lbl = dynamic_cast<pc::Label*>(comp.get())) {
-      text(lbl->text, lbl->richText, lbl->fontSize, lbl->align, mul(lbl->color, tint), box, true, place, out);
+      text(lbl->text, lbl->richText, lbl->fontSize, lbl->align, mul(lbl->color, tint), box, true, place, out, lbl->outline);
     } else if (auto* field = dynamic_cast<pc::InputField*>(comp.get())) {
       float size = std::max(12.f, box.height() * 0.45f);
       pc::UiBox inner{box.x0 + size * 0.4f, box.y0, box.x1 - size * 0.4f, box.y1};
@@ -204,11 +216,25 @@ void UiBuilder::buildScreen(pc::GameObject& obj, const pc::Canvas& canvas, int w
   node(obj, pc::canvasBox(obj, canvas, w, h), pc::Color::white(), place, time, out);
 }
 
+namespace {
+// The tallest a world-space canvas (a name label) may stand on screen, as a share of its height.
+constexpr float kMaxWorldLabelHeight = 0.045f;
+}  // namespace
+
 void UiBuilder::buildWorld(pc::GameObject& obj, const pc::Canvas& canvas, const Mat4& world, const CameraView& cam, double time,
                            std::vector<UiVertex>& out) {
   pc::Vec3 origin = world.translation();
   pc::Vec3 scale{world.transformDir({1, 0, 0}).length(), world.transformDir({0, 1, 0}).length(), 1};
   float ws = canvas.worldScale;
+  // Near the camera a world label would fill the screen: its on-screen height is capped.
+  const float boxHeight = canvasBox(obj, canvas, 0, 0).height() * ws * scale.y;
+  float a[4], b[4];
+  cam.viewProj.project(origin, a);
+  cam.viewProj.project(origin + cam.up * boxHeight, b);
+  if (a[3] > 1e-4f && b[3] > 1e-4f) {
+    const float shown = std::fabs(b[1] / b[3] - a[1] / a[3]) * 0.5f;  // share of the screen's height
+    if (shown > kMaxWorldLabelHeight) ws *= kMaxWorldLabelHeight / shown;
+  }
   pc::Vec3 right = cam.right * (ws * scale.x), up = cam.up * (ws * scale.y);
   Place place = [origin, right, up](float x, float y) { return origin + right * x + up * y; };
   node(obj, pc::canvasBox(obj, canvas, 0, 0), pc::Color::white(), place, time, out);

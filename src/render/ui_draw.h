@@ -38,7 +38,7 @@ class UiBuilder {
             std::vector<UiVertex>& out, float shear = 0);
   void image(const pc::Image& img, const pc::UiBox& box, pc::Color tint, const Place& place, std::vector<UiVertex>& out);
   void text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box, bool wrap,
-            const Place& place, std::vector<UiVertex>& out);
+            const Place& place, std::vector<UiVertex>& out, bool outline = false);
   Atlas& atlas_;
   Fonts& fonts_;
   pc::ArtLibrary* art_;

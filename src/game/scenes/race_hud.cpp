@@ -103,10 +103,15 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
       ui.text(canvas, "playerDistanceText_gameplay", {0.5f, 1}, {-40, -210}, {360, 70}, "0.00m", 48);
   gp.playerDistanceMultiplayerText_gameplay =
       ui.text(canvas, "playerDistanceMultiplayerText_gameplay", {0.5f, 1}, {190, -210}, {120, 70}, "x1", 44, kGold);
+  // The HUD's figures sit on pale sky and grass: outlined so they always read.
+  for (pc::Label* l : {gp.coinsText, gp.roadCrossedText, gp.positionText, gp.playerDistanceText_gameplay,
+                       gp.playerDistanceMultiplayerText_gameplay})
+    l->outline = true;
 
   // Coin pop-up under the counter; it hides itself.
   gp.coinsObject = ui.at(canvas, "coinsObject", {0, 1}, {200, -200}, {200, 80});
   gp.coinsOnRoadText = ui.label(ui.fill(gp.coinsObject, "coinsOnRoadText"), "", 50, kGold);
+  gp.coinsOnRoadText->outline = true;
   gp.coinsObject->addComponent<DisableObject>()->timer = T::kCoinPopupSeconds;
   gp.coinsObject->setActive(false);
 
@@ -130,7 +135,9 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
     anim->stateLengths[state] = T::kFillAnimationSeconds;
     anim->setEnabled(false);
     g->addComponent<ImageFillAnimation>()->state = state;
-    stock = ui.text(b->gameObject(), stockName, {1, 1}, {-10, -10}, {70, 60}, "0", 40, kGold);
+    // Inside the button's top-right corner; a long count shrinks to the box rather than spill out.
+    stock = ui.text(b->gameObject(), stockName, {1, 1}, {-42, -36}, {72, 56}, "0", 40, kGold);
+    stock->outline = true;
   };
   powerButton("speedPowerupButton", art::sprite::kSpeed, "speedoPowerupText", "powerupImage", "FilledAnimation", 0.f,
               [&gp] { gp.onSpeedPowerupButton(); }, gp.speedoPowerupText, gp.powerupImage);
