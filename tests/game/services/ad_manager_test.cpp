@@ -254,10 +254,10 @@ TEST_F(AdManagerTest, BannerIsRequestedWithItsUnitAndOnlyHiddenByDestroy) {
 }
 
 TEST_F(AdManagerTest, ASecondManagerRemovesItselfAndTheFirstKeepsItsAdverts) {
-  auto* second = e.createObject("AdManager")->addComponent<AdManager>();
+  pc::Ref<AdManager> second(e.createObject("AdManager")->addComponent<AdManager>());
   run(2);
   EXPECT_EQ(AdManager::instance, ads);
-  EXPECT_FALSE(second->alive());
+  EXPECT_EQ(second.get(), nullptr) << "removed (reading the freed component was use-after-free)";
   EXPECT_TRUE(ads->rewardedAd->isLoaded());
 }
 
