@@ -42,6 +42,7 @@ struct Options {
   int threads = 0;
   int window = 64;
   int listRooms = 3000;  // rooms in the list-flood phase (0: no such phase)
+  double listRate = 900;  // the flooder's room lists a second (0: none, the phase's baseline)
 };
 
 constexpr size_t kRing = 8192;
@@ -271,6 +272,7 @@ bool parse(int argc, char** argv, Options& o, std::string& err) {
     else if (f == "--threads") o.threads = std::atoi(value().c_str());
     else if (f == "--window") o.window = std::atoi(value().c_str());
     else if (f == "--list-flood-rooms") o.listRooms = std::atoi(value().c_str());
+    else if (f == "--list-flood-rate") o.listRate = std::atof(value().c_str());
     else {
       err = "unknown flag " + f;
       return false;
@@ -428,11 +430,11 @@ double listFloodP99(const Options& o, int rooms, double seconds, std::string& er
   b.joinRoom("pingpong");
   if (!pump([&] { return b.inRoom() && a.players().size() == 2; }, 20))
     return error = "timed out joining the ping room", finish(-1);
-  // The flood: 900 lists a second, under the default message rate (1,000/s).
-  double start = clockSeconds(), nextList = start, nextPing = start;
+  // The flood: 900 lists a second by default, under the default message rate (1,000/s).
+  double start = clockSeconds(), nextList = o.listRate > 0 ? start : 1e300, nextPing = start;
   while (clockSeconds() < start + seconds) {
     double now = clockSeconds();
-    for (; nextList < now; nextList += 1.0 / 900) flooder.getRoomList("", "");
+    for (; nextList < now; nextList += 1.0 / o.listRate) flooder.getRoomList("", "");
     if (!waiting && now >= nextPing) {
       sentAt = now;
       waiting = true;
