@@ -26,6 +26,46 @@ pc::MeshData fallbackBox() {
   return m;
 }
 
+std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d) {
+  std::vector<GpuMesh::Chunk> chunks;
+  float width = d.boundsMax.x - d.boundsMin.x;
+  if (width < 2 * kChunkWidth || d.indices.size() < 3) return chunks;
+  const int cells = std::max(2, static_cast<int>(width / kChunkWidth));
+  const size_t triangles = d.indices.size() / 3;
+  std::vector<int> cellOf(triangles);
+  std::vector<size_t> order(triangles);
+  for (size_t t = 0; t < triangles; ++t) {
+    float cx = 0;
+    for (int k = 0; k < 3; ++k) cx += d.vertices[d.indices[t * 3 + k]].position[0];
+    cx /= 3.f;
+    cellOf[t] = std::clamp(static_cast<int>((cx - d.boundsMin.x) / width * static_cast<float>(cells)), 0, cells - 1);
+    order[t] = t;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cellOf[a] < cellOf[b]; });
+  std::vector<uint32_t> indices;
+  indices.reserve(d.indices.size());
+  for (size_t i = 0; i < triangles;) {
+    int cell = cellOf[order[i]];
+    GpuMesh::Chunk c;
+    c.first = static_cast<GLsizei>(indices.size());
+    pc::Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    for (; i < triangles && cellOf[order[i]] == cell; ++i)
+      for (int k = 0; k < 3; ++k) {
+        uint32_t v = d.indices[order[i] * 3 + k];
+        indices.push_back(v);
+        const float* p = d.vertices[v].position;
+        lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
+        hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
+      }
+    c.count = static_cast<GLsizei>(indices.size()) - c.first;
+    c.center = (lo + hi) * 0.5f;
+    c.radius = (hi - lo).length() * 0.5f;
+    chunks.push_back(c);
+  }
+  d.indices = std::move(indices);
+  return chunks;
+}
+
 MeshCache::~MeshCache() { clear(); }
 
 void MeshCache::clear() {
@@ -37,8 +77,12 @@ void MeshCache::clear() {
   meshes_.clear();
 }
 
-GpuMesh MeshCache::upload(const pc::MeshData& d) {
+GpuMesh MeshCache::upload(pc::MeshData& d) {
   GpuMesh g;
+  pc::Vec3 ext = d.boundsMax - d.boundsMin;
+  g.ground = ext.y < 0.25f * std::max(ext.x, ext.z) && std::max(ext.x, ext.z) > 4.f;
+  g.transparent = std::any_of(d.vertices.begin(), d.vertices.end(), [](const pc::MeshVertex& v) { return v.color[3] < 250; });
+  if (g.ground && !g.transparent) g.chunks = chunkAlongX(d);
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
@@ -64,9 +108,6 @@ GpuMesh MeshCache::upload(const pc::MeshData& d) {
   g.boundsMax = d.boundsMax;
   g.center = (d.boundsMin + d.boundsMax) * 0.5f;
   g.radius = (d.boundsMax - d.boundsMin).length() * 0.5f;
-  g.transparent = std::any_of(d.vertices.begin(), d.vertices.end(), [](const pc::MeshVertex& v) { return v.color[3] < 250; });
-  pc::Vec3 ext = d.boundsMax - d.boundsMin;
-  g.ground = ext.y < 0.25f * std::max(ext.x, ext.z) && std::max(ext.x, ext.z) > 4.f;
   return g;
 }
 

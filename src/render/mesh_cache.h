@@ -5,12 +5,20 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/art_library.h"
 
 namespace render {
 
 struct GpuMesh {
+  // A wide mesh's triangles in slabs along x, each with its own bounding sphere, so that the
+  // parts of a strip outside the view or beyond the fog are neither shaded nor clipped.
+  struct Chunk {
+    GLsizei first = 0, count = 0;  // in indices
+    pc::Vec3 center;
+    float radius = 0;
+  };
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   pc::Vec3 boundsMin, boundsMax;
@@ -18,6 +26,7 @@ struct GpuMesh {
   float radius = 0; // of the bounds' sphere
   bool transparent = false;
   bool ground = false;  // flat and wide: strips and decals cast no blob shadow
+  std::vector<Chunk> chunks;  // empty for meshes drawn whole
 };
 
 class MeshCache {
@@ -31,9 +40,15 @@ class MeshCache {
   size_t size() const { return meshes_.size(); }
 
  private:
-  GpuMesh upload(const pc::MeshData& data);
+  GpuMesh upload(pc::MeshData& data);
   std::unordered_map<std::string, GpuMesh> meshes_;
 };
+
+// Slabs along x at least this wide; meshes narrower than two of them are drawn whole.
+constexpr float kChunkWidth = 16.f;
+// Reorders `d`'s triangles slab by slab along x (keeping their order within a slab) and returns
+// each slab's index range and bounds; empty when the mesh is too narrow to be worth cutting.
+std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d);
 
 // The built-in fallback: a unit box standing on y = 0.
 pc::MeshData fallbackBox();

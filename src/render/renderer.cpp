@@ -45,6 +45,15 @@ struct Renderer::Impl {
   // Reused every frame.
   std::unordered_map<const GpuMesh*, std::vector<float>> opaque, transparent;
   std::vector<float> instanceData, shadowData;
+  // Opaque wide meshes drawn slab by slab: per instance its 20 floats and its visible slabs.
+  struct ChunkedInstance {
+    const GpuMesh* mesh;
+    float distance;  // of the nearest visible slab, for drawing near ones first
+    size_t data, rangesBegin, rangesEnd;
+  };
+  std::vector<ChunkedInstance> chunked;
+  std::vector<float> chunkedData;
+  std::vector<std::pair<GLsizei, GLsizei>> chunkRanges;  // first index, count
   std::vector<ParticleQuad> particles;
   EffectLooks effectLooks;
   std::vector<MeshInstance> effectMeshes;
@@ -53,7 +62,7 @@ struct Renderer::Impl {
 
   bool init(std::string& error);
   void drawPortraits(pc::ArtLibrary* art);
-  void drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, const CameraView& cam);
+  void drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, bool withChunked);
   void queueInstance(const MeshInstance& m, pc::ArtLibrary* art, const CameraView& cam, const Frustum& frustum, float cullDistance);
   void setMeshUniforms(const CameraView& cam, float fogStart, float fogEnd);
   void drawUi(const Mat4& transform);
@@ -254,6 +263,29 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
     return;
   }
   bool transparentDraw = m.transparent || mi.tint.a < 0.999f;
+  if (!transparentDraw && !m.chunks.empty()) {
+    ChunkedInstance ci{&m, 1e30f, chunkedData.size(), chunkRanges.size(), 0};
+    for (const GpuMesh::Chunk& ch : m.chunks) {
+      pc::Vec3 cc = mi.world.transformPoint(ch.center);
+      float cr = ch.radius * scale, dist = pc::distance(cc, cam.eye) - cr;
+      if (dist > cullDistance || !frustum.sphereVisible(cc, cr)) continue;
+      ci.distance = std::min(ci.distance, dist);
+      if (ci.rangesBegin < chunkRanges.size() && chunkRanges.back().first + chunkRanges.back().second == ch.first)
+        chunkRanges.back().second += ch.count;  // adjacent slabs go in one draw
+      else
+        chunkRanges.push_back({ch.first, ch.count});
+    }
+    ci.rangesEnd = chunkRanges.size();
+    if (ci.rangesEnd == ci.rangesBegin) {
+      ++stats.culled;
+      return;
+    }
+    chunkedData.insert(chunkedData.end(), mi.world.m, mi.world.m + 16);
+    chunkedData.insert(chunkedData.end(), {mi.tint.r, mi.tint.g, mi.tint.b, mi.tint.a});
+    chunked.push_back(ci);
+    ++stats.instances;
+    return;
+  }
   auto& bucket = (transparentDraw ? transparent : opaque)[&m];
   bucket.insert(bucket.end(), mi.world.m, mi.world.m + 16);
   bucket.insert(bucket.end(), {mi.tint.r, mi.tint.g, mi.tint.b, mi.tint.a});
@@ -271,7 +303,7 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
   }
 }
 
-void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, const CameraView&) {
+void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, bool withChunked) {
   instanceData.clear();
   std::vector<std::pair<const GpuMesh*, std::pair<size_t, size_t>>> draws;
   for (auto& [mesh, data] : groups) {
@@ -280,7 +312,9 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
     instanceData.insert(instanceData.end(), data.begin(), data.end());
     data.clear();
   }
-  if (draws.empty()) return;
+  const size_t chunkedOffset = instanceData.size() * sizeof(float);
+  if (withChunked) instanceData.insert(instanceData.end(), chunkedData.begin(), chunkedData.end());
+  if (draws.empty() && (!withChunked || chunked.empty())) return;
   // Small things first, the ground strips last: what stands on the ground hides its pixels
   // from the depth test before the strips would shade them (the software rasterizer is fill bound).
   std::stable_sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return !a.first->ground && b.first->ground; });
@@ -291,6 +325,18 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
     MeshCache::bindInstances(instanceBuffer, range.first);
     glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(range.second));
     ++stats.drawCalls;
+  }
+  if (!withChunked) return;
+  // The wide strips last and nearest first, only their slabs in view.
+  std::sort(chunked.begin(), chunked.end(), [](const ChunkedInstance& a, const ChunkedInstance& b) { return a.distance < b.distance; });
+  for (const ChunkedInstance& ci : chunked) {
+    glBindVertexArray(ci.mesh->vao);
+    MeshCache::bindInstances(instanceBuffer, chunkedOffset + ci.data * sizeof(float));
+    for (size_t r = ci.rangesBegin; r < ci.rangesEnd; ++r) {
+      glDrawElementsInstanced(GL_TRIANGLES, chunkRanges[r].second, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(static_cast<size_t>(chunkRanges[r].first) * sizeof(uint32_t)), 1);
+      ++stats.drawCalls;
+    }
   }
 }
 
@@ -382,6 +428,9 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     d.shadowData.clear();
     d.particles.clear();
     d.effectMeshes.clear();
+    d.chunked.clear();
+    d.chunkedData.clear();
+    d.chunkRanges.clear();
     for (const MeshInstance& mi : d.frame.meshes) d.queueInstance(mi, art, cam, frustum, fogEnd);
     for (const Emitter& e : d.frame.emitters)
       if (pc::distance(e.world.translation(), cam.eye) < fogEnd)
@@ -395,7 +444,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     glFrontFace(GL_CW);  // the scene is left-handed; the view mirrors it
     glDisable(GL_BLEND);
     d.setMeshUniforms(cam, fogStart, fogEnd);
-    d.drawMeshGroups(d.opaque, cam);
+    d.drawMeshGroups(d.opaque, true);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -412,7 +461,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
       ++d.stats.drawCalls;
     }
     d.setMeshUniforms(cam, fogStart, fogEnd);
-    d.drawMeshGroups(d.transparent, cam);
+    d.drawMeshGroups(d.transparent, false);
     if (!d.particles.empty()) {
       glUseProgram(d.particleProgram);
       glUniformMatrix4fv(d.particleViewProj, 1, GL_FALSE, cam.viewProj.m);
