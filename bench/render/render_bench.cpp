@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   pc::Engine engine;
-  rendertest::buildRace(engine, {98, 3, 29, 0});
+  render::test::buildRace(engine, {98, 3, 29, 0});
   // Let the traffic fill the roads before measuring: 25 s of game time without drawing. A tap
   // every 5 s keeps the idle countdown from ending the race (a tap walks back to the start point).
   auto tap = [&](int frame) { engine.input().setPointer(frame % 300 == 299, {640, 360}); };

@@ -7,7 +7,7 @@
 #include "game/shell/game_manager.h"
 #include "game/shell/player_pref_tag.h"
 
-namespace rendertest {
+namespace render::test {
 
 void buildRace(pc::Engine& engine, const RaceSetup& setup) {
   art::installArt(engine, false);
@@ -26,4 +26,4 @@ void buildRace(pc::Engine& engine, const RaceSetup& setup) {
   }
 }
 
-}  // namespace rendertest
+}  // namespace render::test

@@ -3,7 +3,7 @@
 // screenshot tool and the benchmark: art installed, game-wide objects up, scene 1 loaded.
 #include "engine/engine.h"
 
-namespace rendertest {
+namespace render::test {
 
 struct RaceSetup {
   int players = 98;       // the whole field, the player included
@@ -14,4 +14,4 @@ struct RaceSetup {
 
 void buildRace(pc::Engine& engine, const RaceSetup& setup);
 
-}  // namespace rendertest
+}  // namespace render::test

@@ -52,7 +52,7 @@ class RaceRenderTest : public ::testing::TestWithParam<std::pair<int, int>> {
 
   // Renders the race start and keeps the engine for the camera and layout.
   Picture render(pc::Engine& engine, int w, int h) {
-    rendertest::buildRace(engine, {98, 11, 0, 0});
+    render::test::buildRace(engine, {98, 11, 0, 0});
     auto platform = pc::makeSdlPlatform();
     pc::PlatformOptions o;
     o.width = w;

@@ -265,7 +265,7 @@ namespace {
 // Every mesh the race scene names is one the art builds (no pink boxes in the picture).
 TEST(ArtTest, EveryMeshTheRaceNamesIsBuilt) {
   pc::Engine engine;
-  rendertest::buildRace(engine, {98, 5, 3, 0});
+  render::test::buildRace(engine, {98, 5, 3, 0});
   std::set<std::string> names;
   for (int i = 0; i < 1200; ++i) {  // twenty seconds: traffic, deaths, the game-over screen
     engine.input().setPointer(i > 200 && i < 260, {});

@@ -32,7 +32,7 @@ class ScriptedWindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(display_->ok()) << display_->error();
     engine.log().setLevel(pc::LogLevel::Off);
-    rendertest::buildRace(engine, {20, 5, 0, 0});
+    render::test::buildRace(engine, {20, 5, 0, 0});
   }
   void TearDown() override {
     if (platform) platform->close(engine);

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
   pc::Engine engine;
   // PC_SHOT_ROADS=N lays N more roads at once (29 is the benchmark's scene).
   const char* roads = std::getenv("PC_SHOT_ROADS");
-  rendertest::buildRace(engine, {98, 11, roads ? std::max(0, std::atoi(roads)) : 0, character});
+  render::test::buildRace(engine, {98, 11, roads ? std::max(0, std::atoi(roads)) : 0, character});
   // PC_SHOT_EFFECTS=1 puts every particle effect in front of the start point, to look at them.
   if (const char* fx = std::getenv("PC_SHOT_EFFECTS"); fx && *fx == '1') {
     const char* effects[] = {art::fx::kSpeedBurst, art::fx::kBlast, art::fx::kShieldBubble, art::fx::kPickupSparkle};

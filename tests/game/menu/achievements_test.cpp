@@ -2,7 +2,7 @@
 #include "game/progression/achievement_ui.h"
 #include "menu_fixture.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 class AchievementsTest : public MenuFixture {
@@ -130,4 +130,4 @@ TEST_F(AchievementsTest, PagesShowSixRowsAtATime) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -2,7 +2,7 @@
 #include "game/progression/selection_menu.h"
 #include "menu_fixture.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 class CharactersTest : public MenuFixture {
@@ -88,4 +88,4 @@ TEST_F(CharactersTest, AnOwnedCharacterStaysChosenAcrossOpenings) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -7,7 +7,7 @@
 #include "game/shell/scene_fader.h"
 #include "menu_fixture.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 using MainMenuTest = MenuFixture;
@@ -241,4 +241,4 @@ TEST_F(MainMenuTest, StartSignsInToTheBackendUnderTheStoredName) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -15,7 +15,7 @@
 #include "game/shell/game_manager.h"
 #include "game/shell/object_lookup.h"
 
-namespace game::testing {
+namespace game::test {
 
 class MenuFixture : public ::testing::Test {
  protected:
@@ -82,4 +82,4 @@ class MenuFixture : public ::testing::Test {
   LocalAdProvider* ads = nullptr;
 };
 
-}  // namespace game::testing
+}  // namespace game::test

@@ -5,7 +5,7 @@
 #include "game/shell/sound_manager.h"
 #include "menu_fixture.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 class PopupsTest : public MenuFixture {
@@ -223,4 +223,4 @@ TEST_F(PopupsTest, LeaderboardButtonsOpenTheListsAndFetchThem) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -4,7 +4,7 @@
 #include "game/services/local_social_network.h"
 #include "menu_fixture.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 class SocialTest : public MenuFixture {
@@ -114,4 +114,4 @@ TEST(SocialInit, AFailedInitialisationIsLoggedAndSharingStaysOff) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -2,7 +2,7 @@
 #include "game/progression/store_ui.h"
 #include "menu_fixture.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 class StoreTest : public MenuFixture {
@@ -114,4 +114,4 @@ TEST_F(StoreTest, TwoFlagsSetBeforeOneVideoPaysBothRewards) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -4,7 +4,7 @@
 
 #include "lobby_world.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 std::vector<std::string> split(const std::string& s, char sep) {
@@ -182,4 +182,4 @@ TEST(LobbyOnlineTest, BackFromTheOnlineLobbyLeavesOnlineModeAndReconnects) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -5,7 +5,7 @@
 
 #include "lobby_world.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 std::string privateRoom(int number) { return match::privateRoomName(match::roomBaseName(number)); }
@@ -156,4 +156,4 @@ TEST(LobbyPrivateTest, BackFromTheFriendsLobbyLeavesTheRoomAndReconnects) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -2,7 +2,7 @@
 // line and change nothing; the lobby state machine's table.
 #include "lobby_world.h"
 
-namespace game::testing {
+namespace game::test {
 namespace {
 
 using pc::net::Args;
@@ -158,4 +158,4 @@ TEST(LobbyStateTest, EachEventMovesOnlyFromTheStatesItBelongsTo) {
 }
 
 }  // namespace
-}  // namespace game::testing
+}  // namespace game::test

@@ -19,7 +19,7 @@
 #include "game/shell/value_probes.h"
 #include "server/rooms/sim_network.h"
 
-namespace game::testing {
+namespace game::test {
 
 using pc::net::sim::ScriptedPeer;
 namespace calls = match::calls;
@@ -123,4 +123,4 @@ class LobbyWorld {
   bool connected = false;
 };
 
-}  // namespace game::testing
+}  // namespace game::test
