@@ -16,6 +16,7 @@ namespace setting {
 // Online services
 extern const pc::Setting<std::string> roomsHost;
 extern const pc::Setting<int> roomsPort;
+extern const pc::Setting<int> roomsWebSocketPort;
 extern const pc::Setting<std::string> backendUrl;
 extern const pc::Setting<int> backendPort;
 extern const pc::Setting<std::string> accountPassword;

@@ -18,6 +18,10 @@ pc::SettingCatalog& c = settingCatalog();
 const pc::Setting<std::string> roomsHost{
     c, "roomsHost", "", "Room service host for online play; empty starts (or joins) one on 127.0.0.1"};
 const pc::Setting<int> roomsPort{c, "roomsPort", 47800, "Room service UDP port", {.min = 1, .max = 65535}};
+const pc::Setting<int> roomsWebSocketPort{
+    c, "roomsWebSocketPort", 47802,
+    "Room service WebSocket port: browser clients connect there (the embedded service listens on it too)",
+    {.min = 1, .max = 65535}};
 const pc::Setting<std::string> backendUrl{
     c, "backendUrl", "", "Game backend base URL (http://host:port); empty starts (or joins) one on 127.0.0.1"};
 const pc::Setting<int> backendPort{

@@ -1,0 +1,309 @@
+// The browser platform. SDL2 (our emscripten build of Debian's source) gives the WebGL2 context,
+// mouse, touch, keys and the Web Audio device; the page gives the canvas size, the clipboard,
+// new tabs and a hidden text input for the phone's keyboard (web_page.cpp).
+#include "platform/web/web_platform.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/components.h"
+#include "engine/ui.h"
+#include "platform/sdl/audio_mixer.h"
+#include "platform/sdl/ui_input.h"
+#include "platform/web/web_page.h"
+#include "render/renderer.h"
+
+namespace pc {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+
+InputField* focusedField(Engine& engine) {
+  for (InputField* f : engine.findObjectsOfType<InputField>())
+    if (f->focused) return f;
+  return nullptr;
+}
+
+class WebPlatform final : public Platform {
+ public:
+  ~WebPlatform() override { teardown(); }
+
+  bool open(Engine& engine, const PlatformOptions& options, std::string& error) override {
+    options_ = options;
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches are handled as touches
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      error = std::string("SDL could not start: ") + SDL_GetError();
+      return false;
+    }
+    sdlUp_ = true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);  // WebGL2
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    window_ = SDL_CreateWindow(options_.title.c_str(), 0, 0, std::max(1, int(cssW)), std::max(1, int(cssH)),
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      error = std::string("no canvas window: ") + SDL_GetError();
+      return false;
+    }
+    web::releaseCanvasStyle();  // the page's style sizes the canvas, not SDL's fixed pixels
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+      error = std::string("no WebGL2 context: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    render::RendererOptions ro;
+    ro.fontRegular = web::kFontRegular;
+    ro.fontBold = web::kFontBold;
+    if (!renderer_.init(ro, error)) {
+      error = "renderer: " + error;
+      return false;
+    }
+    if (!renderer_.warning().empty()) engine.log().warn("Render", renderer_.warning());
+    rendererUp_ = true;
+    openAudio(engine);
+    hookEngine(engine);
+    last_ = emscripten_get_now();
+    return true;
+  }
+
+  bool frame(Engine& engine) override {
+    followCanvas(engine);
+    pollEvents(engine);
+    pollTextInput(engine);
+    double now = emscripten_get_now();
+    float dt = std::clamp(static_cast<float>((now - last_) / 1000.0), 0.f, 0.1f);
+    last_ = now;
+    engine.frame(dt);
+    mixer_.update();
+    web::frameDrawn(engine.time().frameCount());
+    return true;  // a page never quits: closing the tab ends it
+  }
+
+  void close(Engine& engine) override {
+    engine.renderHook = nullptr;
+    if (engine.audio() == &mixer_) engine.setAudio(nullptr);
+    auto& app = engine.app();
+    app.openURL = nullptr;
+    app.quit = nullptr;
+    app.setClipboard = nullptr;
+    app.getClipboard = nullptr;
+    teardown();
+  }
+
+  // The pixel size the game draws at (tests and the page hook read it).
+  int drawWidth() const { return drawW_; }
+  int drawHeight() const { return drawH_; }
+
+ private:
+  void openAudio(Engine& engine) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      engine.log().warn("Audio", std::string("no audio: ") + SDL_GetError());
+      return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 2048;  // the Web Audio callback runs on the main thread between frames
+    want.callback = [](void* user, Uint8* stream, int len) {
+      static_cast<sdl::AudioMixer*>(user)->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
+    };
+    want.userdata = &mixer_;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!audio_) {
+      engine.log().warn("Audio", std::string("no audio device: ") + SDL_GetError());
+      return;
+    }
+    engine.setAudio(&mixer_);
+    SDL_PauseAudioDevice(audio_, 0);
+    web::resumeAudioOnFirstGesture();  // browsers keep audio suspended until a touch or key
+  }
+
+  void hookEngine(Engine& engine) {
+    engine.renderHook = [this, &engine]() { renderer_.render(engine, drawW_, drawH_); };
+    auto& app = engine.app();
+    app.openURL = [&engine](const std::string& url) {
+      std::string link = url;
+      const std::string market = "market://details?id=";
+      if (link.rfind(market, 0) == 0) link = "https://play.google.com/store/apps/details?id=" + link.substr(market.size());
+      if (link.rfind("https://", 0) != 0 && link.rfind("http://", 0) != 0) {
+        engine.log().warn("Platform", "refused to open a link that is not http(s)");
+        return;
+      }
+      web::openInNewTab(link);
+    };
+    app.quit = [] {};  // a page has nothing to quit to
+    app.setClipboard = [](const std::string& text) { web::setClipboard(text); };
+    app.getClipboard = [] { return web::clipboard(); };
+    app.dpi = static_cast<float>(96.0 * emscripten_get_device_pixel_ratio());
+    followCanvas(engine);
+  }
+
+  // The drawing buffer follows the canvas's size on the page times the device pixel ratio.
+  void followCanvas(Engine& engine) {
+    double cssW = 0, cssH = 0;
+    emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
+    double dpr = emscripten_get_device_pixel_ratio();
+    int w = std::max(1, static_cast<int>(std::lround(cssW * dpr)));
+    int h = std::max(1, static_cast<int>(std::lround(cssH * dpr)));
+    int cw = 0, ch = 0;
+    emscripten_get_canvas_element_size(kCanvas, &cw, &ch);
+    if (cw != w || ch != h) emscripten_set_canvas_element_size(kCanvas, w, h);
+    drawW_ = w;
+    drawH_ = h;
+    SDL_GetWindowSize(window_, &winW_, &winH_);
+    engine.app().screenWidth = drawW_;
+    engine.app().screenHeight = drawH_;
+  }
+
+  // SDL's mouse coordinates are in window units scaled to the canvas (y down).
+  Vec2 toPixels(float wx, float wy) const {
+    float sx = winW_ > 0 ? static_cast<float>(drawW_) / static_cast<float>(winW_) : 1.f;
+    float sy = winH_ > 0 ? static_cast<float>(drawH_) / static_cast<float>(winH_) : 1.f;
+    return {wx * sx, static_cast<float>(drawH_) - wy * sy};
+  }
+
+  void pollEvents(Engine& engine) {
+    Input& in = engine.input();
+    float mouseDx = 0;
+    for (auto& [id, t] : fingers_) t.phase = Touch::Phase::Stationary;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mouseDown_ = spaceDown_ = false, fingers_.clear();
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+          mouse_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+          mouseDx += static_cast<float>(e.motion.xrel);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+          mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+          mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+          if (mouseDown_) ui_.pointerDown(engine, mouse_.x, mouse_.y, drawW_, drawH_);
+          else ui_.pointerUp(engine, mouse_.x, mouse_.y, drawW_, drawH_);
+          break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+          Vec2 p{e.tfinger.x * static_cast<float>(drawW_), (1.f - e.tfinger.y) * static_cast<float>(drawH_)};
+          auto id = static_cast<int>(e.tfinger.fingerId);
+          if (e.type == SDL_FINGERDOWN) {
+            fingers_[id] = {id, p, Touch::Phase::Began};
+            if (fingers_.size() == 1) ui_.pointerDown(engine, p.x, p.y, drawW_, drawH_);
+          } else if (e.type == SDL_FINGERMOTION) {
+            auto& t = fingers_[id];
+            if (t.phase != Touch::Phase::Began) t.phase = Touch::Phase::Moved;
+            t.fingerId = id;
+            t.position = p;
+          } else {
+            endedFingers_.push_back({id, p, Touch::Phase::Ended});
+            bool wasOnly = fingers_.size() == 1;
+            fingers_.erase(id);
+            if (wasOnly) ui_.pointerUp(engine, p.x, p.y, drawW_, drawH_);
+          }
+          break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: key(engine, e.key, e.type == SDL_KEYDOWN); break;
+        default: break;
+      }
+    }
+    std::vector<Touch> touches;
+    for (auto& [id, t] : fingers_) touches.push_back(t);
+    for (auto& t : endedFingers_) touches.push_back(t);
+    endedFingers_.clear();
+    in.setTouches(touches);
+    // The primary pointer: the left button, the first touch, or the space bar.
+    bool touching = !fingers_.empty();
+    Vec2 pos = touching ? fingers_.begin()->second.position : mouse_;
+    in.setPointer(mouseDown_ || touching || spaceDown_, pos);
+    in.setAxis("Mouse X", mouseDx * 0.1f);
+    in.setAxis("Horizontal", static_cast<float>(keyRight_ - keyLeft_));
+    in.setAxis("Vertical", static_cast<float>(keyUp_ - keyDown_));
+  }
+
+  // While a field is edited the hidden page input holds the text (so phones show their keyboard
+  // and their own editing, autocorrect and paste work); the field mirrors its value.
+  void pollTextInput(Engine& engine) {
+    bool editing = ui_.editing(engine);
+    if (editing && !textInput_) {
+      InputField* f = focusedField(engine);
+      web::beginTextInput(f ? f->text() : std::string());
+    } else if (!editing && textInput_) {
+      web::endTextInput();
+    }
+    textInput_ = editing;
+    if (!editing) return;
+    web::TextInputState s = web::pollTextInput();
+    if (s.changed)
+      if (InputField* f = focusedField(engine)) f->setText(s.value);
+    if (s.submitted) {
+      ui_.submit(engine);
+      web::endTextInput();
+      textInput_ = false;
+    }
+  }
+
+  void key(Engine& engine, const SDL_KeyboardEvent& k, bool down) {
+    SDL_Keycode code = k.keysym.sym;
+    if (down && !k.repeat && code == SDLK_ESCAPE) engine.input().pressEscape();
+    if (ui_.editing(engine)) return;  // typing never walks the chicken
+    if (code == SDLK_SPACE) spaceDown_ = down;
+    if (code == SDLK_LEFT || code == SDLK_a) keyLeft_ = down;
+    if (code == SDLK_RIGHT || code == SDLK_d) keyRight_ = down;
+    if (code == SDLK_UP || code == SDLK_w) keyUp_ = down;
+    if (code == SDLK_DOWN || code == SDLK_s) keyDown_ = down;
+    const char* name = SDL_GetKeyName(code);
+    if (name && *name) engine.input().setKey(name, down);
+  }
+
+  void teardown() {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    if (rendererUp_) renderer_.shutdown();
+    rendererUp_ = false;
+    if (context_) SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (sdlUp_) SDL_Quit();
+    sdlUp_ = false;
+  }
+
+  PlatformOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  SDL_AudioDeviceID audio_ = 0;
+  bool sdlUp_ = false, rendererUp_ = false, textInput_ = false;
+  render::Renderer renderer_;
+  sdl::AudioMixer mixer_;
+  sdl::UiInput ui_;
+  int drawW_ = 1, drawH_ = 1, winW_ = 1, winH_ = 1;
+  double last_ = 0;
+  Vec2 mouse_;
+  bool mouseDown_ = false, spaceDown_ = false;
+  int keyLeft_ = 0, keyRight_ = 0, keyUp_ = 0, keyDown_ = 0;
+  std::map<int, Touch> fingers_;
+  std::vector<Touch> endedFingers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeWebPlatform() { return std::make_unique<WebPlatform>(); }
+
+}  // namespace pc
