@@ -10,7 +10,15 @@ EmbeddedRooms startEmbeddedRooms(uint16_t port, ServerConfig config) {
   out.port = port;
   auto server = std::make_unique<RoomServer>(config);
   std::string error;
-  if (auto bound = server->start(&error)) {
+  auto bound = server->start(&error);
+  if (!bound && config.webSocketPort) {
+    // The WebSocket port may be taken on its own (another program): browsers then cannot use
+    // this instance, desktop players still can.
+    config.webSocketPort.reset();
+    server = std::make_unique<RoomServer>(config);
+    bound = server->start(&error);
+  }
+  if (bound) {
     out.port = *bound;
     out.server = std::move(server);
   }

@@ -15,7 +15,8 @@ struct EmbeddedRooms {
   bool ownServer() const { return server != nullptr; }
 };
 
-// Starts the service on 127.0.0.1:`port` (0: any free port) with `config`'s limits and log.
+// Starts the service on 127.0.0.1:`port` (0: any free port) with `config`'s limits and log (and
+// its WebSocket port when set; when only that port is taken the service starts without it).
 EmbeddedRooms startEmbeddedRooms(uint16_t port, ServerConfig config = {});
 
 }  // namespace pc::rooms

@@ -1,6 +1,7 @@
 #include "server/rooms/room_server.h"
 
 #include "server/rooms/packing_outbox.h"
+#include "server/rooms/websocket_listener.h"
 
 #include <enet/enet.h>
 
@@ -20,16 +21,22 @@ double monotonicSeconds() {
 }
 }  // namespace
 
-// The outbox over ENet: packed packets become ENet packets at the end of each service round.
+// The outbox over ENet and WebSocket: packed packets become ENet packets (or WebSocket
+// messages) at the end of each service round. Both kinds of peer share the ids and the limit.
 struct RoomServer::Impl : PackingOutbox {
   ENetHost* host = nullptr;
   std::unordered_map<PeerId, ENetPeer*> peers;
   PeerId nextId = 1;
   std::unique_ptr<RoomService> service;
+  std::unique_ptr<WebSocketListener> ws;
+  size_t maxPeers = 0;
 
   void sendPacket(PeerId peer, uint8_t channel, std::vector<uint8_t>&& bytes) override {
     auto it = peers.find(peer);
-    if (it == peers.end()) return;
+    if (it == peers.end()) {
+      if (ws) ws->send(peer, channel, bytes);
+      return;
+    }
     uint32_t flags = channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
     if (enet_peer_send(it->second, channel, p) != 0) enet_packet_destroy(p);
@@ -37,15 +44,41 @@ struct RoomServer::Impl : PackingOutbox {
 
   void disconnectPeer(PeerId peer, DropReason why) override {
     auto it = peers.find(peer);
-    if (it == peers.end()) return;
+    if (it == peers.end()) {
+      if (ws) ws->close(peer, uint32_t(why));
+      return;
+    }
     it->second->data = nullptr;
     enet_peer_disconnect(it->second, uint32_t(why));
     peers.erase(it);
   }
 
+  WebSocketListener::Handlers webSocketHandlers() {
+    WebSocketListener::Handlers h;
+    h.opened = [this]() -> PeerId {
+      if (peers.size() + ws->connections() >= maxPeers) return 0;
+      PeerId id = nextId++;
+      addPeer(id);
+      service->connected(id);
+      return id;
+    };
+    h.received = [this](PeerId id, uint8_t channel, const uint8_t* data, size_t size) {
+      service->received(id, channel, data, size, monotonicSeconds());
+    };
+    h.closed = [this](PeerId id) {
+      removePeer(id);
+      service->disconnected(id);
+    };
+    return h;
+  }
+
   void onEvent(ENetEvent& e) {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT: {
+        if (ws && peers.size() + ws->connections() >= maxPeers) {  // the rest are browsers
+          enet_peer_disconnect_now(e.peer, uint32_t(DropReason::None));
+          break;
+        }
         PeerId id = nextId++;
         e.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         peers[id] = e.peer;
@@ -120,6 +153,22 @@ std::optional<uint16_t> RoomServer::start(std::string* error) {
   impl_ = std::make_unique<Impl>();
   impl_->host = host;
   impl_->service = std::make_unique<RoomService>(config_.limits, *impl_, config_.log);
+  impl_->maxPeers = config_.maxPeers;
+  wsPort_ = 0;
+  if (config_.webSocketPort) {
+    Log* log = config_.log;
+    impl_->ws = std::make_unique<WebSocketListener>(impl_->webSocketHandlers(),
+                                                    [log](const std::string& line) { log->warn("rooms", line); });
+    std::string why;
+    auto wsBound = impl_->ws->start(config_.bindAddress, *config_.webSocketPort, &why);
+    if (!wsBound) {
+      enet_host_destroy(host);
+      impl_.reset();
+      return fail("websocket: " + why);
+    }
+    wsPort_ = *wsBound;
+    config_.log->info("rooms", "websocket listening on " + config_.bindAddress + ":" + std::to_string(wsPort_));
+  }
   stopping_ = false;
   running_ = true;
   config_.log->info("rooms", "listening on " + config_.bindAddress + ":" + std::to_string(port_));
@@ -155,6 +204,7 @@ void RoomServer::loop() {
       s.onEvent(e);
       r = enet_host_service(s.host, &e, 0);
     }
+    if (s.ws) s.ws->poll();
     s.service->tick(monotonicSeconds());
     s.flush();
     enet_host_flush(s.host);
@@ -188,6 +238,7 @@ void RoomServer::loop() {
     if (p->state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect(p, uint32_t(DropReason::Shutdown));
   }
   enet_host_flush(s.host);
+  if (s.ws) s.ws->shutdown(uint32_t(DropReason::Shutdown), 0.2);
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   ENetEvent e;
   while (std::chrono::steady_clock::now() < until && enet_host_service(s.host, &e, 10) >= 0) {

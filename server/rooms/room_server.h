@@ -20,6 +20,9 @@ struct ServerConfig {
   ServerConfig();
   std::string bindAddress;
   uint16_t port;  // 0: an ephemeral port, see RoomServer::port()
+  // The WebSocket listener for browsers (TCP, same bind address): off when unset; 0 picks a
+  // free port, see RoomServer::webSocketPort().
+  std::optional<uint16_t> webSocketPort;
   size_t maxPeers;
   ServiceLimits limits;
   double statsIntervalSeconds;  // 0: no stats line
@@ -48,6 +51,8 @@ class RoomServer {
   // Disconnects every peer and joins the thread; safe to call twice.
   void stop();
   uint16_t port() const { return port_; }
+  // The bound WebSocket port; 0 when the listener is off.
+  uint16_t webSocketPort() const { return wsPort_; }
   bool running() const { return running_; }
   ServerStats stats() const;
 
@@ -60,6 +65,7 @@ class RoomServer {
   std::atomic<bool> stopping_{false};
   std::atomic<bool> running_{false};
   uint16_t port_ = 0;
+  uint16_t wsPort_ = 0;
   mutable std::mutex statsMutex_;
   ServerStats stats_;
 };

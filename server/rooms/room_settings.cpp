@@ -29,6 +29,9 @@ const Setting<bool> printTable{catalog(), "print-settings-table", false,
 // The settings, in the order --help and the README list them.
 const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
 const Setting<int> port{catalog(), "port", 0, "UDP port; 0 picks a free one (logged)", {.min = 0, .max = 65535}};
+const Setting<int> webSocketPort{catalog(), "websocket-port", -1,
+                                 "TCP port for browsers over WebSocket; -1: off, 0 picks a free one (logged)",
+                                 {.min = -1, .max = 65535}};
 const Setting<int> maxPeers{catalog(), "max-peers", 4000, "connections at once", {.min = 1, .max = 4095}};
 const Setting<int> maxRooms{catalog(), "max-rooms", 10000, "rooms at once", {.min = 1, .max = 1e7}};
 const Setting<int> maxPlayers{catalog(), "max-players", 16,
@@ -78,6 +81,8 @@ void fillLimits(ServiceLimits& l, const SettingValues& v) {
 void fill(ServerConfig& c, const SettingValues& v) {
   c.bindAddress = v.get(bind);
   c.port = uint16_t(v.get(port));
+  if (v.get(webSocketPort) >= 0) c.webSocketPort = uint16_t(v.get(webSocketPort));
+  else c.webSocketPort.reset();
   c.maxPeers = size_t(v.get(maxPeers));
   c.statsIntervalSeconds = v.get(statsInterval);
   fillLimits(c.limits, v);

@@ -116,8 +116,10 @@ pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int port, const
   return pc::makeError(pc::Errc::Io, "the game backend did not start: " + started.error);
 }
 
-pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t port) {
-  auto rooms = pc::rooms::startEmbeddedRooms(port);
+pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t port, std::optional<uint16_t> webSocketPort) {
+  pc::rooms::ServerConfig config;
+  config.webSocketPort = webSocketPort;
+  auto rooms = pc::rooms::startEmbeddedRooms(port, config);
   if (rooms.ownServer()) return std::unique_ptr<EmbeddedServer>(std::make_unique<Rooms>(std::move(rooms)));
   if (port != 0 && localPortBindError(port, true) == EADDRINUSE) return portTaken("room service", port, roomsAnswer(port));
   return pc::makeError(pc::Errc::Io, "the room service did not start on port " + std::to_string(port));

@@ -3,6 +3,7 @@
 // backend and the room service, each joined instead when another local instance holds its port.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -23,9 +24,11 @@ class EmbeddedServer {
 // error (its database, say) with code Io.
 pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int port, const std::string& sqlitePath);
 
-// Starts the room service on 127.0.0.1:`port`; the errors as for the backend (AlreadyServed
-// when another room service answers there).
-pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t port);
+// Starts the room service on 127.0.0.1:`port`, with browsers' WebSocket listener on
+// `webSocketPort` (left out when only that port is taken); the errors as for the backend
+// (AlreadyServed when another room service answers there).
+pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t port,
+                                                                std::optional<uint16_t> webSocketPort = std::nullopt);
 
 // Whether `port` on 127.0.0.1 can be bound now (TCP or UDP); the errno of the failed bind
 // otherwise (EADDRINUSE for a port another socket holds).

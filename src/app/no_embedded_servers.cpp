@@ -7,7 +7,7 @@ pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int, const std:
   return pc::makeError(pc::Errc::Unavailable, "this build has no embedded backend");
 }
 
-pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t) {
+pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t, std::optional<uint16_t>) {
   return pc::makeError(pc::Errc::Unavailable, "this build has no embedded room service");
 }
 

@@ -53,7 +53,8 @@ void Services::startRooms(pc::Engine& engine, bool headless) {
   if (where.host.empty() && !headless) {
     where.host = "127.0.0.1";
     std::string at = "127.0.0.1:" + std::to_string(where.port);
-    auto started = app::startEmbeddedRooms(where.port);
+    auto started =
+        app::startEmbeddedRooms(where.port, static_cast<uint16_t>(s.get(game::setting::roomsWebSocketPort)));
     if (started.ok()) {
       rooms_ = std::move(started).value();
       engine.log().info("App", "room service started on " + at);

@@ -5,7 +5,7 @@ if(NOT TARGET pc_platform_web OR NOT TARGET pc_game)
 endif()
 set(PC_WEB_OUT ${CMAKE_BINARY_DIR}/web)
 add_library(pc_app_web STATIC services.cpp http_backend.cpp no_embedded_servers.cpp)
-target_include_directories(pc_app_web PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/game)
+target_include_directories(pc_app_web PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(pc_app_web PUBLIC pc_game pc_http pc_platform_web)
 plumecross_warnings(pc_app_web)
 

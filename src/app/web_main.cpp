@@ -14,14 +14,14 @@
 #include <string>
 
 #include "app/services.h"
-#include "automation/object_lookup.h"
-#include "automation/script_runner.h"
+#include "game/shell/object_lookup.h"
+#include "game/automation/script_runner.h"
 #include "engine/engine.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_profile_store.h"
 #include "render/ui_layout.h"
-#include "scenes/bootstrap.h"
-#include "shell/settings.h"
+#include "game/scenes/bootstrap.h"
+#include "game/shell/settings.h"
 
 namespace {
 
