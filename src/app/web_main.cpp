@@ -101,17 +101,18 @@ void applyQuery(WebApp& a, unsigned& seed, bool& seedGiven) {
     if (k == "scene") a.scene = std::atoi(v.c_str());
     else if (k == "players") a.players = std::atoi(v.c_str());
     else if (k == "seed") seed = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10)), seedGiven = true;
-    else if (!s.set(k, v)) a.engine.log().warn("Config", "unknown setting in the page address: " + k);
+    else if (auto r = s.setText(k, v); !r.ok()) a.engine.log().warn("Config", "page address: " + r.error().message);
   }
 }
 
 // The services of the origin that served the page, unless the address names others.
 void defaultEndpoints(pc::Engine& engine) {
   game::Settings& s = game::settings(engine);
-  if (s.get("backendUrl").empty()) s.set("backendUrl", jsString(js_origin_length, js_origin_copy));
-  if (s.get("roomsHost").empty()) {
-    s.set("roomsHost", jsString(js_hostname_length, js_hostname_copy));
-    s.set("roomsPort", s.get("roomsWebSocketPort"));
+  using namespace game::setting;
+  if (s.get(backendUrl).empty()) (void)s.set(backendUrl, jsString(js_origin_length, js_origin_copy));
+  if (s.get(roomsHost).empty()) {
+    (void)s.set(roomsHost, jsString(js_hostname_length, js_hostname_copy));
+    (void)s.set(roomsPort, s.get(roomsWebSocketPort));
   }
 }
 
