@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make run   - installs what is missing, builds and starts the game
 #   make test  - installs what is missing, builds everything and runs every test
-# Others: make build, make bench, make web-check, make asan-test, make clean.
+# Others: make build, make bench, make asan-test, make clean; the browser build: make web,
+# make web-run, make web-check, make web-test, make web-bench.
 
 JOBS  ?= $(shell nproc)
 BUILD ?= build
@@ -10,7 +11,7 @@ ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: all deps configure build run test ctest asan-test web-check bench clean
+.PHONY: all deps configure build run test ctest asan-test web web-run web-check web-test web-bench bench clean
 
 all: build
 
@@ -29,7 +30,7 @@ run: build
 ctest: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-test: ctest asan-test web-check
+test: ctest asan-test web-check web-test
 
 # The unit tests (base, engine, net, game) built with AddressSanitizer and UBSan in their own
 # folder; -O1 with asserts on. Any report fails its test. Three lobby suites are left out until
@@ -42,12 +43,31 @@ asan-test: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -E "^(LobbyPrivateTest|LobbyOnlineTest|LobbySecurityTest)[.]"
 
-# The browser toolchain compiles the engine and the game and runs a smoke test under node.
-web-check: deps
-	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DPLUMECROSS_TESTS=OFF -DPLUMECROSS_BENCH=OFF > /dev/null
+# The browser build (build-web/web/): Debian's emscripten, and SDL2 built once from Debian's own
+# source package into ~/.cache/plumecross (tools/build-web-sdl2.sh).
+WEB_LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+web: deps
+	@sdl2="$$(bash tools/build-web-sdl2.sh)" && NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DPLUMECROSS_TESTS=OFF -DPLUMECROSS_BENCH=OFF -DPLUMECROSS_WEB_SDL2="$$sdl2" \
+	  $(WEB_LAUNCHER) > /dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the browser build on 127.0.0.1 (the backend under /play/, the room service with its
+# WebSocket listener) and prints the address to open.
+web-run: web build
+	@bash tools/web-run.sh $(BUILD) $(WEB_BUILD)
+
+# The engine and the game under node, then the game in headless Chromium.
+web-check: web
 	node --no-experimental-fetch $(WEB_BUILD)/tests/web/web_smoke.js
+
+web-test: web build
+	bash tests/web/run_web_tests.sh $(WEB_BUILD)/web $(BUILD)/server/backend/plumecross-backend \
+	  $(BUILD)/server/rooms/plumecross-rooms $(BUILD)/src/app/plumecross $(BUILD)/web-test-shots
+
+web-bench: web build
+	bash bench/web/run_web_bench.sh $(WEB_BUILD)/web $(BUILD)/server/backend/plumecross-backend \
+	  $(BUILD)/server/rooms/plumecross-rooms
 
 bench: build
 	@cmake --build $(BUILD) --target bench_all -j $(JOBS)

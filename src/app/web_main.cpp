@@ -7,7 +7,9 @@
 // their JSON lines are appended to Module.pcScriptLines.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -78,7 +80,7 @@ struct WebApp {
   std::unique_ptr<pc::Platform> platform;
   std::unique_ptr<game::ScriptRunner> runner;
   std::deque<game::ScriptAction> pending;
-  double waitUntil = -1;  // unscaled engine time a running `wait` ends at
+  double waitUntil = -1;  // unscaled engine time a running `wait` or `until` ends at
   int scene = 0;
   int players = 0;
 };
@@ -105,17 +107,34 @@ void applyQuery(WebApp& a, unsigned& seed, bool& seedGiven) {
   }
 }
 
-// The services of the origin that served the page, unless the address names others.
+// The services of the host that served the page, unless the address names others.
 void defaultEndpoints(pc::Engine& engine) {
   game::Settings& s = game::settings(engine);
   using namespace game::setting;
   if (s.get(backendUrl).empty()) (void)s.set(backendUrl, jsString(js_origin_length, js_origin_copy));
-  if (s.get(roomsHost).empty()) {
-    (void)s.set(roomsHost, jsString(js_hostname_length, js_hostname_copy));
-    (void)s.set(roomsPort, s.get(roomsWebSocketPort));
-  }
+  if (s.get(roomsHost).empty()) (void)s.set(roomsHost, jsString(js_hostname_length, js_hostname_copy));
+  // A page has no UDP: it reaches the room service's WebSocket port.
+  (void)s.set(roomsPort, s.get(roomsWebSocketPort));
 }
 
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  return out + "\"";
+}
+
+bool sameValue(const std::string& want, const std::string& saw) {
+  if (want == saw) return true;
+  char *e1 = nullptr, *e2 = nullptr;
+  double x = std::strtod(want.c_str(), &e1), y = std::strtod(saw.c_str(), &e2);
+  return !want.empty() && !saw.empty() && !*e1 && !*e2 && std::fabs(x - y) <= 1e-4 * std::max(1.0, std::fabs(x));
+}
+
+// Waits (`wait`) and conditions (`until`) span frames the browser draws, so they are checked
+// once a frame here instead of inside the script runner, which would hold the page.
 void runPending(WebApp& a) {
   using K = game::ScriptAction::Kind;
   double now = a.engine.time().unscaledTime();
@@ -124,6 +143,27 @@ void runPending(WebApp& a) {
     if (act.kind == K::Wait) {
       if (a.waitUntil < 0) a.waitUntil = now + act.seconds;
       if (now < a.waitUntil) return;
+      a.waitUntil = -1;
+      a.pending.pop_front();
+      continue;
+    }
+    if (act.kind == K::Until) {
+      if (a.waitUntil < 0) a.waitUntil = now + act.seconds;
+      auto saw = a.runner->readValue(act.name);
+      bool match = saw && sameValue(act.text, *saw);
+      std::string what = quoted(act.name + (act.negate ? " != " : " = ") + act.text);
+      if (match != act.negate) {
+        js_script_line(("{\"until\":" + what + ",\"ok\":true}").c_str());
+      } else if (now >= a.waitUntil) {
+        js_script_line(("{\"until\":" + what + ",\"ok\":false,\"line\":" + std::to_string(act.line) +
+                        ",\"saw\":" + (saw ? quoted(*saw) : std::string("null")) + "}")
+                           .c_str());
+        a.pending.clear();  // the rest of the script waited on this
+        a.waitUntil = -1;
+        return;
+      } else {
+        return;
+      }
       a.waitUntil = -1;
       a.pending.pop_front();
       continue;

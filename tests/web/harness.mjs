@@ -46,7 +46,7 @@ export async function startServers({ backend, rooms, webRoot }) {
   const dataDir = mkdtempSync(join(tmpdir(), 'pc-web-'));
   const r = await startProcess(rooms, ['--bind', '127.0.0.1', '--port', '0', '--websocket-port', '0',
     '--stats-interval', '0'], /websocket listening on 127\.0\.0\.1:(\d+)/, 'plumecross-rooms');
-  const roomsPort = Number(r.output().match(/listening on 127\.0\.0\.1:(\d+)/)[1]);
+  const roomsPort = Number(r.output().match(/\] listening on 127\.0\.0\.1:(\d+)/)[1]);
   const wsPort = Number(r.match[1]);
   const help = execFileSync(backend, ['--help']).toString();
   const servesPlay = help.includes('web-root');
@@ -68,7 +68,7 @@ export async function startServers({ backend, rooms, webRoot }) {
   return {
     base, roomsPort, wsPort, dataDir,
     // The game's page with its address parameters (settings, seed, scene).
-    url: (params = {}) => `${pageBase}/play/?${new URLSearchParams({ roomsPort: String(wsPort), ...extra, ...params })}`,
+    url: (params = {}) => `${pageBase}/play/?${new URLSearchParams({ roomsWebSocketPort: String(wsPort), ...extra, ...params })}`,
     stop() {
       r.child.kill('SIGTERM');
       b.child.kill('SIGTERM');
