@@ -6,7 +6,6 @@
 set -euo pipefail
 build="$1" web="$2"
 port="${PORT:-8090}" rooms_port="${ROOMS_PORT:-47800}" ws_port="${WS_PORT:-47802}"
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 webroot="$(cd "$web/web" && pwd)"
 data="$(cd "$build" && pwd)/web-run"
 mkdir -p "$data"
@@ -18,20 +17,9 @@ trap stop EXIT INT TERM
   --stats-interval 0 &
 pids+=($!)
 page="http://127.0.0.1:$port/play/"
-if "$build/server/backend/plumecross-backend" --help | grep -q 'web-root'; then
-  "$build/server/backend/plumecross-backend" --bind 127.0.0.1 --port "$port" \
-    --database "sqlite:$data/backend.db" --web-root "$webroot" &
-  pids+=($!)
-else
-  # A backend without the /play/ route: a static server holds the page, the backend lets it call.
-  static_port=$((port + 1))
-  "$build/server/backend/plumecross-backend" --bind 127.0.0.1 --port "$port" \
-    --database "sqlite:$data/backend.db" --cors-origins "http://127.0.0.1:$static_port" &
-  pids+=($!)
-  node "$root/tools/serve-web.mjs" "$webroot" "$static_port" &
-  pids+=($!)
-  page="http://127.0.0.1:$static_port/play/?backendUrl=http://127.0.0.1:$port"
-fi
+"$build/server/backend/plumecross-backend" --bind 127.0.0.1 --port "$port" \
+  --database "sqlite:$data/backend.db" --web-root "$webroot" &
+pids+=($!)
 if [ "$ws_port" != 47802 ]; then
   case "$page" in *\?*) page="$page&" ;; *) page="$page?" ;; esac
   page="${page}roomsWebSocketPort=$ws_port"

@@ -48,31 +48,18 @@ export async function startServers({ backend, rooms, webRoot }) {
     '--stats-interval', '0'], /websocket listening on 127\.0\.0\.1:(\d+)/, 'plumecross-rooms');
   const roomsPort = Number(r.output().match(/\] listening on 127\.0\.0\.1:(\d+)/)[1]);
   const wsPort = Number(r.match[1]);
-  const help = execFileSync(backend, ['--help']).toString();
-  const servesPlay = help.includes('web-root');
-  // A backend build without the /play/ route: a static server holds the page and the backend
-  // lets that origin call it.
-  let stat = null;
-  if (!servesPlay) {
-    stat = await startProcess('node', [new URL('../../tools/serve-web.mjs', import.meta.url).pathname, webRoot, '0'],
-      /on http:\/\/127\.0\.0\.1:(\d+)/, 'serve-web');
-  }
-  const flags = ['--bind', '127.0.0.1', '--port', '0', '--database', `sqlite:${join(dataDir, 'backend.db')}`,
-    '--argon2-memory-kib', '64', '--argon2-iterations', '1', '--auth-rate', '0', '--request-rate', '0'];
-  if (servesPlay) flags.push('--web-root', webRoot);
-  else flags.push('--cors-origins', `http://127.0.0.1:${stat.match[1]}`);
-  const b = await startProcess(backend, flags, /listening on 127\.0\.0\.1:(\d+)/, 'plumecross-backend');
+  const b = await startProcess(backend, ['--bind', '127.0.0.1', '--port', '0', '--database',
+    `sqlite:${join(dataDir, 'backend.db')}`, '--web-root', webRoot, '--argon2-memory-kib', '64',
+    '--argon2-iterations', '1', '--auth-rate', '0', '--request-rate', '0'],
+  /listening on 127\.0\.0\.1:(\d+)/, 'plumecross-backend');
   const base = `http://127.0.0.1:${b.match[1]}`;
-  const pageBase = servesPlay ? base : `http://127.0.0.1:${stat.match[1]}`;
-  const extra = servesPlay ? {} : { backendUrl: base };
   return {
     base, roomsPort, wsPort, dataDir,
     // The game's page with its address parameters (settings, seed, scene).
-    url: (params = {}) => `${pageBase}/play/?${new URLSearchParams({ roomsWebSocketPort: String(wsPort), ...extra, ...params })}`,
+    url: (params = {}) => `${base}/play/?${new URLSearchParams({ roomsWebSocketPort: String(wsPort), ...params })}`,
     stop() {
       r.child.kill('SIGTERM');
       b.child.kill('SIGTERM');
-      if (stat) stat.child.kill('SIGTERM');
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
