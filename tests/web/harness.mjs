@@ -46,7 +46,7 @@ export async function startServers({ backend, rooms, webRoot }) {
   const dataDir = mkdtempSync(join(tmpdir(), 'pc-web-'));
   const r = await startProcess(rooms, ['--bind', '127.0.0.1', '--port', '0', '--websocket-port', '0',
     '--stats-interval', '0'], /websocket listening on 127\.0\.0\.1:(\d+)/, 'plumecross-rooms');
-  const roomsPort = Number(r.output().match(/\] listening on 127\.0\.0\.1:(\d+)/)[1]);
+  const roomsPort = Number(r.output().match(/(?<!websocket )listening on 127\.0\.0\.1:(\d+)/)[1]);
   const wsPort = Number(r.match[1]);
   const b = await startProcess(backend, ['--bind', '127.0.0.1', '--port', '0', '--database',
     `sqlite:${join(dataDir, 'backend.db')}`, '--web-root', webRoot, '--argon2-memory-kib', '64',

@@ -128,7 +128,9 @@ TEST(WebSocketFlags, PortFlagTurnsTheListenerOn) {
     RoomsCommandLine command;
     std::string err = parseServerFlags(int(c.args.size()), c.args.data(), config, command);
     EXPECT_EQ(err.empty(), c.ok) << err;
-    if (c.ok) EXPECT_EQ(config.webSocketPort, c.port);
+    if (c.ok) {
+      EXPECT_EQ(config.webSocketPort, c.port);
+    }
   }
 }
 
