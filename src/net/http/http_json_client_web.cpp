@@ -3,9 +3,9 @@
 // thread between frames. The base URL is normally the page's own origin.
 #include <emscripten/fetch.h>
 
-#include <cctype>
 #include <cstring>
-#include <unordered_map>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "net/http/http_json_client.h"
@@ -13,15 +13,6 @@
 namespace pc::http {
 
 namespace {
-
-// One request on its way; outlives its client when the client goes first.
-struct Flight {
-  HttpJsonClient* owner = nullptr;
-  HttpJsonCallback done;
-  std::string url, body;
-  std::vector<std::string> headerStrings;
-  std::vector<const char*> headers;
-};
 
 HttpJsonResponse toResponse(emscripten_fetch_t* f) {
   HttpJsonResponse out;
@@ -43,36 +34,36 @@ HttpJsonResponse toResponse(emscripten_fetch_t* f) {
 
 }  // namespace
 
-namespace {
-// The request in flight of each live client (the desktop's worker thread is not used here).
-std::unordered_map<HttpJsonClient*, Flight*>& flights() {
-  static std::unordered_map<HttpJsonClient*, Flight*> all;
-  return all;
-}
-}  // namespace
+// Everything runs on the page's main thread: the queue, the one request in flight, and its
+// completion, which outlives a stopped client (its fetch still finishes, and is then ignored).
+struct HttpJsonClient::State {
+  explicit State(HttpJsonClientOptions o) : options(std::move(o)) {}
+  HttpJsonClientOptions options;
+  std::deque<Request> queue;
+  bool inFlight = false;
+  bool stopped = false;
+  HttpJsonCallback current;  // the answer owed for the request in flight
+  // What the fetch in flight reads while it runs.
+  std::string url, body;
+  std::vector<std::string> headerStrings;
+  std::vector<const char*> headers;
+};
 
-HttpJsonClient::HttpJsonClient(HttpJsonClientOptions options) : options_(std::move(options)) {
-  flights()[this] = nullptr;
-}
+HttpJsonClient::HttpJsonClient(HttpJsonClientOptions options)
+    : state_(std::make_shared<State>(std::move(options))) {}
 
 HttpJsonClient::~HttpJsonClient() {
-  stopping_ = true;
-  Flight* f = flights()[this];
-  flights().erase(this);
-  if (f) {
-    // Its fetch still finishes (and frees it); the caller hears now that the client stopped.
-    f->owner = nullptr;
+  State& s = *state_;
+  s.stopped = true;
+  std::vector<HttpJsonCallback> owed;
+  if (s.current) owed.push_back(std::move(s.current));
+  for (auto& r : s.queue)
+    if (r.done) owed.push_back(std::move(r.done));
+  s.queue.clear();
+  for (auto& done : owed) {
     HttpJsonResponse stopped;
     stopped.error = "client stopped";
-    if (f->done) f->done(std::move(stopped));
-    f->done = nullptr;
-  }
-  std::deque<Request> left;
-  left.swap(queue_);
-  for (auto& request : left) {
-    HttpJsonResponse stopped;
-    stopped.error = "client stopped";
-    if (request.done) request.done(std::move(stopped));
+    done(std::move(stopped));
   }
 }
 
@@ -86,83 +77,69 @@ void HttpJsonClient::post(const std::string& path, const nlohmann::json& body, H
            std::move(done)});
 }
 
-size_t HttpJsonClient::pending() const { return queue_.size() + inFlight_; }
+size_t HttpJsonClient::pending() const { return state_->queue.size() + (state_->inFlight ? 1 : 0); }
 
 void HttpJsonClient::enqueue(Request request) {
-  if (stopping_ || queue_.size() >= options_.maxQueued) {
+  State& s = *state_;
+  if (s.stopped || s.queue.size() >= s.options.maxQueued) {
     HttpJsonResponse refused;
-    refused.error = stopping_ ? "client stopped" : "queue full";
+    refused.error = s.stopped ? "client stopped" : "queue full";
     if (request.done) request.done(std::move(refused));
     return;
   }
-  queue_.push_back(std::move(request));
-  if (inFlight_ == 0) run();
+  s.queue.push_back(std::move(request));
+  if (!s.inFlight) run(state_);
 }
 
 // Starts the next queued request; its completion starts the one after.
-void HttpJsonClient::run() {
-  if (stopping_ || queue_.empty() || inFlight_ != 0) return;
-  Request request = std::move(queue_.front());
-  queue_.pop_front();
-  auto* f = new Flight();
-  f->owner = this;
-  f->done = std::move(request.done);
-  f->url = options_.baseUrl + request.path;
+void HttpJsonClient::run(std::shared_ptr<State> state) {
+  State& s = *state;
+  if (s.stopped || s.queue.empty() || s.inFlight) return;
+  Request request = std::move(s.queue.front());
+  s.queue.pop_front();
+  State* f = &s;
+  f->url = s.options.baseUrl + request.path;
   f->body = std::move(request.body);
+  f->headerStrings.clear();
+  f->headers.clear();
+  s.current = std::move(request.done);
+  s.inFlight = true;
   if (request.method == "POST") request.headers.emplace("Content-Type", "application/json");
   request.headers.emplace("Accept", "application/json");
   for (auto& [k, v] : request.headers) {
     f->headerStrings.push_back(k);
     f->headerStrings.push_back(v);
   }
-  for (auto& s : f->headerStrings) f->headers.push_back(s.c_str());
+  for (auto& h : f->headerStrings) f->headers.push_back(h.c_str());
   f->headers.push_back(nullptr);
-  flights()[this] = f;
-  ++inFlight_;
 
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::strncpy(attr.requestMethod, request.method.c_str(), sizeof attr.requestMethod - 1);
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.timeoutMSecs = static_cast<unsigned long>((options_.connectTimeoutSeconds + options_.readTimeoutSeconds) * 1000);
+  attr.timeoutMSecs =
+      static_cast<unsigned long>((s.options.connectTimeoutSeconds + s.options.readTimeoutSeconds) * 1000);
   attr.requestHeaders = f->headers.data();
   if (request.method == "POST") {
     attr.requestData = f->body.data();
     attr.requestDataSize = f->body.size();
   }
-  attr.userData = f;
+  attr.userData = new std::shared_ptr<State>(state);  // kept alive until the fetch ends
   auto finished = [](emscripten_fetch_t* fetch) {
-    auto* flight = static_cast<Flight*>(fetch->userData);
+    std::unique_ptr<std::shared_ptr<State>> holder(static_cast<std::shared_ptr<State>*>(fetch->userData));
     HttpJsonResponse response = toResponse(fetch);
     emscripten_fetch_close(fetch);
-    HttpJsonClient* owner = flight->owner;
-    HttpJsonCallback done = std::move(flight->done);
-    delete flight;
-    if (!owner) return;
-    flights()[owner] = nullptr;
-    --owner->inFlight_;
+    std::shared_ptr<State> st = *holder;
+    if (st->stopped) return;  // the destructor has answered it already
+    st->inFlight = false;
+    HttpJsonCallback done = std::move(st->current);
     // Counted as done before its callback runs, like the desktop client.
     if (done) done(std::move(response));
-    if (flights().count(owner)) owner->run();  // unless the callback ended the client
+    run(st);
   };
   attr.onsuccess = finished;
   attr.onerror = finished;
   emscripten_fetch(&attr, f->url.c_str());
-}
-
-std::string urlEncode(const std::string& text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace pc::http

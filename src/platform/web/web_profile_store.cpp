@@ -39,7 +39,6 @@ EM_JS(int, js_storage_set, (const char* key, const char* value), {
     window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
     return 1;
   } catch (e) {
-    console.warn('plumecross: the profile could not be stored: ' + e);
     return 0;
   }
 });
@@ -119,9 +118,16 @@ class BrowserProfileStore final : public ProfileStore {
   }
 
  protected:
-  void persist(const std::string& key, const Value& v) override {
-    js_storage_set((prefix_ + key).c_str(), encode(v).c_str());
+  // A full storage quota refuses the write: the store keeps the value and retries it.
+  Result<void> persist(const std::string& key, const Value& v) override {
+    if (js_storage_set((prefix_ + key).c_str(), encode(v).c_str())) return {};
+    return makeError(Errc::NoSpace, "the browser refused to store the profile (storage full or blocked)");
   }
+
+ public:
+  std::string location() const override { return "the browser's local storage"; }
+
+ private:
 
  private:
   std::string prefix_;
