@@ -21,7 +21,7 @@
 #include "engine/engine.h"
 #include "platform/web/web_platform.h"
 #include "platform/web/web_profile_store.h"
-#include "render/ui_layout.h"
+#include "engine/ui_layout.h"
 #include "game/scenes/bootstrap.h"
 #include "game/shell/settings.h"
 
@@ -221,10 +221,10 @@ EMSCRIPTEN_KEEPALIVE const char* pc_web_object_box(const char* name) {
   if (!target) return out.c_str();
   int w = e.app().screenWidth, h = e.app().screenHeight;
   double dpr = emscripten_get_device_pixel_ratio();
-  for (auto& [obj, canvas] : render::topCanvases(e)) {
+  for (auto& [obj, canvas] : pc::topCanvases(e)) {
     if (canvas->mode != pc::Canvas::Mode::Screen) continue;
-    float scale = render::canvasScale(*canvas, w, h);
-    render::walkCanvas(*obj, render::canvasBox(*obj, *canvas, w, h), [&](pc::GameObject& g, const render::UiBox& b) {
+    float scale = pc::canvasScale(*canvas, w, h);
+    pc::walkCanvas(*obj, pc::canvasBox(*obj, *canvas, w, h), [&](pc::GameObject& g, const pc::UiBox& b) {
       if (&g != target) return true;
       char buf[160];
       std::snprintf(buf, sizeof buf, "%.1f %.1f %.1f %.1f", b.x0 * scale / dpr, (h - b.y1 * scale) / dpr,

@@ -13,8 +13,8 @@
 
 #include "engine/components.h"
 #include "engine/ui.h"
+#include "engine/ui_router.h"
 #include "platform/sdl/audio_mixer.h"
-#include "platform/sdl/ui_input.h"
 #include "platform/web/web_page.h"
 #include "render/renderer.h"
 
@@ -131,6 +131,7 @@ class WebPlatform final : public Platform {
   }
 
   void hookEngine(Engine& engine) {
+    ui_ = &UiRouter::of(engine);
     engine.renderHook = [this, &engine]() { renderer_.render(engine, drawW_, drawH_); };
     auto& app = engine.app();
     app.openURL = [&engine](const std::string& url) {
@@ -194,8 +195,8 @@ class WebPlatform final : public Platform {
           if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
           mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-          if (mouseDown_) ui_.pointerDown(engine, mouse_.x, mouse_.y, drawW_, drawH_);
-          else ui_.pointerUp(engine, mouse_.x, mouse_.y, drawW_, drawH_);
+          if (mouseDown_) ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
+          else ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
           break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -204,7 +205,7 @@ class WebPlatform final : public Platform {
           auto id = static_cast<int>(e.tfinger.fingerId);
           if (e.type == SDL_FINGERDOWN) {
             fingers_[id] = {id, p, Touch::Phase::Began};
-            if (fingers_.size() == 1) ui_.pointerDown(engine, p.x, p.y, drawW_, drawH_);
+            if (fingers_.size() == 1) ui().pointerDown(engine, UiRouter::Source::Device, p);
           } else if (e.type == SDL_FINGERMOTION) {
             auto& t = fingers_[id];
             if (t.phase != Touch::Phase::Began) t.phase = Touch::Phase::Moved;
@@ -214,7 +215,7 @@ class WebPlatform final : public Platform {
             endedFingers_.push_back({id, p, Touch::Phase::Ended});
             bool wasOnly = fingers_.size() == 1;
             fingers_.erase(id);
-            if (wasOnly) ui_.pointerUp(engine, p.x, p.y, drawW_, drawH_);
+            if (wasOnly) ui().pointerUp(engine, UiRouter::Source::Device, p);
           }
           break;
         }
@@ -231,7 +232,7 @@ class WebPlatform final : public Platform {
     // The primary pointer: the left button, the first touch, or the space bar.
     bool touching = !fingers_.empty();
     Vec2 pos = touching ? fingers_.begin()->second.position : mouse_;
-    in.setPointer(mouseDown_ || touching || spaceDown_, pos);
+    ui().setPointer(engine, UiRouter::Source::Device, mouseDown_ || touching || spaceDown_, pos);
     in.setAxis("Mouse X", mouseDx * 0.1f);
     in.setAxis("Horizontal", static_cast<float>(keyRight_ - keyLeft_));
     in.setAxis("Vertical", static_cast<float>(keyUp_ - keyDown_));
@@ -240,7 +241,7 @@ class WebPlatform final : public Platform {
   // While a field is edited the hidden page input holds the text (so phones show their keyboard
   // and their own editing, autocorrect and paste work); the field mirrors its value.
   void pollTextInput(Engine& engine) {
-    bool editing = ui_.editing(engine);
+    bool editing = ui().editing(engine);
     if (editing && !textInput_) {
       InputField* f = focusedField(engine);
       web::beginTextInput(f ? f->text() : std::string());
@@ -253,7 +254,7 @@ class WebPlatform final : public Platform {
     if (s.changed)
       if (InputField* f = focusedField(engine)) f->setText(s.value);
     if (s.submitted) {
-      ui_.submit(engine);
+      ui().submit(engine);
       web::endTextInput();
       textInput_ = false;
     }
@@ -262,7 +263,7 @@ class WebPlatform final : public Platform {
   void key(Engine& engine, const SDL_KeyboardEvent& k, bool down) {
     SDL_Keycode code = k.keysym.sym;
     if (down && !k.repeat && code == SDLK_ESCAPE) engine.input().pressEscape();
-    if (ui_.editing(engine)) return;  // typing never walks the chicken
+    if (ui().editing(engine)) return;  // typing never walks the chicken
     if (code == SDLK_SPACE) spaceDown_ = down;
     if (code == SDLK_LEFT || code == SDLK_a) keyLeft_ = down;
     if (code == SDLK_RIGHT || code == SDLK_d) keyRight_ = down;
@@ -292,7 +293,8 @@ class WebPlatform final : public Platform {
   bool sdlUp_ = false, rendererUp_ = false, textInput_ = false;
   render::Renderer renderer_;
   sdl::AudioMixer mixer_;
-  sdl::UiInput ui_;
+  UiRouter* ui_ = nullptr;  // the engine's, set when the canvas opens
+  UiRouter& ui() { return *ui_; }
   int drawW_ = 1, drawH_ = 1, winW_ = 1, winH_ = 1;
   double last_ = 0;
   Vec2 mouse_;
