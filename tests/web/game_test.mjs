@@ -111,6 +111,10 @@ test('desktop: the menu at 1280x720, the mouse on a button, the space bar walks'
     assert.deepEqual(size, [1280, 720]);
     const menu = await screenshot(page, 'web_menu_1280x720');
     assert.ok(isBlueSky(menu.at(640, 150)), `sky pixel ${menu.at(640, 150)}`);
+    // The name pop-up of a fresh profile covers the menu until a name is saved.
+    await until(page, 'the name pop-up', async () => (await run(page, 'print NameUI'))[0].active === true);
+    await run(page, 'type NameInput Desk\nclick NameSaveButton');
+    await until(page, 'the name pop-up to close', async () => (await run(page, 'print NameUI'))[0].active === false);
     const play = await box(page, 'PlayButton');
     assert.ok(play.x1 <= view.width && play.y1 <= view.height, 'the play button is on screen');
     await page.mouse.click(play.x, play.y);

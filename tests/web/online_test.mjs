@@ -24,7 +24,7 @@ after(async () => {
 // Runs script lines in the page and fails on the first `until` or `expect` that did not hold.
 async function steps(page, script) {
   const lines = await run(page, script);
-  for (const l of lines) assert.notEqual(l.ok, false, `browser: ${JSON.stringify(l)}`);
+  for (const l of lines) assert.notEqual(l.ok, false, `browser: ${JSON.stringify(lines)}`);
   assert.ok(!lines.some((l) => l.refused || l.error), `browser: ${JSON.stringify(lines)}`);
   return lines;
 }
@@ -45,6 +45,7 @@ test('a browser host and a desktop guest share a private room and load the onlin
     await steps(page, `type NameInput Hosty
 click NameSaveButton
 until online.state = connected within 20
+wait 0.6
 click FriendsPlayButton
 wait 0.5
 click NewGameButton
