@@ -59,7 +59,7 @@ struct RoomServer::Impl : PackingOutbox {
       if (peers.size() + ws->connections() >= maxPeers) return 0;
       PeerId id = nextId++;
       addPeer(id);
-      service->connected(id);
+      service->connected(id, monotonicSeconds());
       return id;
     };
     h.received = [this](PeerId id, uint8_t channel, const uint8_t* data, size_t size) {
