@@ -33,15 +33,14 @@ ctest: build
 test: ctest asan-test web-check web-test
 
 # The unit tests (base, engine, net, game) built with AddressSanitizer and UBSan in their own
-# folder; -O1 with asserts on. Any report fails its test. Three lobby suites are left out until
-# LobbyScreen::onDisable stops activating a character stage freed before it at engine teardown.
+# folder; -O1 with asserts on. Any report fails its test.
 asan-test: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
 	  -DCMAKE_C_FLAGS_RELEASE=-O1 -DPLUMECROSS_SANITIZE=ON -DPLUMECROSS_BENCH=OFF \
 	  "-DPLUMECROSS_SKIP=src/app;server/backend;src/platform/sdl" $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 -E "^(LobbyPrivateTest|LobbyOnlineTest|LobbySecurityTest)[.]"
+	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The browser build (build-web/web/): Debian's emscripten, and SDL2 built once from Debian's own
 # source package into ~/.cache/plumecross (tools/build-web-sdl2.sh).

@@ -6,13 +6,14 @@ void LobbyScreen::onEnable() {
   for (pc::GameObject* o : covered)
     if (o && o->alive() && o->activeSelf()) {
       o->setActive(false);
-      hidden_.push_back(o);
+      hidden_.emplace_back(o);
     }
 }
 
 void LobbyScreen::onDisable() {
-  for (pc::GameObject* o : hidden_)
-    if (o->alive()) o->setActive(true);
+  // A covered object may have gone first (the scene tearing down): its reference reads null.
+  for (const pc::Ref<pc::GameObject>& ref : hidden_)
+    if (pc::GameObject* o = ref.get(); o && !o->pendingDestroy()) o->setActive(true);
   hidden_.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/ref.h"
 #include "game/progression/popup.h"
 
 namespace game {
@@ -29,7 +30,7 @@ class LobbyScreen final : public pc::Behaviour {
   std::string typeName() const override { return "LobbyScreen"; }
 
  private:
-  std::vector<pc::GameObject*> hidden_;
+  std::vector<pc::Ref<pc::GameObject>> hidden_;
 };
 
 }  // namespace game
