@@ -125,16 +125,26 @@ bool parse(int argc, char** argv, Options& o) {
     std::string a = argv[i];
     int v = a == "--sqlite-sync" ? 1 : std::atoi(argv[i + 1]);
     if (v <= 0 && a != "--slow" && a != "--idle") return false;
-    if (a == "--players") o.players = v;
-    else if (a == "--seconds") o.seconds = v;
-    else if (a == "--repeat") o.repeat = v;
-    else if (a == "--connections") o.connections = v;
-    else if (a == "--fetch-connections") o.fetchConnections = v;
-    else if (a == "--server-cores") o.serverCores = v;
-    else if (a == "--slow") o.slow = v;
-    else if (a == "--idle") o.idle = v;
-    else if (a == "--sqlite-sync") o.fullSync = std::string(argv[i + 1]) != "normal";
-    else return false;
+    if (a == "--players")
+      o.players = v;
+    else if (a == "--seconds")
+      o.seconds = v;
+    else if (a == "--repeat")
+      o.repeat = v;
+    else if (a == "--connections")
+      o.connections = v;
+    else if (a == "--fetch-connections")
+      o.fetchConnections = v;
+    else if (a == "--server-cores")
+      o.serverCores = v;
+    else if (a == "--slow")
+      o.slow = v;
+    else if (a == "--idle")
+      o.idle = v;
+    else if (a == "--sqlite-sync")
+      o.fullSync = std::string(argv[i + 1]) != "normal";
+    else
+      return false;
   }
   return argc % 2 == 1;
 }
@@ -143,7 +153,8 @@ bool parse(int argc, char** argv, Options& o) {
 
 // SQLite alone: the backend's upsert on the seeded file, with its journal, sync and batch size,
 // on the players `ids`, values drawn like the bench's posts. Upserts per second.
-double rawSqliteUpserts(const std::string& path, bool fullSync, int batch, int seconds, const std::vector<std::int64_t>& ids) {
+double rawSqliteUpserts(const std::string& path, bool fullSync, int batch, int seconds,
+                        const std::vector<std::int64_t>& ids) {
   sqlite3* db = nullptr;
   if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 0;
   std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA cache_size=-32768; ") +
@@ -163,8 +174,7 @@ double rawSqliteUpserts(const std::string& path, bool fullSync, int batch, int s
     for (int i = 0; i < batch; ++i) {
       sqlite3_bind_int64(stmt, 1, ids[rng() % ids.size()]);
       sqlite3_bind_int64(stmt, 2, static_cast<std::int64_t>(rng() % 200001));
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-      }
+      while (sqlite3_step(stmt) == SQLITE_ROW) {}
       sqlite3_reset(stmt);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -180,7 +190,7 @@ double rawSqliteUpserts(const std::string& path, bool fullSync, int batch, int s
 // The least an HTTP/1.1 server can do: one epoll thread, a fixed answer per request (the
 // backend's answer to a post), keep-alive and pipelining.
 class RawHttpServer {
-public:
+ public:
   RawHttpServer() {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int yes = 1;
@@ -202,14 +212,15 @@ public:
   }
   int port() const { return port_; }
 
-private:
+ private:
   void run() {
     int ep = epoll_create1(EPOLL_CLOEXEC);
     epoll_event ev{EPOLLIN, {.fd = listen_}};
     epoll_ctl(ep, EPOLL_CTL_ADD, listen_, &ev);
     const std::string body = R"({"eventKey":"LEVEL_PROGRESS_EVENT"})";
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
     std::vector<std::string> in(65536);
     epoll_event events[256];
     while (!stop_) {
@@ -240,7 +251,8 @@ private:
           if (end == std::string::npos) break;
           size_t length = 0;
           for (const char* key : {"Content-Length: ", "content-length: "})
-            if (auto at = buf.find(key); at != std::string::npos && at < end) length = std::strtoul(buf.c_str() + at + 16, nullptr, 10);
+            if (auto at = buf.find(key); at != std::string::npos && at < end)
+              length = std::strtoul(buf.c_str() + at + 16, nullptr, 10);
           if (buf.size() < end + 4 + length) break;
           buf.erase(0, end + 4 + length);
           out += answer;
@@ -280,7 +292,7 @@ int connectFrom(const std::string& source, int port) {
 // Holds `slow` connections that send a request head one byte at a time and `idle` ones that
 // send nothing, from many loopback addresses, reopening every one the server closes.
 class Attack {
-public:
+ public:
   Attack(int port, int slow, int idle) : port_(port) {
     for (int i = 0; i < slow + idle; ++i) conns_.push_back({-1, i < slow, 0});
     thread_ = std::thread([this] { run(); });
@@ -294,7 +306,7 @@ public:
   int open() const { return open_.load(); }
   long reopened() const { return reopened_.load(); }
 
-private:
+ private:
   struct Conn {
     int fd;
     bool slow;
@@ -391,13 +403,14 @@ void raiseFileLimit() {
   }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: backend_bench [--players N] [--seconds S] [--repeat R] [--connections C] "
-                         "[--fetch-connections C] [--server-cores K] [--sqlite-sync full|normal] [--slow N] [--idle N]\n");
+    std::fprintf(stderr,
+                 "usage: backend_bench [--players N] [--seconds S] [--repeat R] [--connections C] "
+                 "[--fetch-connections C] [--server-cores K] [--sqlite-sync full|normal] [--slow N] [--idle N]\n");
     return 2;
   }
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
@@ -447,7 +460,8 @@ int main(int argc, char** argv) {
     std::vector<backend::PlayerSeed> seeds;
     seeds.reserve(static_cast<size_t>(o.players));
     for (int i = 0; i < o.players; ++i)
-      seeds.push_back({"player" + std::to_string(i), "$argon2id$seeded",
+      seeds.push_back({"player" + std::to_string(i),
+                       "$argon2id$seeded",
                        {{"LEVEL_PROGRESS", static_cast<std::int64_t>(rng() % 100000)},
                         {"LEVEL_PROGRESS_MULTIPLAYER", static_cast<std::int64_t>(rng() % 500)}}});
     auto imported = store->importPlayers(seeds, 1);
@@ -469,10 +483,11 @@ int main(int argc, char** argv) {
     store->close();
   }
   double seedSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  std::printf("seeded %d players on 2 boards in %.1f s; sqlite-sync %s; server on %d core(s); clients: %s%d wrk threads; "
-              "%d runs of %d s per phase\n",
-              o.players, seedSeconds, o.fullSync ? "full" : "normal", serverCores, pinning.c_str(), wrkThreads,
-              o.repeat, o.seconds);
+  std::printf(
+      "seeded %d players on 2 boards in %.1f s; sqlite-sync %s; server on %d core(s); clients: %s%d wrk threads; "
+      "%d runs of %d s per phase\n",
+      o.players, seedSeconds, o.fullSync ? "full" : "normal", serverCores, pinning.c_str(), wrkThreads, o.repeat,
+      o.seconds);
 
   std::string postScript = (dir / "post.lua").string();
   {
@@ -484,8 +499,10 @@ int main(int argc, char** argv) {
            "request = function()\n"
            "  n = n + 1\n"
            "  local token = tokens[(n % #tokens) + 1]\n"
-           "  local body = '{\"eventKey\":\"LEVEL_PROGRESS_EVENT\",\"attributes\":{\"PROGRESS\":\"' .. math.random(0, 200000) .. '\"}}'\n"
-           "  return wrk.format('POST', '/v1/events', {['Authorization'] = 'Bearer ' .. token, ['Content-Type'] = 'application/json'}, body)\n"
+           "  local body = '{\"eventKey\":\"LEVEL_PROGRESS_EVENT\",\"attributes\":{\"PROGRESS\":\"' .. math.random(0, "
+           "200000) .. '\"}}'\n"
+           "  return wrk.format('POST', '/v1/events', {['Authorization'] = 'Bearer ' .. token, ['Content-Type'] = "
+           "'application/json'}, body)\n"
            "end\n";
   }
   std::string rankScript = (dir / "rank.lua").string();
@@ -499,7 +516,8 @@ int main(int argc, char** argv) {
   }
 
   // References first, while nothing else runs on the server cores.
-  std::printf("\n== raw SQLite: the same upsert, batches of %d, sync %s\n", o.connections, o.fullSync ? "full" : "normal");
+  std::printf("\n== raw SQLite: the same upsert, batches of %d, sync %s\n", o.connections,
+              o.fullSync ? "full" : "normal");
   std::vector<double> rawSqlite;
   for (int r = 0; r < o.repeat; ++r) {
     rawSqlite.push_back(rawSqliteUpserts(path, o.fullSync, o.connections, o.seconds, otherIds));
@@ -544,18 +562,21 @@ int main(int argc, char** argv) {
   std::printf("\n== backend: posting events (%d connections)\n", o.connections);
   for (int r = 0; r < o.repeat; ++r) posts.add(runWrk(pinning, wrkThreads, o.connections, o.seconds, postScript, base));
   std::printf("\n== backend: fetching 700 entries, alone (%d connections)\n", o.fetchConnections);
-  for (int r = 0; r < o.repeat; ++r) fetch.add(runWrk(pinning, wrkThreads, o.fetchConnections, o.seconds, "", fetchUrl));
+  for (int r = 0; r < o.repeat; ++r)
+    fetch.add(runWrk(pinning, wrkThreads, o.fetchConnections, o.seconds, "", fetchUrl));
   std::printf("\n== backend: fetching 700 entries while posting (%d + %d connections); fetch, then posts\n",
               o.fetchConnections, o.connections);
   for (int r = 0; r < o.repeat; ++r) {
     WrkResult poster;
-    std::thread t([&] { poster = runWrk(pinning, std::max(1, wrkThreads - 1), o.connections, o.seconds, postScript, base); });
+    std::thread t(
+        [&] { poster = runWrk(pinning, std::max(1, wrkThreads - 1), o.connections, o.seconds, postScript, base); });
     mixed.add(runWrk(pinning, 1, o.fetchConnections, o.seconds, "", fetchUrl));
     t.join();
     mixedPosts.add(poster);
   }
   std::printf("\n== backend: rank of a random player of %d (%d connections)\n", o.players, o.fetchConnections);
-  for (int r = 0; r < o.repeat; ++r) rank.add(runWrk(pinning, wrkThreads, o.fetchConnections, o.seconds, rankScript, base));
+  for (int r = 0; r < o.repeat; ++r)
+    rank.add(runWrk(pinning, wrkThreads, o.fetchConnections, o.seconds, rankScript, base));
 
   // The normal client asks for ranks and the top of the board, as the game does.
   std::vector<std::string> normalRequests;
@@ -607,9 +628,10 @@ int main(int argc, char** argv) {
   }
   double rawSqliteRate = median(rawSqlite);
   std::printf("\nmedians of %d runs:\n", o.repeat);
-  std::printf("posts: %.0f/s, p99 %.2f ms (raw HTTP on the same core: %.0f/s, x%.2f; raw SQLite upserts: %.0f/s, x%.2f)\n",
-              posts.medianRate(), posts.medianP99(), rawHttp.medianRate(), posts.medianRate() / rawHttp.medianRate(),
-              rawSqliteRate, posts.medianRate() / rawSqliteRate);
+  std::printf(
+      "posts: %.0f/s, p99 %.2f ms (raw HTTP on the same core: %.0f/s, x%.2f; raw SQLite upserts: %.0f/s, x%.2f)\n",
+      posts.medianRate(), posts.medianP99(), rawHttp.medianRate(), posts.medianRate() / rawHttp.medianRate(),
+      rawSqliteRate, posts.medianRate() / rawSqliteRate);
   std::printf("fetch 700 alone: %.0f/s, p99 %.2f ms; while posting: %.0f/s, p99 %.2f ms (posts meanwhile %.0f/s)\n",
               fetch.medianRate(), fetch.medianP99(), mixed.medianRate(), mixed.medianP99(), mixedPosts.medianRate());
   std::printf("rank: %.0f/s, p50 %.3f ms, p99 %.3f ms (Redis ZREVRANK here: 50-62 k/s)\n", rank.medianRate(),

@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
               double(st.itemsScanned) / st.rays, double(st.narrowTests) / st.rays);
   if (!refUs.empty()) {
     double refMedian = refUs[refUs.size() / 2];
-    std::printf("brute-force reference (every pair, every collider per ray): median %.1f us over %d steps, "
-                "%.1f times the world's step; %ld disagreements\n",
-                refMedian, refSteps, refMedian / median, refMismatches);
+    std::printf(
+        "brute-force reference (every pair, every collider per ray): median %.1f us over %d steps, "
+        "%.1f times the world's step; %ld disagreements\n",
+        refMedian, refSteps, refMedian / median, refMismatches);
     std::printf("RESULT physics_reference_ratio=%.1f\n", refMedian / median);
   }
   std::printf("RESULT physics_step_us=%.1f\n", median);

@@ -73,9 +73,11 @@ RankingFigures benchRanking() {
   std::vector<double> perTick, plainPerTick;
   RankingFigures out;
   for (int t = 0; t < ticks; ++t) {
-    for (int i = n - 1; i > 0; --i) std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(rnd.range(0, i))]);
+    for (int i = n - 1; i > 0; --i)
+      std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(rnd.range(0, i))]);
     std::vector<float> next = d;
-    for (int i = 0; i < n; ++i) next[static_cast<size_t>(i)] += speed[static_cast<size_t>(i)] * 0.1f * rnd.range(0.5f, 1.5f);
+    for (int i = 0; i < n; ++i)
+      next[static_cast<size_t>(i)] += speed[static_cast<size_t>(i)] * 0.1f * rnd.range(0.5f, 1.5f);
     auto t0 = Clock::now();
     for (int e : order) r.update(e, next[static_cast<size_t>(e)]);
     perTick.push_back(usSince(t0) / n);
@@ -118,7 +120,8 @@ FrameFigures benchFrames(int bots, float seconds) {
   g->nameSeedOnlineMode = 3;
   engine.loadScene("GamePlayMultiplayer");
   const float dt = 1.f / 60.f;
-  for (int i = 0; i < 600 && !(game::GamePlayMultiplayer::instance && game::GamePlayMultiplayer::instance->isGameStart); ++i)
+  for (int i = 0; i < 600 && !(game::GamePlayMultiplayer::instance && game::GamePlayMultiplayer::instance->isGameStart);
+       ++i)
     engine.frame(dt);
   FrameFigures out;
   std::vector<double> frames;
@@ -151,11 +154,14 @@ int main(int argc, char** argv) {
     checksum += r.checksum;
     FrameFigures f = benchFrames(96, 40.f);
     frame.push_back(f.medianUs);
-    std::printf("run %d: ranking %.3f us (plain %.2f us), frame median %.1f us p99 %.1f us worst %.1f us, %d entries, %zu objects\n",
-                i + 1, r.incrementalUs, r.plainUs, f.medianUs, f.p99Us, f.worstUs, f.entries, f.objects);
+    std::printf(
+        "run %d: ranking %.3f us (plain %.2f us), frame median %.1f us p99 %.1f us worst %.1f us, %d entries, %zu "
+        "objects\n",
+        i + 1, r.incrementalUs, r.plainUs, f.medianUs, f.p99Us, f.worstUs, f.entries, f.objects);
   }
-  std::printf("one ranking of 98 (median of %d runs): incremental %.3f us, plain sort-and-count %.2f us (checksum %d)\n", runs,
-              median(rank), median(plain), checksum);
+  std::printf(
+      "one ranking of 98 (median of %d runs): incremental %.3f us, plain sort-and-count %.2f us (checksum %d)\n", runs,
+      median(rank), median(plain), checksum);
   std::printf("RESULT mp_ranking_us=%.3f\n", median(rank));
   std::printf("RESULT mp_frame_us=%.1f\n", median(frame));
   return 0;

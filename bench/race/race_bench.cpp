@@ -1,7 +1,7 @@
-// Full offline races, headless (three by default, the median reported): 97 AI chickens, the player holding the screen across 40
-// roads, every road spawning cars until the race ends. Prints game seconds simulated per wall
-// second, the mean and worst cost of a physics step (the fixed-step work: the cars' look-ahead
-// rays and the physics world step), and the cost of one ranking poll over 98 entries.
+// Full offline races, headless (three by default, the median reported): 97 AI chickens, the player holding the screen
+// across 40 roads, every road spawning cars until the race ends. Prints game seconds simulated per wall second, the
+// mean and worst cost of a physics step (the fixed-step work: the cars' look-ahead rays and the physics world step),
+// and the cost of one ranking poll over 98 entries.
 //
 // The player's chicken keeps a shield up the whole way (re-armed after each car it destroys),
 // so the run always reaches its 40th road; every other part of the race runs as in play.
@@ -55,7 +55,7 @@ struct RaceRun {
   // The AI field's survival: chickens alive at 5, 10, 20 and 30 s of race, deaths by cause.
   int aiCount = 0;
   int aliveAt[4] = {};
-  int deaths[6] = {};  // indexed by CharacterAI::DeathCause
+  int deaths[6] = {};      // indexed by CharacterAI::DeathCause
   uint64_t stateHash = 0;  // of the race state every 10 game seconds and at the end
 };
 
@@ -150,10 +150,11 @@ int main(int argc, char** argv) {
       costs.push_back(c);
       worst = std::max(worst, c);
     }
-    std::printf("race: %d roads crossed, %d laid, %d entries ranked, place %d; %.1f game s in %.3f wall s "
-                "(%llu frames of 1/60 s, %zu physics steps, at most %zu cars alive), state %016llx\n",
-                r.roads, r.laid, r.entries, r.place, r.game, r.wall, static_cast<unsigned long long>(r.frames),
-                r.stepCosts.size(), r.maxCars, static_cast<unsigned long long>(r.stateHash));
+    std::printf(
+        "race: %d roads crossed, %d laid, %d entries ranked, place %d; %.1f game s in %.3f wall s "
+        "(%llu frames of 1/60 s, %zu physics steps, at most %zu cars alive), state %016llx\n",
+        r.roads, r.laid, r.entries, r.place, r.game, r.wall, static_cast<unsigned long long>(r.frames),
+        r.stepCosts.size(), r.maxCars, static_cast<unsigned long long>(r.stateHash));
   }
   std::sort(speedups.begin(), speedups.end());
   std::sort(costs.begin(), costs.end());
@@ -176,9 +177,10 @@ int main(int argc, char** argv) {
   auto pct = [&](int n) { return ai ? 100.0 * n / ai : 0.0; };
   std::printf("AI alive (%d chickens over %d races): 5 s %.1f %%, 10 s %.1f %%, 20 s %.1f %%, 30 s %.1f %%\n", ai, runs,
               pct(alive[0]), pct(alive[1]), pct(alive[2]), pct(alive[3]));
-  std::printf("AI deaths by cause: car while walking %d, while backing off %d, while returning %d; timed %d; "
-              "still alive at the end %d\n",
-              deaths[1], deaths[2], deaths[3], deaths[4], deaths[0]);
+  std::printf(
+      "AI deaths by cause: car while walking %d, while backing off %d, while returning %d; timed %d; "
+      "still alive at the end %d\n",
+      deaths[1], deaths[2], deaths[3], deaths[4], deaths[0]);
   std::printf("RESULT race_speedup=%.1f\n", median);
   std::printf("RESULT physics_step_mean_us=%.2f\n", mean);
   std::printf("RESULT physics_step_worst_us=%.2f\n", worst);

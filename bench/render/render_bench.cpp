@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     tap(i);
     auto a = std::chrono::steady_clock::now();
     engine.frame(1.f / 60.f);
-    if (i >= 20 * 60) simMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
+    if (i >= 20 * 60)
+      simMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
   }
   std::sort(simMs.begin(), simMs.end());
   auto platform = pc::makeSdlPlatform();
@@ -83,16 +84,20 @@ int main(int argc, char** argv) {
   std::vector<double> walkMs;
   for (int i = 0; i < 50; ++i) {
     auto a = std::chrono::steady_clock::now();
-    render::collectScene(engine, engine.service<pc::ArtLibrary>(), static_cast<float>(w) / static_cast<float>(h), sceneFrame);
+    render::collectScene(engine, engine.service<pc::ArtLibrary>(), static_cast<float>(w) / static_cast<float>(h),
+                         sceneFrame);
     walkMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count());
   }
   std::sort(walkMs.begin(), walkMs.end());
   double drawMedian = drawMs[drawMs.size() / 2];
-  std::printf("render_bench: %dx%d, %zu frames, %zu chickens and %zu cars in the scene\n", w, h, ms.size(), chickens, cars);
-  std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms (drawing: median %.2f ms)\n", median, p99, worst, drawMedian);
+  std::printf("render_bench: %dx%d, %zu frames, %zu chickens and %zu cars in the scene\n", w, h, ms.size(), chickens,
+              cars);
+  std::printf("frame time: median %.2f ms, p99 %.2f ms, worst %.2f ms (drawing: median %.2f ms)\n", median, p99, worst,
+              drawMedian);
   std::printf("reading the scene tree: median %.2f ms for %zu objects, %zu mesh instances\n", walkMs[walkMs.size() / 2],
               engine.objectCount(), sceneFrame.meshes.size());
-  std::printf("the game's own frame without drawing (last 5 s of the warm-up): median %.2f ms\n", simMs[simMs.size() / 2]);
+  std::printf("the game's own frame without drawing (last 5 s of the warm-up): median %.2f ms\n",
+              simMs[simMs.size() / 2]);
   std::printf("RESULT render_frame_ms_median=%.3f\n", median);
   std::printf("RESULT render_frame_ms_worst=%.3f\n", worst);
   std::printf("RESULT render_draw_ms_median=%.3f\n", drawMedian);

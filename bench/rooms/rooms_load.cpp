@@ -41,7 +41,7 @@ struct Options {
   double multiplier = -1;  // < 0: both phases
   int threads = 0;
   int window = 64;
-  int listRooms = 3000;  // rooms in the list-flood phase (0: no such phase)
+  int listRooms = 3000;   // rooms in the list-flood phase (0: no such phase)
   double listRate = 900;  // the flooder's room lists a second (0: none, the phase's baseline)
 };
 
@@ -64,7 +64,7 @@ struct Sim {
 };
 
 struct PhaseResult {
-  uint64_t delivered = 0;      // remote calls that reached their receiver in the window
+  uint64_t delivered = 0;  // remote calls that reached their receiver in the window
   std::vector<float> latencyMs;
   double seconds = 0;
 };
@@ -91,11 +91,13 @@ class Group {
   // Connects, pairs everyone into rooms and creates each player's chicken. False on failure.
   bool setUp(std::string& error) {
     for (auto& s : sims_) s.client->connect(o_.host, o_.port, "load");
-    if (!pumpUntil([&] {
-          for (auto& s : sims_)
-            if (s.client->state() != ClientState::Connected) return false;
-          return true;
-        }, error, "connecting"))
+    if (!pumpUntil(
+            [&] {
+              for (auto& s : sims_)
+                if (s.client->state() != ClientState::Connected) return false;
+              return true;
+            },
+            error, "connecting"))
       return false;
     for (auto& s : sims_) {
       if (!s.creator) continue;
@@ -106,19 +108,23 @@ class Group {
       ro.lobbyProperties = {"C0"};
       s.client->createRoom(ro);
     }
-    if (!pumpUntil([&] {
-          for (auto& s : sims_)
-            if (s.creator && !s.client->inRoom()) return false;
-          return true;
-        }, error, "creating rooms"))
+    if (!pumpUntil(
+            [&] {
+              for (auto& s : sims_)
+                if (s.creator && !s.client->inRoom()) return false;
+              return true;
+            },
+            error, "creating rooms"))
       return false;
     for (auto& s : sims_)
       if (!s.creator) s.client->joinRoom(s.room);
-    if (!pumpUntil([&] {
-          for (auto& s : sims_)
-            if (!s.client->inRoom() || (s.partner >= 0 && s.client->players().size() < 2)) return false;
-          return true;
-        }, error, "joining rooms"))
+    if (!pumpUntil(
+            [&] {
+              for (auto& s : sims_)
+                if (!s.client->inRoom() || (s.partner >= 0 && s.client->players().size() < 2)) return false;
+              return true;
+            },
+            error, "joining rooms"))
       return false;
     for (auto& s : sims_) s.view = s.client->instantiate("Chicken0", {0, 0.5f, 0}, {0, 1, 0, 0});
     return true;
@@ -255,7 +261,8 @@ bool parse(int argc, char** argv, Options& o, std::string& err) {
       }
       return argv[++i];
     };
-    if (f == "--spawn") o.spawn = true;
+    if (f == "--spawn")
+      o.spawn = true;
     else if (f == "--server") {
       std::string v = value();
       auto colon = v.rfind(':');
@@ -266,13 +273,20 @@ bool parse(int argc, char** argv, Options& o, std::string& err) {
       o.host = v.substr(0, colon);
       o.port = uint16_t(std::atoi(v.c_str() + colon + 1));
       o.spawn = false;
-    } else if (f == "--players") o.players = std::atoi(value().c_str());
-    else if (f == "--seconds") o.seconds = std::atof(value().c_str());
-    else if (f == "--rate-multiplier") o.multiplier = std::atof(value().c_str());
-    else if (f == "--threads") o.threads = std::atoi(value().c_str());
-    else if (f == "--window") o.window = std::atoi(value().c_str());
-    else if (f == "--list-flood-rooms") o.listRooms = std::atoi(value().c_str());
-    else if (f == "--list-flood-rate") o.listRate = std::atof(value().c_str());
+    } else if (f == "--players")
+      o.players = std::atoi(value().c_str());
+    else if (f == "--seconds")
+      o.seconds = std::atof(value().c_str());
+    else if (f == "--rate-multiplier")
+      o.multiplier = std::atof(value().c_str());
+    else if (f == "--threads")
+      o.threads = std::atoi(value().c_str());
+    else if (f == "--window")
+      o.window = std::atoi(value().c_str());
+    else if (f == "--list-flood-rooms")
+      o.listRooms = std::atoi(value().c_str());
+    else if (f == "--list-flood-rate")
+      o.listRate = std::atof(value().c_str());
     else {
       err = "unknown flag " + f;
       return false;
@@ -330,8 +344,9 @@ Summary runPhase(std::vector<std::unique_ptr<Group>>& groups, double multiplier,
     double out = double(after.messagesOut - before.messagesOut) / elapsed;
     double in = double(after.messagesIn - before.messagesIn) / elapsed;
     double packets = double(after.packetsOut - before.packetsOut) / elapsed;
-    std::printf("  server (1 thread): %.0f messages in/s, %.0f messages out/s (calls and placements) in %.0f packets/s\n",
-                in, out, packets);
+    std::printf(
+        "  server (1 thread): %.0f messages in/s, %.0f messages out/s (calls and placements) in %.0f packets/s\n", in,
+        out, packets);
   }
   if (dropped > 0)
     std::printf("  warning: the server dropped %d players (flood limit? start it with a higher --rate and --burst)\n",
@@ -509,8 +524,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> setup;
     std::vector<std::string> errors(groups.size());
     std::vector<char> ok(groups.size(), 0);
-    for (size_t g = 0; g < groups.size(); ++g)
-      setup.emplace_back([&, g] { ok[g] = groups[g]->setUp(errors[g]); });
+    for (size_t g = 0; g < groups.size(); ++g) setup.emplace_back([&, g] { ok[g] = groups[g]->setUp(errors[g]); });
     for (auto& t : setup) t.join();
     for (size_t g = 0; g < groups.size(); ++g)
       if (!ok[g]) {

@@ -16,13 +16,15 @@ pc::SettingCatalog& catalog() {
   return c;
 }
 const pc::Setting<bool> flagBool{catalog(), "fullscreen", false, "a bool", {.flag = "--fullscreen"}};
-const pc::Setting<int> port{catalog(), "port", 47800, "an int with a range", {.flag = "--port", .arg = "N", .min = 1, .max = 65535}};
+const pc::Setting<int> port{
+    catalog(), "port", 47800, "an int with a range", {.flag = "--port", .arg = "N", .min = 1, .max = 65535}};
 const pc::Setting<long long> big{catalog(), "big", 0, "a long long", {.min = -1e15, .max = 1e15}};
 const pc::Setting<double> rate{catalog(), "rate", 1.0, "a real in 0..1", {.flag = "--rate", .min = 0, .max = 1}};
 const pc::Setting<std::string> host{catalog(), "host", "", "any text", {.flag = "--host", .alias = "-H"}};
 const pc::Setting<std::string> level{catalog(), "level", "info", "one of three", {.choices = {"debug", "info", "off"}}};
 const pc::Setting<std::vector<std::string>> boards{catalog(), "board", {}, "a list", {.flag = "--board"}};
-const pc::Setting<int> scene{catalog(), "scene", 0, "a flag only", {.flag = "--scene", .min = 0, .max = 1, .config = false}};
+const pc::Setting<int> scene{
+    catalog(), "scene", 0, "a flag only", {.flag = "--scene", .min = 0, .max = 1, .config = false}};
 
 }  // namespace
 

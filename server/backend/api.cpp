@@ -29,8 +29,7 @@ constexpr const char* kPageSecurityPolicy =
     "default-src 'self'; img-src 'self' data:; style-src 'self'; script-src 'self'; frame-ancestors 'none'";
 
 std::int64_t unixNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool validBoardCode(std::string_view code) {
@@ -150,15 +149,17 @@ bool sameSecret(std::string_view a, const std::string& b) {
   return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string escapeForLog(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') out += fmt::format("\\x{:02x}", c);
-    else out += ch;
+    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += ch;
   }
   return out;
 }
@@ -171,8 +172,11 @@ void sendError(HttpResponse& res, int status, const std::string& code, const std
 }
 
 Api::Api(const Config& config, Store& store)
-    : config_(config), store_(store), hasher_(config.argon2, config.maxConcurrentHashes),
-      authLimit_(config.authPerSecond, config.authBurst), requestLimit_(config.requestsPerSecond, config.requestsBurst),
+    : config_(config),
+      store_(store),
+      hasher_(config.argon2, config.maxConcurrentHashes),
+      authLimit_(config.authPerSecond, config.authBurst),
+      requestLimit_(config.requestsPerSecond, config.requestsBurst),
       backoff_(config.loginFreeFailures, config.loginBackoffSeconds, config.loginBackoffMaxSeconds),
       pool_(std::max(2, config.maxConcurrentHashes), kMaxQueuedAuth) {
   if (!config.webRoot.empty()) webRoot_ = std::make_unique<WebRoot>(config.webRoot);
@@ -251,77 +255,83 @@ void Api::route(const HttpRequest& req, Route r, const Finish& finish) {
   HttpResponse res;
   std::string code;
   switch (r) {
-  case Route::Device:
-  case Route::Register:
-  case Route::Login: {
-    if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
-    // Hashing and the session write block: they run on the pool, never on an I/O thread.
-    // The request stays valid until `finish` runs.
-    const HttpRequest* request = &req;
-    bool queued = pool_.submit([this, request, r, finish] {
-      HttpResponse out;
-      if (r == Route::Device) deviceAuth(*request, out);
-      else if (r == Route::Register) registerPlayer(*request, out);
-      else login(*request, out);
-      finish(std::move(out));
-    });
-    if (queued) return;
-    sendError(res, 503, "BUSY", "too many sign-ins at once; retry later");
-    res.headers.emplace_back("Retry-After", "1");
-    return finish(std::move(res));
-  }
-  case Route::Events:
-    if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
-    return logEvent(req, finish);
-  case Route::Leaderboard:
-  case Route::Rank:
-    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
-    routeOf(req.path, &code);
-    if (r == Route::Leaderboard) leaderboard(req, code, res);
-    else playerRank(req, code, res);
-    return finish(std::move(res));
-  case Route::Health:
-    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
-    health(res);
-    return finish(std::move(res));
-  case Route::Metrics: {
-    // On the public listener /metrics exists only behind its token.
-    if (config_.metricsToken.empty()) {
-      sendError(res, 404, "NOT_FOUND", "no such route");
+    case Route::Device:
+    case Route::Register:
+    case Route::Login: {
+      if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
+      // Hashing and the session write block: they run on the pool, never on an I/O thread.
+      // The request stays valid until `finish` runs.
+      const HttpRequest* request = &req;
+      bool queued = pool_.submit([this, request, r, finish] {
+        HttpResponse out;
+        if (r == Route::Device)
+          deviceAuth(*request, out);
+        else if (r == Route::Register)
+          registerPlayer(*request, out);
+        else
+          login(*request, out);
+        finish(std::move(out));
+      });
+      if (queued) return;
+      sendError(res, 503, "BUSY", "too many sign-ins at once; retry later");
+      res.headers.emplace_back("Retry-After", "1");
       return finish(std::move(res));
     }
-    std::string_view header = req.header("Authorization");
-    if (header.substr(0, 7) != "Bearer " || !sameSecret(header.substr(7), config_.metricsToken)) {
-      sendError(res, 401, "NOT_AUTHENTICATED", "/metrics needs its Bearer token");
+    case Route::Events:
+      if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
+      return logEvent(req, finish);
+    case Route::Leaderboard:
+    case Route::Rank:
+      if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+      routeOf(req.path, &code);
+      if (r == Route::Leaderboard)
+        leaderboard(req, code, res);
+      else
+        playerRank(req, code, res);
+      return finish(std::move(res));
+    case Route::Health:
+      if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+      health(res);
+      return finish(std::move(res));
+    case Route::Metrics: {
+      // On the public listener /metrics exists only behind its token.
+      if (config_.metricsToken.empty()) {
+        sendError(res, 404, "NOT_FOUND", "no such route");
+        return finish(std::move(res));
+      }
+      std::string_view header = req.header("Authorization");
+      if (header.substr(0, 7) != "Bearer " || !sameSecret(header.substr(7), config_.metricsToken)) {
+        sendError(res, 401, "NOT_AUTHENTICATED", "/metrics needs its Bearer token");
+        return finish(std::move(res));
+      }
+      if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+      metrics(res);
       return finish(std::move(res));
     }
-    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
-    metrics(res);
-    return finish(std::move(res));
-  }
-  case Route::Page:
-    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
-    page(req, res);
-    return finish(std::move(res));
-  case Route::Play:
-    if (!webRoot_) {
-      sendError(res, 404, "NOT_FOUND", "no browser build is served here");
+    case Route::Page:
+      if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+      page(req, res);
       return finish(std::move(res));
-    }
-    if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
-    webRoot_->serve(req, res);
-    return finish(std::move(res));
-  default:
-    sendError(res, 404, "NOT_FOUND", "no such route");
-    return finish(std::move(res));
+    case Route::Play:
+      if (!webRoot_) {
+        sendError(res, 404, "NOT_FOUND", "no browser build is served here");
+        return finish(std::move(res));
+      }
+      if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
+      webRoot_->serve(req, res);
+      return finish(std::move(res));
+    default: sendError(res, 404, "NOT_FOUND", "no such route"); return finish(std::move(res));
   }
 }
 
 void Api::MetricsHandler::handle(const HttpRequest& req, HttpDone done) {
   HttpResponse res;
-  if (req.path == "/metrics" && isGet(req)) api_.metrics(res);
-  else if (req.path == "/healthz" && isGet(req)) api_.health(res);
-  else sendError(res, 404, "NOT_FOUND", "this listener serves /metrics and /healthz");
+  if (req.path == "/metrics" && isGet(req))
+    api_.metrics(res);
+  else if (req.path == "/healthz" && isGet(req))
+    api_.health(res);
+  else
+    sendError(res, 404, "NOT_FOUND", "this listener serves /metrics and /healthz");
   res.headOnly = req.method == "HEAD";
   done(std::move(res));
 }
@@ -329,10 +339,10 @@ void Api::MetricsHandler::handle(const HttpRequest& req, HttpDone done) {
 HttpResponse Api::refusal(const HttpRequest&, int status) {
   HttpResponse res;
   switch (status) {
-  case 413: sendError(res, 413, "BODY_TOO_LARGE", "the request body is too large"); break;
-  case 431: sendError(res, 431, "HEADERS_TOO_LARGE", "the request has too many or too large header fields"); break;
-  case 503: sendError(res, 503, "UNAVAILABLE", "the server cannot take this request now"); break;
-  default: sendError(res, 400, "BAD_REQUEST", "the request is not valid HTTP/1.1"); break;
+    case 413: sendError(res, 413, "BODY_TOO_LARGE", "the request body is too large"); break;
+    case 431: sendError(res, 431, "HEADERS_TOO_LARGE", "the request has too many or too large header fields"); break;
+    case 503: sendError(res, 503, "UNAVAILABLE", "the server cannot take this request now"); break;
+    default: sendError(res, 400, "BAD_REQUEST", "the request is not valid HTTP/1.1"); break;
   }
   return res;
 }
@@ -342,8 +352,9 @@ void Api::answered(const HttpRequest& req, const HttpResponse& res, double secon
   // Paths only: tokens travel in headers and bodies, which are never logged. The path is the
   // client's text: escaped, so it cannot forge a line.
   if (config_.accessLog)
-    pc::processLog().info("access", fmt::format("{} {} \"{}\" {} {:.3f}ms", clientAddress(req), escapeForLog(req.method),
-                                                escapeForLog(req.path), res.status, seconds * 1e3));
+    pc::processLog().info("access",
+                          fmt::format("{} {} \"{}\" {} {:.3f}ms", clientAddress(req), escapeForLog(req.method),
+                                      escapeForLog(req.path), res.status, seconds * 1e3));
 }
 
 void Api::issueSession(HttpResponse& res, std::optional<std::int64_t> userId, const std::string& userName,
@@ -374,8 +385,8 @@ void Api::registerPlayer(const HttpRequest& req, HttpResponse& res) {
   if (auto e = parseObject(req.body, body)) return sendInputError(res, *e);
   if (auto e = readName(body, "displayName", kMaxNameBytes, displayName)) return sendInputError(res, *e);
   if (auto e = readName(body, "userName", kMaxNameBytes, userName)) return sendInputError(res, *e);
-  if (auto e = readSecret(body, "password", static_cast<size_t>(config_.minPasswordLength), kMaxPasswordBytes,
-                          password))
+  if (auto e =
+          readSecret(body, "password", static_cast<size_t>(config_.minPasswordLength), kMaxPasswordBytes, password))
     return sendInputError(res, *e);
   auto existing = store_.findUser(userName);
   if (!existing.ok()) return storeFailed(res, "looking up a player", existing.error);
@@ -451,7 +462,8 @@ void Api::logEvent(const HttpRequest& req, const Finish& finish) {
   json body;
   std::string eventKey;
   if (auto e = parseObject(req.body, body)) return sendInputError(res, *e), finish(std::move(res));
-  if (auto e = readName(body, "eventKey", kMaxNameBytes, eventKey)) return sendInputError(res, *e), finish(std::move(res));
+  if (auto e = readName(body, "eventKey", kMaxNameBytes, eventKey))
+    return sendInputError(res, *e), finish(std::move(res));
   auto attrs = body.find("attributes");
   if (attrs == body.end() || !attrs->is_object() || attrs->size() > kMaxAttributes)
     return fail(400, "INVALID_FIELD", "attributes must be an object of at most 16 values", "attributes");
@@ -570,36 +582,43 @@ void Api::health(HttpResponse& res) {
   // Reads may still work while every write fails (a full disk): that is no healthy backend.
   std::string failure = store_.writeFailure();
   if (!failure.empty())
-    return sendJson(res, 503, {{"status", "degraded"}, {"available", false}, {"writes", false},
-                               {"message", "writes are failing: " + failure}});
+    return sendJson(res, 503,
+                    {{"status", "degraded"},
+                     {"available", false},
+                     {"writes", false},
+                     {"message", "writes are failing: " + failure}});
   sendJson(res, 200, {{"status", "ok"}, {"available", true}});
 }
 
 void Api::metrics(HttpResponse& res) {
-  std::string extra = "# HELP plumecross_backend_leaderboard_players Players holding a value on a board.\n"
-                      "# TYPE plumecross_backend_leaderboard_players gauge\n";
+  std::string extra =
+      "# HELP plumecross_backend_leaderboard_players Players holding a value on a board.\n"
+      "# TYPE plumecross_backend_leaderboard_players gauge\n";
   for (const auto& b : config_.boards)
     extra += fmt::format("plumecross_backend_leaderboard_players{{board=\"{}\"}} {}\n", b.shortCode,
                          store_.boardSize(b.shortCode));
-  extra += "# HELP plumecross_backend_login_backoff_accounts Accounts waiting after failed sign-ins.\n"
-           "# TYPE plumecross_backend_login_backoff_accounts gauge\n";
+  extra +=
+      "# HELP plumecross_backend_login_backoff_accounts Accounts waiting after failed sign-ins.\n"
+      "# TYPE plumecross_backend_login_backoff_accounts gauge\n";
   extra += fmt::format("plumecross_backend_login_backoff_accounts {}\n", backoff_.waiting(Clock::now()));
-  extra += fmt::format("# HELP plumecross_backend_write_failing 1 while the database refuses writes.\n"
-                       "# TYPE plumecross_backend_write_failing gauge\nplumecross_backend_write_failing {}\n",
-                       store_.writeFailure().empty() ? 0 : 1);
+  extra += fmt::format(
+      "# HELP plumecross_backend_write_failing 1 while the database refuses writes.\n"
+      "# TYPE plumecross_backend_write_failing gauge\nplumecross_backend_write_failing {}\n",
+      store_.writeFailure().empty() ? 0 : 1);
   if (connectionStats_) {
     HttpStats s = connectionStats_();
-    extra += fmt::format("# HELP plumecross_backend_connections_open Open HTTP connections.\n"
-                         "# TYPE plumecross_backend_connections_open gauge\n"
-                         "plumecross_backend_connections_open {}\n"
-                         "# HELP plumecross_backend_connections_total Connections by what became of them.\n"
-                         "# TYPE plumecross_backend_connections_total counter\n"
-                         "plumecross_backend_connections_total{{event=\"accepted\"}} {}\n"
-                         "plumecross_backend_connections_total{{event=\"refused_by_cap\"}} {}\n"
-                         "plumecross_backend_connections_total{{event=\"timed_out\"}} {}\n"
-                         "plumecross_backend_connections_total{{event=\"headers_too_large\"}} {}\n"
-                         "plumecross_backend_connections_total{{event=\"body_too_large\"}} {}\n",
-                         s.open, s.accepted, s.refused, s.timedOut, s.headerTooLarge, s.bodyTooLarge);
+    extra += fmt::format(
+        "# HELP plumecross_backend_connections_open Open HTTP connections.\n"
+        "# TYPE plumecross_backend_connections_open gauge\n"
+        "plumecross_backend_connections_open {}\n"
+        "# HELP plumecross_backend_connections_total Connections by what became of them.\n"
+        "# TYPE plumecross_backend_connections_total counter\n"
+        "plumecross_backend_connections_total{{event=\"accepted\"}} {}\n"
+        "plumecross_backend_connections_total{{event=\"refused_by_cap\"}} {}\n"
+        "plumecross_backend_connections_total{{event=\"timed_out\"}} {}\n"
+        "plumecross_backend_connections_total{{event=\"headers_too_large\"}} {}\n"
+        "plumecross_backend_connections_total{{event=\"body_too_large\"}} {}\n",
+        s.open, s.accepted, s.refused, s.timedOut, s.headerTooLarge, s.bodyTooLarge);
   }
   res.contentType = "text/plain; version=0.0.4";
   res.body = metrics_.render(extra);
@@ -614,4 +633,4 @@ void Api::page(const HttpRequest& req, HttpResponse& res) {
                  {"Cache-Control", "no-cache"}};
 }
 
-} // namespace backend
+}  // namespace backend

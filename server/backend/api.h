@@ -23,7 +23,7 @@
 namespace backend {
 
 class Api final : public HttpHandler {
-public:
+ public:
   Api(const Config& config, Store& store);
   ~Api() override;
 
@@ -38,7 +38,7 @@ public:
   // The address a request counts against: the TCP peer, or what a trusted proxy says.
   std::string clientAddress(const HttpRequest& request) const;
 
-private:
+ private:
   using Finish = std::function<void(HttpResponse)>;
   void route(const HttpRequest& req, Route route, const Finish& finish);
   void deviceAuth(const HttpRequest& req, HttpResponse& res);
@@ -56,13 +56,13 @@ private:
   const BoardConfig* board(const std::string& shortCode) const;
 
   class MetricsHandler final : public HttpHandler {
-  public:
+   public:
     explicit MetricsHandler(Api& api) : api_(api) {}
     void handle(const HttpRequest& request, HttpDone done) override;
     HttpResponse refusal(const HttpRequest& request, int status) override { return api_.refusal(request, status); }
     void answered(const HttpRequest&, const HttpResponse&, double) override {}
 
-  private:
+   private:
     Api& api_;
   };
 
@@ -96,4 +96,4 @@ void sendError(HttpResponse& res, int status, const std::string& code, const std
 // `text` with every byte outside printable ASCII (and quotes, backslashes) as \xHH: safe to log.
 std::string escapeForLog(std::string_view text);
 
-} // namespace backend
+}  // namespace backend

@@ -16,53 +16,78 @@ pc::SettingCatalog& catalog() {
 }
 
 // The command line's own flags.
-const Setting<Text> configFile{catalog(), "config", "", "reads settings from FILE first; flags override it",
+const Setting<Text> configFile{catalog(),
+                               "config",
+                               "",
+                               "reads settings from FILE first; flags override it",
                                {.flag = "--config", .arg = "FILE", .config = false}};
-const Setting<bool> help{catalog(), "help", false, "prints the settings and exits",
-                         {.flag = "--help", .alias = "-h", .config = false}};
-const Setting<bool> printTable{catalog(), "print-settings-table", false,
+const Setting<bool> help{
+    catalog(), "help", false, "prints the settings and exits", {.flag = "--help", .alias = "-h", .config = false}};
+const Setting<bool> printTable{catalog(),
+                               "print-settings-table",
+                               false,
                                "prints the settings as a Markdown table (the README's) and exits",
                                {.flag = "--print-settings-table", .config = false}};
 
 // The settings, in the order --help and the README list them.
 const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
-const Setting<int> port{catalog(), "port", 8090, "TCP port; 0 picks a free one (printed on stderr)",
-                        {.min = 0, .max = 65535}};
+const Setting<int> port{
+    catalog(), "port", 8090, "TCP port; 0 picks a free one (printed on stderr)", {.min = 0, .max = 65535}};
 const Setting<Text> database{catalog(), "database", "sqlite:plumecross-backend.db",
                              "`sqlite:PATH` or a `postgresql://` URL"};
-const Setting<Text> sqliteSync{catalog(), "sqlite-sync", "full",
+const Setting<Text> sqliteSync{catalog(),
+                               "sqlite-sync",
+                               "full",
                                "`full`: each commit is on disk before it is acknowledged (survives power loss); "
                                "`normal`: commits survive crashes and stops but not power loss, with a shorter write "
                                "latency tail",
                                {.choices = {"full", "normal"}}};
-const Setting<int> readConnections{catalog(), "read-connections", 4, "database connections for reads",
-                                   {.min = 1, .max = 256}};
-const Setting<Text> rankSource{catalog(), "rank-source", "memory",
+const Setting<int> readConnections{
+    catalog(), "read-connections", 4, "database connections for reads", {.min = 1, .max = 256}};
+const Setting<Text> rankSource{catalog(),
+                               "rank-source",
+                               "memory",
                                "`memory`: in-process order-statistic index; `database`: `COUNT` (for several "
                                "backend processes on one PostgreSQL)",
                                {.choices = {"memory", "database"}}};
 const Setting<Text> tlsCert{catalog(), "tls-cert", "", "PEM certificate chain; with `tls-key`, serves HTTPS"};
 const Setting<Text> tlsKey{catalog(), "tls-key", "", "PEM private key of `tls-cert`"};
-const Setting<int> threads{catalog(), "threads", 0, "I/O threads serving every connection; 0: one per core the "
-                           "process may run on (taskset, cgroups)", {.min = 0, .max = 1024}};
-const Setting<int> keepAlive{catalog(), "keep-alive-seconds", 5, "how long an idle connection waits for its next request",
+const Setting<int> threads{catalog(),
+                           "threads",
+                           0,
+                           "I/O threads serving every connection; 0: one per core the "
+                           "process may run on (taskset, cgroups)",
+                           {.min = 0, .max = 1024}};
+const Setting<int> keepAlive{catalog(),
+                             "keep-alive-seconds",
+                             5,
+                             "how long an idle connection waits for its next request",
                              {.min = 1, .max = 3600}};
-const Setting<double> headerTimeout{catalog(), "header-timeout-seconds", 10,
-                                    "time a request head may take, from its first byte", {.min = 0.05, .max = 3600}};
-const Setting<double> bodyTimeout{catalog(), "body-timeout-seconds", 10, "time a request body may take after the head",
-                                  {.min = 0.05, .max = 3600}};
-const Setting<int> maxBody{catalog(), "max-body-bytes", 16384,
+const Setting<double> headerTimeout{catalog(),
+                                    "header-timeout-seconds",
+                                    10,
+                                    "time a request head may take, from its first byte",
+                                    {.min = 0.05, .max = 3600}};
+const Setting<double> bodyTimeout{
+    catalog(), "body-timeout-seconds", 10, "time a request body may take after the head", {.min = 0.05, .max = 3600}};
+const Setting<int> maxBody{catalog(),
+                           "max-body-bytes",
+                           16384,
                            "largest request body, in any transfer encoding (413 and close beyond)",
                            {.min = 64, .max = 1 << 24}};
-const Setting<int> maxHeaderBytes{catalog(), "max-header-bytes", 8192, "largest request head (431 and close beyond)",
-                                  {.min = 1024, .max = 1 << 20}};
-const Setting<int> maxHeaderCount{catalog(), "max-header-count", 64, "most header fields in a request (431 beyond)",
-                                  {.min = 8, .max = 10000}};
-const Setting<int> maxConnections{catalog(), "max-connections", 10000,
+const Setting<int> maxHeaderBytes{
+    catalog(), "max-header-bytes", 8192, "largest request head (431 and close beyond)", {.min = 1024, .max = 1 << 20}};
+const Setting<int> maxHeaderCount{
+    catalog(), "max-header-count", 64, "most header fields in a request (431 beyond)", {.min = 8, .max = 10000}};
+const Setting<int> maxConnections{catalog(),
+                                  "max-connections",
+                                  10000,
                                   "open connections in all; more are answered 503 and closed (mind the open-file "
                                   "limit, which the backend raises to its hard limit)",
                                   {.min = 1, .max = 1000000}};
-const Setting<int> maxPerAddress{catalog(), "max-connections-per-address", 256,
+const Setting<int> maxPerAddress{catalog(),
+                                 "max-connections-per-address",
+                                 256,
                                  "open connections from one client address (a trusted proxy is exempt)",
                                  {.min = 1, .max = 1000000}};
 const Setting<Text> proxyHeader{catalog(), "proxy-header", "",
@@ -70,58 +95,81 @@ const Setting<Text> proxyHeader{catalog(), "proxy-header", "",
                                 "empty: the TCP peer is the client"};
 const Setting<Text> trustedProxies{catalog(), "trusted-proxies", "127.0.0.1,::1",
                                    "comma-separated proxy addresses whose `proxy-header` is believed"};
-const Setting<int> maxEntries{catalog(), "max-entry-count", 1000, "most entries one leaderboard request returns",
-                              {.min = 1, .max = 100000}};
-const Setting<long long> maxScore{catalog(), "max-score", 100'000'000,
+const Setting<int> maxEntries{
+    catalog(), "max-entry-count", 1000, "most entries one leaderboard request returns", {.min = 1, .max = 100000}};
+const Setting<long long> maxScore{catalog(),
+                                  "max-score",
+                                  100'000'000,
                                   "highest value an event may carry: a race's distance score (distance times the "
                                   "multiplier, at most 31) stays far below it",
                                   {.min = 0, .max = 1e15}};
-const Setting<int> minPassword{catalog(), "min-password-length", 8, "shortest password a registration accepts",
-                               {.min = 1, .max = 256}};
-const Setting<long long> sessionSeconds{catalog(), "session-seconds", 2592000,
-                                        "lifetime of a sign-in token (30 days)", {.min = 60, .max = 1e12}};
-const Setting<int> argonIterations{catalog(), "argon2-iterations", 2, "Argon2id time cost (the tests use 1)",
-                                   {.min = 1, .max = 100}};
-const Setting<int> argonMemory{catalog(), "argon2-memory-kib", 19456,
-                               "Argon2id memory in KiB (OWASP's minimum; the tests use 64)", {.min = 8, .max = 4 << 20}};
+const Setting<int> minPassword{
+    catalog(), "min-password-length", 8, "shortest password a registration accepts", {.min = 1, .max = 256}};
+const Setting<long long> sessionSeconds{
+    catalog(), "session-seconds", 2592000, "lifetime of a sign-in token (30 days)", {.min = 60, .max = 1e12}};
+const Setting<int> argonIterations{
+    catalog(), "argon2-iterations", 2, "Argon2id time cost (the tests use 1)", {.min = 1, .max = 100}};
+const Setting<int> argonMemory{catalog(),
+                               "argon2-memory-kib",
+                               19456,
+                               "Argon2id memory in KiB (OWASP's minimum; the tests use 64)",
+                               {.min = 8, .max = 4 << 20}};
 const Setting<int> argonLanes{catalog(), "argon2-parallelism", 1, "Argon2id lanes", {.min = 1, .max = 16}};
-const Setting<int> maxHashes{catalog(), "max-concurrent-hashes", 4,
+const Setting<int> maxHashes{catalog(),
+                             "max-concurrent-hashes",
+                             4,
                              "password hashes computed at once (bounds memory under a sign-in flood)",
                              {.min = 1, .max = 1024}};
-const Setting<double> authRate{catalog(), "auth-rate", 1,
+const Setting<double> authRate{catalog(),
+                               "auth-rate",
+                               1,
                                "sign-in, registration and device requests per second per client address (0: off)",
                                {.min = 0}};
 const Setting<double> authBurst{catalog(), "auth-burst", 20, "such requests a client may send at once", {.min = 1}};
-const Setting<double> requestRate{catalog(), "request-rate", 50,
-                                  "every other request per second per client address (0: off)", {.min = 0}};
-const Setting<double> requestBurst{catalog(), "request-burst", 200, "other requests a client may send at once",
-                                   {.min = 1}};
-const Setting<int> loginFree{catalog(), "login-free-failures", 5,
+const Setting<double> requestRate{
+    catalog(), "request-rate", 50, "every other request per second per client address (0: off)", {.min = 0}};
+const Setting<double> requestBurst{
+    catalog(), "request-burst", 200, "other requests a client may send at once", {.min = 1}};
+const Setting<int> loginFree{catalog(),
+                             "login-free-failures",
+                             5,
                              "failed sign-ins of one account (from any address) before it must wait; -1: never",
                              {.min = -1, .max = 1000}};
-const Setting<double> loginBackoff{catalog(), "login-backoff-seconds", 1,
-                                   "the first wait, doubled with every further failure", {.min = 0.01, .max = 86400}};
-const Setting<double> loginBackoffMax{catalog(), "login-backoff-max-seconds", 300, "the longest wait",
-                                      {.min = 0.01, .max = 86400}};
+const Setting<double> loginBackoff{catalog(),
+                                   "login-backoff-seconds",
+                                   1,
+                                   "the first wait, doubled with every further failure",
+                                   {.min = 0.01, .max = 86400}};
+const Setting<double> loginBackoffMax{
+    catalog(), "login-backoff-max-seconds", 300, "the longest wait", {.min = 0.01, .max = 86400}};
 const Setting<Text> corsOrigins{catalog(), "cors-origins", "",
                                 "comma-separated browser origins allowed to call the API (`*`: any), for the web "
                                 "build when it is served elsewhere"};
 const Setting<Text> webRoot{catalog(), "web-root", "",
                             "folder of the browser build, served under `/play/` and linked from `/`; empty: none"};
 const Setting<Text> metricsBind{catalog(), "metrics-bind", "127.0.0.1", "address of the `/metrics` listener"};
-const Setting<int> metricsPort{catalog(), "metrics-port", 8091,
+const Setting<int> metricsPort{catalog(),
+                               "metrics-port",
+                               8091,
                                "port of the `/metrics` listener (it also answers `/healthz`); 0 picks one, -1: none",
                                {.min = -1, .max = 65535}};
-const Setting<Text> metricsToken{catalog(), "metrics-token", "",
+const Setting<Text> metricsToken{catalog(),
+                                 "metrics-token",
+                                 "",
                                  "when set, `/metrics` on the public listener answers to `Authorization: Bearer "
                                  "TOKEN`; empty: it is not there",
                                  {.secret = true}};
-const Setting<Text> logLevel{catalog(), "log-level", "info", "lowest level of the lines logged on stderr",
+const Setting<Text> logLevel{catalog(),
+                             "log-level",
+                             "info",
+                             "lowest level of the lines logged on stderr",
                              {.choices = {"debug", "info", "warn", "error", "off"}}};
 const Setting<bool> accessLog{catalog(), "access-log", false,
                               "one log line per request (address, method, path, status, time; never bodies or "
                               "tokens; the client's text escaped)"};
-const Setting<std::vector<std::string>> board{catalog(), "board", {},
+const Setting<std::vector<std::string>> board{catalog(),
+                                              "board",
+                                              {},
                                               "`SHORT_CODE EVENT_KEY ATTRIBUTE best|latest`: adds a board or redefines "
                                               "one (repeatable)"};
 
@@ -142,9 +190,12 @@ bool addBoard(Config& c, const std::string& v) {
   BoardConfig b;
   std::string mode;
   if (!(in >> b.shortCode >> b.eventKey >> b.attribute >> mode) || !(in >> std::ws).eof()) return false;
-  if (mode == "best") b.mode = ScoreMode::Best;
-  else if (mode == "latest") b.mode = ScoreMode::Latest;
-  else return false;
+  if (mode == "best")
+    b.mode = ScoreMode::Best;
+  else if (mode == "latest")
+    b.mode = ScoreMode::Latest;
+  else
+    return false;
   for (auto& existing : c.boards)
     if (existing.shortCode == b.shortCode) {
       existing = b;
@@ -224,7 +275,7 @@ bool loadFile(pc::SettingValues& values, const std::string& path, std::string& e
   return true;
 }
 
-} // namespace
+}  // namespace
 
 Config::Config() {
   std::string ignored;
@@ -254,4 +305,4 @@ bool parseArgs(Config& config, int argc, const char* const* argv, CommandLine& c
 
 std::string settingsHelp() { return catalog().flagHelp(); }
 
-} // namespace backend
+}  // namespace backend

@@ -17,7 +17,7 @@ int hexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-} // namespace
+}  // namespace
 
 bool percentDecode(std::string_view text, std::string& out) {
   out.clear();
@@ -54,4 +54,4 @@ std::optional<std::string> queryValue(std::string_view query, std::string_view n
   return std::nullopt;
 }
 
-} // namespace backend
+}  // namespace backend

@@ -37,13 +37,14 @@ constexpr int kListenBacklog = 4096;
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 1 << 20;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-constexpr std::string_view kBusyBody = R"({"error":{"code":"TOO_MANY_CONNECTIONS","message":"too many open connections"}})";
+constexpr std::string_view kBusyBody =
+    R"({"error":{"code":"TOO_MANY_CONNECTIONS","message":"too many open connections"}})";
 
 // The answer written (best effort) to a connection refused by a cap, before it is closed.
 const std::string& busyAnswer() {
-  static const std::string answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(kBusyBody.size()) + "\r\nConnection: close\r\nRetry-After: 1\r\n\r\n" +
-                                    std::string(kBusyBody);
+  static const std::string answer =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
+      std::to_string(kBusyBody.size()) + "\r\nConnection: close\r\nRetry-After: 1\r\n\r\n" + std::string(kBusyBody);
   return answer;
 }
 
@@ -52,7 +53,7 @@ std::chrono::steady_clock::duration seconds(double s) {
 }
 
 class SessionBase {
-public:
+ public:
   virtual ~SessionBase() = default;
   // Closes the connection when it waits for a request; a busy one closes after its answer.
   virtual void stopIfIdle() = 0;
@@ -96,7 +97,7 @@ struct Listener {
   asio::steady_timer retry;
 };
 
-} // namespace
+}  // namespace
 
 struct HttpServer::Impl {
   HttpLimits limits;
@@ -122,22 +123,23 @@ namespace {
 
 // Holds a connection's place in the caps until the session ends.
 class Admission {
-public:
+ public:
   Admission(HttpServer::Impl& impl, std::string address) : impl_(impl), address_(std::move(address)) {}
   ~Admission() { impl_.release(address_); }
   const std::string& address() const { return address_; }
 
-private:
+ private:
   HttpServer::Impl& impl_;
   std::string address_;
 };
 
 template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
-public:
+ public:
   static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
-  Session(Stream stream, HttpServer::Impl& impl, Worker& worker, HttpHandler& handler, std::unique_ptr<Admission> admission)
+  Session(Stream stream, HttpServer::Impl& impl, Worker& worker, HttpHandler& handler,
+          std::unique_ptr<Admission> admission)
       : stream_(std::move(stream)), impl_(impl), worker_(worker), handler_(handler), admission_(std::move(admission)) {}
 
   ~Session() override {
@@ -177,7 +179,7 @@ public:
     lowest().socket().cancel(ignored);
   }
 
-private:
+ private:
   beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
 
   void setDeadline(double secondsFromNow) {
@@ -216,9 +218,8 @@ private:
     parser_->header_limit(static_cast<std::uint32_t>(impl_.limits.maxHeaderBytes));
     parser_->body_limit(impl_.limits.maxBodyBytes);
     setDeadline(impl_.limits.headerSeconds);
-    http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
-      self->onHead(ec);
-    });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHead(ec); });
   }
 
   void fillStartLine() {
@@ -252,7 +253,8 @@ private:
       return refuse(431);
     }
     request_.headers.reserve(count);
-    for (const auto& field : msg) request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    for (const auto& field : msg)
+      request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     // A declared length beyond the limit is refused before a byte of it is read.
     if (auto length = parser_->content_length(); length && *length > impl_.limits.maxBodyBytes) {
       impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
@@ -272,16 +274,15 @@ private:
   }
 
   void readBody() {
-    http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code ec, std::size_t) {
-      self->onBody(ec);
-    });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = this->shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
   }
 
   void failedRead(const error_code& ec) {
     timedOutIf(ec);
     // Malformed HTTP gets an answer; a peer that went away or ran out of time does not.
-    if (ec.category() == http::make_error_code(http::error::bad_method).category() && ec != http::error::end_of_stream &&
-        ec != http::error::partial_message)
+    if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+        ec != http::error::end_of_stream && ec != http::error::partial_message)
       return refuse(400);
   }
 
@@ -337,8 +338,10 @@ private:
       head_ += std::to_string(response.body.size());
       head_ += "\r\n";
     }
-    if (!keep) head_ += "Connection: close\r\n";
-    else if (http10_) head_ += "Connection: keep-alive\r\n";
+    if (!keep)
+      head_ += "Connection: close\r\n";
+    else if (http10_)
+      head_ += "Connection: keep-alive\r\n";
     head_ += "\r\n";
     body_ = (bodyless || response.headOnly) ? std::string() : std::move(response.body);
     response.body.clear();
@@ -401,7 +404,7 @@ private:
   std::size_t lingered_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 bool HttpServer::Impl::admit(const std::string& address) {
   std::lock_guard lock(countMutex);
@@ -575,4 +578,4 @@ HttpStats HttpServer::stats() const {
   return out;
 }
 
-} // namespace backend
+}  // namespace backend

@@ -20,14 +20,14 @@ using HttpClock = std::chrono::steady_clock;
 
 struct HttpRequest {
   std::string method;
-  std::string target; // as sent: path and query
-  std::string path;   // the target up to '?', still percent-encoded
-  std::string query;  // after '?', without it
+  std::string target;  // as sent: path and query
+  std::string path;    // the target up to '?', still percent-encoded
+  std::string query;   // after '?', without it
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::string peer; // the TCP peer's address
+  std::string peer;  // the TCP peer's address
   bool keepAlive = true;
-  HttpClock::time_point start; // when the head had arrived
+  HttpClock::time_point start;  // when the head had arrived
   // The first header of that name (case-insensitive), or "".
   std::string_view header(std::string_view name) const;
 };
@@ -37,7 +37,7 @@ struct HttpResponse {
   std::string contentType;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
-  bool close = false; // close the connection after this answer
+  bool close = false;  // close the connection after this answer
   // A HEAD-style answer: headers (with the body's length) but no body bytes.
   bool headOnly = false;
 };
@@ -47,7 +47,7 @@ using HttpDone = std::function<void(HttpResponse)>;
 // What a listener serves. `handle` may answer at once or later, from any thread, exactly once;
 // `request` stays valid until `done` is called.
 class HttpHandler {
-public:
+ public:
   virtual ~HttpHandler() = default;
   virtual void handle(const HttpRequest& request, HttpDone done) = 0;
   // The answer to a request the server refused itself (400, 413, 431, 503); `request` holds
@@ -67,22 +67,22 @@ struct HttpLimits {
   double writeSeconds = 10;     // writing one answer
   int maxConnections = 10000;
   int maxConnectionsPerAddress = 256;
-  std::vector<std::string> uncappedAddresses; // peers the per-address cap skips (trusted proxies)
+  std::vector<std::string> uncappedAddresses;  // peers the per-address cap skips (trusted proxies)
 };
 
 struct HttpStats {
-  std::uint64_t open = 0;          // connections open now
-  std::uint64_t accepted = 0;      // connections accepted in all
-  std::uint64_t refused = 0;       // connections closed at once by a connection cap
-  std::uint64_t timedOut = 0;      // connections closed by a deadline
+  std::uint64_t open = 0;      // connections open now
+  std::uint64_t accepted = 0;  // connections accepted in all
+  std::uint64_t refused = 0;   // connections closed at once by a connection cap
+  std::uint64_t timedOut = 0;  // connections closed by a deadline
   std::uint64_t headerTooLarge = 0;
   std::uint64_t bodyTooLarge = 0;
 };
 
 class HttpServer {
-public:
+ public:
   explicit HttpServer(int ioThreads, HttpLimits limits);
-  ~HttpServer(); // stops if running
+  ~HttpServer();  // stops if running
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
@@ -96,9 +96,9 @@ public:
   void stop(std::chrono::milliseconds grace = std::chrono::milliseconds(15000));
   HttpStats stats() const;
 
-  struct Impl; // the sessions reach it
+  struct Impl;  // the sessions reach it
 
-private:
+ private:
   std::unique_ptr<Impl> impl_;
 };
 
@@ -107,4 +107,4 @@ bool percentDecode(std::string_view text, std::string& out);
 // The value of `name` in a query string (percent-decoded, '+' as space), or empty when absent.
 std::optional<std::string> queryValue(std::string_view query, std::string_view name);
 
-} // namespace backend
+}  // namespace backend

@@ -6,7 +6,9 @@
 namespace backend {
 
 LoginBackoff::LoginBackoff(int freeFailures, double firstSeconds, double maxSeconds, size_t maxAccounts)
-    : freeFailures_(freeFailures), firstSeconds_(firstSeconds), maxSeconds_(std::max(firstSeconds, maxSeconds)),
+    : freeFailures_(freeFailures),
+      firstSeconds_(firstSeconds),
+      maxSeconds_(std::max(firstSeconds, maxSeconds)),
       maxAccounts_(maxAccounts) {}
 
 double LoginBackoff::wait(const std::string& account, Clock::time_point now) {
@@ -56,4 +58,4 @@ void LoginBackoff::sweep(Clock::time_point now) {
   std::erase_if(entries_, [&](const auto& kv) { return kv.second.until <= now; });
 }
 
-} // namespace backend
+}  // namespace backend

@@ -12,7 +12,7 @@
 namespace backend {
 
 class LoginBackoff {
-public:
+ public:
   using Clock = std::chrono::steady_clock;
   // `freeFailures` failures cost nothing; the next waits `firstSeconds`, then twice as long
   // each time, at most `maxSeconds`. `freeFailures` < 0 turns the back-off off.
@@ -24,7 +24,7 @@ public:
   // Accounts waiting now.
   size_t waiting(Clock::time_point now);
 
-private:
+ private:
   struct Entry {
     int failures = 0;
     Clock::time_point until{};
@@ -39,4 +39,4 @@ private:
   std::unordered_map<std::string, Entry> entries_;
 };
 
-} // namespace backend
+}  // namespace backend

@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
   const char* env = std::getenv("PLUMECROSS_LOG");
   log.setLevel(pc::Log::parseLevel(env && *env ? env : config.logLevel, pc::LogLevel::Info));
   if (command.help) {
-    std::printf("usage: plumecross-backend [--config FILE] [--SETTING VALUE]...\n"
-                "Settings (also accepted as `SETTING = VALUE` lines in the config file):\n%s",
-                backend::settingsHelp().c_str());
+    std::printf(
+        "usage: plumecross-backend [--config FILE] [--SETTING VALUE]...\n"
+        "Settings (also accepted as `SETTING = VALUE` lines in the config file):\n%s",
+        backend::settingsHelp().c_str());
     return 0;
   }
   if (command.printSettingsTable) {
@@ -61,8 +62,10 @@ int main(int argc, char** argv) {
   std::string listening =
       fmt::format("listening on {}:{} ({})", config.bind, started.port, config.tlsCert.empty() ? "http" : "https");
   // Scripts and tests read the port from this line, so it appears whatever the level.
-  if (log.enabled(pc::LogLevel::Info)) log.info("plumecross-backend", listening);
-  else std::fprintf(stderr, "plumecross-backend: %s\n", listening.c_str());
+  if (log.enabled(pc::LogLevel::Info))
+    log.info("plumecross-backend", listening);
+  else
+    std::fprintf(stderr, "plumecross-backend: %s\n", listening.c_str());
   int signal = 0;
   sigwait(&signals, &signal);
   log.info("plumecross-backend", fmt::format("signal {}, finishing requests and writes", signal));

@@ -5,11 +5,11 @@
 namespace backend {
 namespace {
 const char* routeName(size_t r) {
-  static const char* names[] = {"device", "register", "login", "events", "leaderboard",
-                                "rank",   "healthz",  "metrics", "page", "play", "other"};
+  static const char* names[] = {"device",  "register", "login", "events", "leaderboard", "rank",
+                                "healthz", "metrics",  "page",  "play",   "other"};
   return names[r];
 }
-} // namespace
+}  // namespace
 
 void Metrics::record(Route route, int status, double seconds) {
   size_t r = static_cast<size_t>(route);
@@ -36,8 +36,8 @@ std::string Metrics::render(const std::string& extra) const {
       auto n = requests_[r][s].load(std::memory_order_relaxed);
       if (n == 0) continue;
       std::string status = s < kStatuses.size() ? std::to_string(kStatuses[s]) : "other";
-      out += fmt::format("plumecross_backend_requests_total{{route=\"{}\",status=\"{}\"}} {}\n", routeName(r),
-                         status, n);
+      out +=
+          fmt::format("plumecross_backend_requests_total{{route=\"{}\",status=\"{}\"}} {}\n", routeName(r), status, n);
     }
   out += "# HELP plumecross_backend_request_seconds Time to answer a request.\n";
   out += "# TYPE plumecross_backend_request_seconds histogram\n";
@@ -46,8 +46,8 @@ std::string Metrics::render(const std::string& extra) const {
     for (size_t b = 0; b <= kBuckets.size(); ++b) {
       cumulative += latency_[r][b].load(std::memory_order_relaxed);
       std::string le = b < kBuckets.size() ? fmt::format("{}", kBuckets[b]) : "+Inf";
-      out += fmt::format("plumecross_backend_request_seconds_bucket{{route=\"{}\",le=\"{}\"}} {}\n", routeName(r),
-                         le, cumulative);
+      out += fmt::format("plumecross_backend_request_seconds_bucket{{route=\"{}\",le=\"{}\"}} {}\n", routeName(r), le,
+                         cumulative);
     }
     out += fmt::format("plumecross_backend_request_seconds_sum{{route=\"{}\"}} {}\n", routeName(r),
                        static_cast<double>(latencySumMicros_[r].load(std::memory_order_relaxed)) / 1e6);
@@ -63,4 +63,4 @@ std::string Metrics::render(const std::string& extra) const {
   return out;
 }
 
-} // namespace backend
+}  // namespace backend

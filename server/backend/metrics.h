@@ -11,7 +11,7 @@ namespace backend {
 enum class Route { Device, Register, Login, Events, Leaderboard, Rank, Health, Metrics, Page, Play, Other, Count };
 
 class Metrics {
-public:
+ public:
   // Counts one answered request.
   void record(Route route, int status, double seconds);
   // Counts one request refused by a rate limit.
@@ -21,9 +21,8 @@ public:
   // The text served at /metrics; `extra` is appended as is (gauges owned by others).
   std::string render(const std::string& extra) const;
 
-private:
-  static constexpr std::array<int, 14> kStatuses{200, 204, 304, 400, 401, 403, 404, 405,
-                                                 409, 413, 429, 431, 500, 503};
+ private:
+  static constexpr std::array<int, 14> kStatuses{200, 204, 304, 400, 401, 403, 404, 405, 409, 413, 429, 431, 500, 503};
   static constexpr std::array<double, 11> kBuckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
                                                    0.05,   0.1,   0.25,   0.5,   1.0};
   static constexpr size_t kRoutes = static_cast<size_t>(Route::Count);
@@ -35,4 +34,4 @@ private:
   std::atomic<std::uint64_t> loginBackedOff_{0};
 };
 
-} // namespace backend
+}  // namespace backend

@@ -18,7 +18,7 @@ struct Slot {
   ~Slot() { sem.release(); }
   std::counting_semaphore<1024>& sem;
 };
-} // namespace
+}  // namespace
 
 PasswordHasher::PasswordHasher(Argon2Params params, int maxConcurrent)
     : params_(params), slots_(std::clamp(maxConcurrent, 1, 1024)) {
@@ -32,8 +32,7 @@ std::string PasswordHasher::hash(const std::string& password) {
   std::vector<char> encoded(length);
   Slot slot(slots_);
   int rc = argon2id_hash_encoded(params_.iterations, params_.memoryKiB, params_.parallelism, password.data(),
-                                 password.size(), salt.data(), salt.size(), kHashBytes, encoded.data(),
-                                 encoded.size());
+                                 password.size(), salt.data(), salt.size(), kHashBytes, encoded.data(), encoded.size());
   if (rc != ARGON2_OK) return {};
   return std::string(encoded.data());
 }
@@ -46,4 +45,4 @@ bool PasswordHasher::verify(const std::string& encoded, const std::string& passw
 
 void PasswordHasher::verifyDummy(const std::string& password) { verify(dummy_, password); }
 
-} // namespace backend
+}  // namespace backend

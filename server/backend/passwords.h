@@ -9,13 +9,13 @@ namespace backend {
 
 // Argon2id cost; a Config carries the argon2-* settings' values.
 struct Argon2Params {
-  std::uint32_t iterations = 0; // time cost
+  std::uint32_t iterations = 0;  // time cost
   std::uint32_t memoryKiB = 0;
   std::uint32_t parallelism = 0;
 };
 
 class PasswordHasher {
-public:
+ public:
   // `maxConcurrent` bounds how many hashes run at once, so sign-in floods cannot exhaust memory.
   PasswordHasher(Argon2Params params, int maxConcurrent);
   // The encoded hash ($argon2id$v=19$m=…) of `password` with a fresh salt; empty on failure.
@@ -25,10 +25,10 @@ public:
   // Spends the same time as a verify, for unknown user names.
   void verifyDummy(const std::string& password);
 
-private:
+ private:
   Argon2Params params_;
   std::counting_semaphore<1024> slots_;
   std::string dummy_;
 };
 
-} // namespace backend
+}  // namespace backend

@@ -18,14 +18,16 @@ std::string numberPlaceholders(const std::string& sql) {
   std::string out;
   int n = 0;
   for (char c : sql) {
-    if (c == '?') out += "$" + std::to_string(++n);
-    else out += c;
+    if (c == '?')
+      out += "$" + std::to_string(++n);
+    else
+      out += c;
   }
   return out;
 }
 
 class PgConnection final : public SqlConnection {
-public:
+ public:
   explicit PgConnection(PGconn* conn) : conn_(conn) {}
   ~PgConnection() override { PQfinish(conn_); }
 
@@ -39,8 +41,7 @@ public:
     return ok;
   }
 
-  bool query(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows,
-             std::string& error) override {
+  bool query(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows, std::string& error) override {
     rows.clear();
     std::vector<std::string> texts(params.size());
     std::vector<const char*> values(params.size(), nullptr);
@@ -53,7 +54,7 @@ public:
       } else if (auto* s = std::get_if<std::string>(&params[i])) {
         values[i] = s->c_str();
       } else {
-        types[i] = 0; // NULL: the server infers the column's type
+        types[i] = 0;  // NULL: the server infers the column's type
       }
     }
     const std::string& name = statementName(sql, types, error);
@@ -61,8 +62,8 @@ public:
       reconnectIfLost();
       return false;
     }
-    PGresult* res = PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr,
-                                   nullptr, 0);
+    PGresult* res =
+        PQexecPrepared(conn_, name.c_str(), static_cast<int>(params.size()), values.data(), nullptr, nullptr, 0);
     ExecStatusType status = PQresultStatus(res);
     bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (!ok) {
@@ -92,7 +93,7 @@ public:
 
   SqlDialect dialect() const override { return SqlDialect::Postgres; }
 
-private:
+ private:
   // A lost connection (server restart, network cut) fails the current call and is re-opened
   // for the next one; prepared statements belong to the old session and are made again.
   void reconnectIfLost() {
@@ -109,8 +110,8 @@ private:
     auto it = names_.find(key);
     if (it != names_.end()) return it->second;
     std::string name = "s" + std::to_string(names_.size());
-    PGresult* res = PQprepare(conn_, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(types.size()),
-                              types.data());
+    PGresult* res =
+        PQprepare(conn_, name.c_str(), numberPlaceholders(sql).c_str(), static_cast<int>(types.size()), types.data());
     bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
     if (!ok) error = PQerrorMessage(conn_);
     PQclear(res);
@@ -122,7 +123,7 @@ private:
   std::unordered_map<std::string, std::string> names_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<SqlConnection> openPostgres(const std::string& url, std::string& error) {
   PGconn* conn = PQconnectdb(url.c_str());
@@ -136,4 +137,4 @@ std::unique_ptr<SqlConnection> openPostgres(const std::string& url, std::string&
   return connection;
 }
 
-} // namespace backend
+}  // namespace backend

@@ -38,4 +38,4 @@ std::int64_t RankIndex::size() const {
   return static_cast<std::int64_t>(values_.size());
 }
 
-} // namespace backend
+}  // namespace backend

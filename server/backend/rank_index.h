@@ -12,7 +12,7 @@
 namespace backend {
 
 class RankIndex {
-public:
+ public:
   // Records `value` as the player's current value, replacing any earlier one.
   void set(std::int64_t userId, std::int64_t value);
   // The player's value, if the board holds one.
@@ -24,7 +24,7 @@ public:
   // Grows with every change of a value: equal versions mean an unchanged board.
   std::uint64_t version() const;
 
-private:
+ private:
   // Keyed by (-value, userId) so a higher value sorts first and every player is one key.
   using Tree = __gnu_pbds::tree<std::pair<std::int64_t, std::int64_t>, __gnu_pbds::null_type,
                                 std::less<std::pair<std::int64_t, std::int64_t>>, __gnu_pbds::rb_tree_tag,
@@ -35,4 +35,4 @@ private:
   std::uint64_t version_ = 0;
 };
 
-} // namespace backend
+}  // namespace backend

@@ -27,4 +27,4 @@ bool RateLimiter::allow(const std::string& client, std::chrono::steady_clock::ti
   return true;
 }
 
-} // namespace backend
+}  // namespace backend

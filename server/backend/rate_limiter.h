@@ -9,13 +9,13 @@
 namespace backend {
 
 class RateLimiter {
-public:
+ public:
   // `perSecond` <= 0 turns the limit off.
   RateLimiter(double perSecond, double burst);
   // Takes one token for `client`; false when its bucket is empty.
   bool allow(const std::string& client, std::chrono::steady_clock::time_point now);
 
-private:
+ private:
   struct Bucket {
     double tokens;
     std::chrono::steady_clock::time_point last;
@@ -26,4 +26,4 @@ private:
   std::chrono::steady_clock::time_point lastSweep_{};
 };
 
-} // namespace backend
+}  // namespace backend

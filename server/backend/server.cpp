@@ -24,7 +24,7 @@ int usableCores() {
 // Holds an exclusive lock beside an SQLite file: the rank index in memory is only right while
 // one backend process writes the file.
 class FileLock {
-public:
+ public:
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -51,11 +51,11 @@ public:
     return true;
   }
 
-private:
+ private:
   int fd_ = -1;
 };
 
-} // namespace
+}  // namespace
 
 struct Server::Impl {
   Config config;
@@ -77,8 +77,8 @@ Server::Started Server::start(const Config& config) {
   s.config = config;
   if (config.tlsCert.empty() != config.tlsKey.empty()) return {0, 0, "tls-cert and tls-key must be given together"};
   std::string error;
-  if (config.database.rfind("sqlite:", 0) == 0 && config.database.size() > 7 && config.rankSource == RankSource::Memory &&
-      !s.lock.lock(config.database.substr(7), error))
+  if (config.database.rfind("sqlite:", 0) == 0 && config.database.size() > 7 &&
+      config.rankSource == RankSource::Memory && !s.lock.lock(config.database.substr(7), error))
     return {0, 0, error};
   s.store = openStore(config.database, config.readConnections, config.rankSource, error, config.sqliteFullSync);
   if (!s.store) return {0, 0, error};
@@ -125,8 +125,8 @@ void Server::stop() {
   Impl& s = *impl_;
   if (!s.running) return;
   // Answers in flight finish (their writes commit first); idle connections close at once.
-  s.http->stop(std::chrono::milliseconds(static_cast<long>(
-      1000 * (s.config.headerTimeoutSeconds + s.config.bodyTimeoutSeconds + 10))));
+  s.http->stop(std::chrono::milliseconds(
+      static_cast<long>(1000 * (s.config.headerTimeoutSeconds + s.config.bodyTimeoutSeconds + 10))));
   s.store->close();
   s.http.reset();
   s.api.reset();
@@ -139,4 +139,4 @@ int Server::port() const { return impl_->port; }
 
 HttpStats Server::connectionStats() const { return impl_->http ? impl_->http->stats() : HttpStats{}; }
 
-} // namespace backend
+}  // namespace backend

@@ -10,15 +10,15 @@
 namespace backend {
 
 class Server {
-public:
+ public:
   struct Started {
-    int port = 0;        // the bound port (the chosen one when config.port is 0)
-    int metricsPort = 0; // the metrics listener's port, 0 when it is off
-    std::string error;   // empty on success
+    int port = 0;         // the bound port (the chosen one when config.port is 0)
+    int metricsPort = 0;  // the metrics listener's port, 0 when it is off
+    std::string error;    // empty on success
   };
 
   Server();
-  ~Server(); // stops the server if it runs
+  ~Server();  // stops the server if it runs
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
@@ -32,9 +32,9 @@ public:
   // Connection counters of the public listener.
   HttpStats connectionStats() const;
 
-private:
+ private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-} // namespace backend
+}  // namespace backend

@@ -11,7 +11,7 @@
 namespace backend {
 
 class SessionCache {
-public:
+ public:
   explicit SessionCache(size_t capacity = 200000) : capacity_(capacity) {}
   std::optional<SessionRecord> find(const std::string& tokenHash) const {
     std::shared_lock lock(mutex_);
@@ -26,10 +26,10 @@ public:
     sessions_[tokenHash] = session;
   }
 
-private:
+ private:
   size_t capacity_;
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::string, SessionRecord> sessions_;
 };
 
-} // namespace backend
+}  // namespace backend

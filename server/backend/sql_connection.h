@@ -18,7 +18,7 @@ enum class SqlDialect { Sqlite, Postgres };
 
 // One database connection, used by one thread at a time.
 class SqlConnection {
-public:
+ public:
   virtual ~SqlConnection() = default;
   // Runs statements that take no parameters (schema, BEGIN, COMMIT); false with `error` set on failure.
   virtual bool exec(const std::string& sql, std::string& error) = 0;
@@ -39,4 +39,4 @@ std::int64_t sqlInt(const SqlValue& v);
 // Reads a text column, "" for NULL.
 std::string sqlText(const SqlValue& v);
 
-} // namespace backend
+}  // namespace backend

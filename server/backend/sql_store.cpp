@@ -82,7 +82,7 @@ const char* kLatestUpsert =
     "ON CONFLICT (board, user_id) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at "
     "WHERE excluded.value <> scores.value RETURNING value";
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<SqlStore> SqlStore::create(const Opener& open, int readConnections, RankSource rankSource,
                                            std::string& error) {
@@ -197,7 +197,7 @@ void SqlStore::writerLoop() {
     {
       std::unique_lock lock(queueMutex_);
       queueReady_.wait(lock, [&] { return !queue_.empty() || closing_; });
-      if (queue_.empty()) return; // closing, and every queued write is done
+      if (queue_.empty()) return;  // closing, and every queued write is done
       while (!queue_.empty() && batch.size() < kMaxBatch) {
         batch.push_back(std::move(queue_.front()));
         queue_.pop_front();
@@ -358,8 +358,8 @@ StoreResult<bool> SqlStore::saveSession(const std::string& tokenHash, const Sess
     SqlParams params{tokenHash, std::monostate{}, std::monostate{}, session.expiresAt};
     if (session.userId) params[1] = *session.userId;
     if (!deviceId.empty()) params[2] = deviceId;
-    if (!c.query("INSERT INTO sessions (token_hash, user_id, device_id, expires_at) VALUES (?, ?, ?, ?)", params,
-                 rows, error))
+    if (!c.query("INSERT INTO sessions (token_hash, user_id, device_id, expires_at) VALUES (?, ?, ?, ?)", params, rows,
+                 error))
       return error;
     result.value = true;
     return std::string();
@@ -390,7 +390,8 @@ StoreResult<bool> SqlStore::submitScore(const std::string& board, std::int64_t u
                                         std::int64_t value, ScoreMode mode, std::int64_t now) {
   std::promise<StoreResult<bool>> done;
   auto result = done.get_future();
-  submitScoreAsync(board, userId, userName, value, mode, now, [&done](StoreResult<bool> r) { done.set_value(std::move(r)); });
+  submitScoreAsync(board, userId, userName, value, mode, now,
+                   [&done](StoreResult<bool> r) { done.set_value(std::move(r)); });
   return result.get();
 }
 
@@ -407,18 +408,19 @@ void SqlStore::submitScoreAsync(const std::string& board, std::int64_t userId, c
   auto changed = std::make_shared<bool>(false);
   const char* sql = mode == ScoreMode::Best ? kBestUpsert : kLatestUpsert;
   auto finish = std::make_shared<std::function<void(StoreResult<bool>)>>(std::move(done));
-  bool queued = enqueue(Write{
-      [=](SqlConnection& c) {
-        std::vector<SqlRow> rows;
-        std::string error;
-        if (!c.query(sql, {board, userId, userName, value, now}, rows, error)) return error;
-        *changed = !rows.empty();
-        return std::string();
-      },
-      [=] {
-        if (idx && *changed) idx->set(userId, value);
-      },
-      [=](const std::string& error) { (*finish)({*changed && error.empty(), error}); }});
+  bool queued = enqueue(Write{[=](SqlConnection& c) {
+                                std::vector<SqlRow> rows;
+                                std::string error;
+                                if (!c.query(sql, {board, userId, userName, value, now}, rows, error)) return error;
+                                *changed = !rows.empty();
+                                return std::string();
+                              },
+                              [=] {
+                                if (idx && *changed) idx->set(userId, value);
+                              },
+                              [=](const std::string& error) {
+                                (*finish)({*changed && error.empty(), error});
+                              }});
   if (!queued) (*finish)({false, kClosed});
 }
 
@@ -435,8 +437,8 @@ StoreResult<std::vector<LeaderboardEntry>> SqlStore::topEntries(const std::strin
   for (size_t i = 0; i < rows.size(); ++i) {
     std::int64_t value = sqlInt(rows[i][1]);
     // Competition ranking from the top: an entry tied with the one before shares its rank.
-    std::int64_t rank = (i > 0 && result.value.back().value == value) ? result.value.back().rank
-                                                                        : static_cast<std::int64_t>(i + 1);
+    std::int64_t rank =
+        (i > 0 && result.value.back().value == value) ? result.value.back().rank : static_cast<std::int64_t>(i + 1);
     result.value.push_back({sqlText(rows[i][0]), rank, value});
   }
   return result;
@@ -464,8 +466,7 @@ StoreResult<std::optional<LeaderboardEntry>> SqlStore::playerEntry(const std::st
     return result;
   std::int64_t value = sqlInt(rows[0][1]);
   std::vector<SqlRow> count;
-  if (!reader->query("SELECT COUNT(*) FROM scores WHERE board = ? AND value > ?", {board, value}, count,
-                     result.error))
+  if (!reader->query("SELECT COUNT(*) FROM scores WHERE board = ? AND value > ?", {board, value}, count, result.error))
     return result;
   result.value = LeaderboardEntry{userName, 1 + sqlInt(count[0][0]), value};
   return result;
@@ -521,8 +522,8 @@ StoreResult<bool> SqlStore::importPlayers(const std::vector<PlayerSeed>& players
   return result;
 }
 
-std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource,
-                                 std::string& error, bool sqliteFullSync) {
+std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource, std::string& error,
+                                 bool sqliteFullSync) {
   SqlStore::Opener open;
   if (url.rfind("sqlite:", 0) == 0) {
     std::string path = url.substr(7);
@@ -540,4 +541,4 @@ std::unique_ptr<Store> openStore(const std::string& url, int readConnections, Ra
   return SqlStore::create(open, readConnections, rankSource, error);
 }
 
-} // namespace backend
+}  // namespace backend

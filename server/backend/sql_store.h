@@ -19,7 +19,7 @@
 namespace backend {
 
 class SqlStore final : public Store {
-public:
+ public:
   using Opener = std::function<std::unique_ptr<SqlConnection>(std::string& error)>;
   // Opens `readConnections` readers and one writer through `open`, creates the schema and
   // loads the rank index.
@@ -37,9 +37,8 @@ public:
   StoreResult<std::optional<SessionRecord>> findSession(const std::string& tokenHash) override;
   StoreResult<bool> submitScore(const std::string& board, std::int64_t userId, const std::string& userName,
                                 std::int64_t value, ScoreMode mode, std::int64_t now) override;
-  void submitScoreAsync(const std::string& board, std::int64_t userId, const std::string& userName,
-                        std::int64_t value, ScoreMode mode, std::int64_t now,
-                        std::function<void(StoreResult<bool>)> done) override;
+  void submitScoreAsync(const std::string& board, std::int64_t userId, const std::string& userName, std::int64_t value,
+                        ScoreMode mode, std::int64_t now, std::function<void(StoreResult<bool>)> done) override;
   std::string writeFailure() override;
   StoreResult<std::vector<LeaderboardEntry>> topEntries(const std::string& board, int count) override;
   StoreResult<std::optional<LeaderboardEntry>> playerEntry(const std::string& board,
@@ -49,7 +48,7 @@ public:
   StoreResult<bool> importPlayers(const std::vector<PlayerSeed>& players, std::int64_t now) override;
   void close() override;
 
-private:
+ private:
   // A write runs inside the writer's transaction; `committed` runs once its transaction is
   // durable, then `finish` with the write's error ("" on success).
   struct Write {
@@ -75,12 +74,13 @@ private:
 
   // A reader borrowed from the pool for one call.
   class Reader {
-  public:
+   public:
     Reader(SqlStore& store);
     ~Reader();
     SqlConnection* operator->() const { return conn_; }
     explicit operator bool() const { return conn_ != nullptr; }
-  private:
+
+   private:
     SqlStore& store_;
     SqlConnection* conn_ = nullptr;
   };
@@ -113,4 +113,4 @@ private:
   std::atomic<bool> closed_{false};
 };
 
-} // namespace backend
+}  // namespace backend

@@ -8,7 +8,7 @@ namespace backend {
 namespace {
 
 class SqliteConnection final : public SqlConnection {
-public:
+ public:
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
   ~SqliteConnection() override {
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -25,8 +25,7 @@ public:
     return true;
   }
 
-  bool query(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows,
-             std::string& error) override {
+  bool query(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows, std::string& error) override {
     rows.clear();
     sqlite3_stmt* stmt = prepared(sql, error);
     if (!stmt) return false;
@@ -47,12 +46,13 @@ public:
       SqlRow row(static_cast<size_t>(columns));
       for (int c = 0; c < columns; ++c) {
         switch (sqlite3_column_type(stmt, c)) {
-        case SQLITE_INTEGER: row[static_cast<size_t>(c)] = sqlite3_column_int64(stmt, c); break;
-        case SQLITE_NULL: break;
-        default: {
-          auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          row[static_cast<size_t>(c)] = std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
-        }
+          case SQLITE_INTEGER: row[static_cast<size_t>(c)] = sqlite3_column_int64(stmt, c); break;
+          case SQLITE_NULL: break;
+          default: {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            row[static_cast<size_t>(c)] =
+                std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
+          }
         }
       }
       rows.push_back(std::move(row));
@@ -66,13 +66,13 @@ public:
 
   SqlDialect dialect() const override { return SqlDialect::Sqlite; }
 
-private:
+ private:
   sqlite3_stmt* prepared(const std::string& sql, std::string& error) {
     auto it = statements_.find(sql);
     if (it != statements_.end()) return it->second;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK) {
       error = sqlite3_errmsg(db_);
       return nullptr;
     }
@@ -84,7 +84,7 @@ private:
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& error, bool fullSync) {
   sqlite3* db = nullptr;
@@ -99,8 +99,9 @@ std::unique_ptr<SqlConnection> openSqlite(const std::string& path, std::string& 
   // FULL makes every acknowledged commit survive a power loss; group commit keeps it cheap.
   // A 32 MiB page cache (lazily filled) keeps the score index of a million players warm, and
   // reads go through a memory map of the file rather than a read call per page.
-  std::string pragmas = std::string("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768; "
-                                    "PRAGMA mmap_size=1073741824; ") +
+  std::string pragmas = std::string(
+                            "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-32768; "
+                            "PRAGMA mmap_size=1073741824; ") +
                         (fullSync ? "PRAGMA synchronous=FULL;" : "PRAGMA synchronous=NORMAL;");
   if (!connection->exec(pragmas, error)) {
     error = "cannot configure SQLite database " + path + ": " + error;
@@ -121,4 +122,4 @@ std::string sqlText(const SqlValue& v) {
   return {};
 }
 
-} // namespace backend
+}  // namespace backend

@@ -29,7 +29,7 @@ struct UserRecord {
 struct SessionRecord {
   std::optional<std::int64_t> userId;
   std::string userName;
-  std::int64_t expiresAt = 0; // unix seconds
+  std::int64_t expiresAt = 0;  // unix seconds
 };
 
 struct LeaderboardEntry {
@@ -49,7 +49,7 @@ struct PlayerSeed {
 };
 
 class Store {
-public:
+ public:
   virtual ~Store() = default;
   // True while the database answers.
   virtual bool healthy() = 0;
@@ -99,7 +99,7 @@ enum class RankSource { Memory, Database };
 
 // Opens the store named by a URL: `sqlite:PATH` or `postgresql://…`.
 // `sqliteFullSync`: see openSqlite (ignored for PostgreSQL, whose own settings decide).
-std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource,
-                                 std::string& error, bool sqliteFullSync = true);
+std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource, std::string& error,
+                                 bool sqliteFullSync = true);
 
-} // namespace backend
+}  // namespace backend

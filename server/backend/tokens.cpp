@@ -55,4 +55,4 @@ std::string sha256Hex(const std::string& text) {
   return out;
 }
 
-} // namespace backend
+}  // namespace backend

@@ -13,4 +13,4 @@ std::string randomToken(size_t bytes = 32);
 // Lower-case hex SHA-256 of `text`.
 std::string sha256Hex(const std::string& text);
 
-} // namespace backend
+}  // namespace backend

@@ -22,10 +22,14 @@ bool isCleanUtf8(const std::string& text) {
     }
     int extra;
     std::uint32_t cp;
-    if ((c & 0xe0) == 0xc0) extra = 1, cp = c & 0x1f;
-    else if ((c & 0xf0) == 0xe0) extra = 2, cp = c & 0x0f;
-    else if ((c & 0xf8) == 0xf0) extra = 3, cp = c & 0x07;
-    else return false;
+    if ((c & 0xe0) == 0xc0)
+      extra = 1, cp = c & 0x1f;
+    else if ((c & 0xf0) == 0xe0)
+      extra = 2, cp = c & 0x0f;
+    else if ((c & 0xf8) == 0xf0)
+      extra = 3, cp = c & 0x07;
+    else
+      return false;
     if (i + static_cast<size_t>(extra) >= n) return false;
     for (int k = 1; k <= extra; ++k) {
       unsigned char cc = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
@@ -41,8 +45,7 @@ bool isCleanUtf8(const std::string& text) {
   return true;
 }
 
-std::optional<InputError> readName(const nlohmann::json& body, const char* field, size_t maxBytes,
-                                   std::string& out) {
+std::optional<InputError> readName(const nlohmann::json& body, const char* field, size_t maxBytes, std::string& out) {
   auto it = body.find(field);
   if (it == body.end() || !it->is_string())
     return InputError{"INVALID_FIELD", std::string(field) + " must be a string", field};
@@ -51,22 +54,21 @@ std::optional<InputError> readName(const nlohmann::json& body, const char* field
     return InputError{"INVALID_FIELD", std::string(field) + " must be 1 to " + std::to_string(maxBytes) + " bytes",
                       field};
   if (!isCleanUtf8(out))
-    return InputError{"INVALID_FIELD", std::string(field) + " must be UTF-8 text without control characters",
-                      field};
+    return InputError{"INVALID_FIELD", std::string(field) + " must be UTF-8 text without control characters", field};
   return std::nullopt;
 }
 
-std::optional<InputError> readSecret(const nlohmann::json& body, const char* field, size_t minBytes,
-                                     size_t maxBytes, std::string& out) {
+std::optional<InputError> readSecret(const nlohmann::json& body, const char* field, size_t minBytes, size_t maxBytes,
+                                     std::string& out) {
   auto it = body.find(field);
   if (it == body.end() || !it->is_string())
     return InputError{"INVALID_FIELD", std::string(field) + " must be a string", field};
   out = it->get<std::string>();
   if (out.size() < minBytes || out.size() > maxBytes)
-    return InputError{"INVALID_FIELD",
-                      std::string(field) + " must be " + std::to_string(minBytes) + " to " +
-                          std::to_string(maxBytes) + " bytes",
-                      field};
+    return InputError{
+        "INVALID_FIELD",
+        std::string(field) + " must be " + std::to_string(minBytes) + " to " + std::to_string(maxBytes) + " bytes",
+        field};
   return std::nullopt;
 }
 
@@ -93,4 +95,4 @@ std::optional<std::int64_t> readDecimal(const nlohmann::json& value) {
   return std::nullopt;
 }
 
-} // namespace backend
+}  // namespace backend

@@ -24,8 +24,8 @@ std::optional<InputError> parseObject(const std::string& body, nlohmann::json& o
 // Reads a required string field of 1..maxBytes bytes of valid UTF-8 without control characters.
 std::optional<InputError> readName(const nlohmann::json& body, const char* field, size_t maxBytes, std::string& out);
 // Reads a required string field whose length lies in [minBytes, maxBytes]; any bytes allowed.
-std::optional<InputError> readSecret(const nlohmann::json& body, const char* field, size_t minBytes,
-                                     size_t maxBytes, std::string& out);
+std::optional<InputError> readSecret(const nlohmann::json& body, const char* field, size_t minBytes, size_t maxBytes,
+                                     std::string& out);
 // Reads an attribute value: decimal text ("123", "-4") or a JSON integer, within ±kMaxScore.
 std::optional<std::int64_t> readDecimal(const nlohmann::json& value);
 // Parses a whole decimal integer in [lo, hi].
@@ -33,4 +33,4 @@ std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t l
 // True for valid UTF-8 with no control characters.
 bool isCleanUtf8(const std::string& text);
 
-} // namespace backend
+}  // namespace backend

@@ -3,7 +3,7 @@
 namespace backend {
 namespace {
 #include "web_assets_data.inc"
-} // namespace
+}  // namespace
 
 const WebAsset* findWebAsset(const std::string& path) {
   static const WebAsset index{kIndexHtml, "text/html; charset=utf-8"};
@@ -15,4 +15,4 @@ const WebAsset* findWebAsset(const std::string& path) {
   return nullptr;
 }
 
-} // namespace backend
+}  // namespace backend

@@ -13,4 +13,4 @@ struct WebAsset {
 // The asset served at `path` ("/", "/app.js", "/style.css"), or null.
 const WebAsset* findWebAsset(const std::string& path);
 
-} // namespace backend
+}  // namespace backend

@@ -24,18 +24,30 @@ struct TypeInfo {
 };
 
 constexpr TypeInfo kTypes[] = {
-    {".html", "text/html; charset=utf-8", true},     {".htm", "text/html; charset=utf-8", true},
-    {".js", "text/javascript; charset=utf-8", true}, {".mjs", "text/javascript; charset=utf-8", true},
-    {".wasm", "application/wasm", true},             {".css", "text/css; charset=utf-8", true},
-    {".json", "application/json", true},             {".map", "application/json", true},
-    {".data", "application/octet-stream", true},     {".txt", "text/plain; charset=utf-8", true},
-    {".svg", "image/svg+xml", true},                 {".ico", "image/x-icon", true},
-    {".ttf", "font/ttf", true},                      {".otf", "font/otf", true},
-    {".wav", "audio/wav", true},                     {".png", "image/png", false},
-    {".jpg", "image/jpeg", false},                   {".jpeg", "image/jpeg", false},
-    {".webp", "image/webp", false},                  {".gif", "image/gif", false},
-    {".ogg", "audio/ogg", false},                    {".mp3", "audio/mpeg", false},
-    {".woff", "font/woff", false},                   {".woff2", "font/woff2", false},
+    {".html", "text/html; charset=utf-8", true},
+    {".htm", "text/html; charset=utf-8", true},
+    {".js", "text/javascript; charset=utf-8", true},
+    {".mjs", "text/javascript; charset=utf-8", true},
+    {".wasm", "application/wasm", true},
+    {".css", "text/css; charset=utf-8", true},
+    {".json", "application/json", true},
+    {".map", "application/json", true},
+    {".data", "application/octet-stream", true},
+    {".txt", "text/plain; charset=utf-8", true},
+    {".svg", "image/svg+xml", true},
+    {".ico", "image/x-icon", true},
+    {".ttf", "font/ttf", true},
+    {".otf", "font/otf", true},
+    {".wav", "audio/wav", true},
+    {".png", "image/png", false},
+    {".jpg", "image/jpeg", false},
+    {".jpeg", "image/jpeg", false},
+    {".webp", "image/webp", false},
+    {".gif", "image/gif", false},
+    {".ogg", "audio/ogg", false},
+    {".mp3", "audio/mpeg", false},
+    {".woff", "font/woff", false},
+    {".woff2", "font/woff2", false},
 };
 
 const TypeInfo* typeOf(const std::string& name) {
@@ -108,7 +120,7 @@ bool etagMatches(std::string_view header, const std::string& etag) {
 
 void notFound(HttpResponse& res) { sendError(res, 404, "NOT_FOUND", "no such file in the browser build"); }
 
-} // namespace
+}  // namespace
 
 WebRoot::WebRoot(fs::path root) : root_(std::move(root)) {
   std::error_code ec;
@@ -220,4 +232,4 @@ void WebRoot::serve(const HttpRequest& req, HttpResponse& res) {
   }
 }
 
-} // namespace backend
+}  // namespace backend

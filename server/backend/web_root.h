@@ -14,7 +14,7 @@
 namespace backend {
 
 class WebRoot {
-public:
+ public:
   explicit WebRoot(std::filesystem::path root);
   // Answers a GET or HEAD for a path under /play/.
   void serve(const HttpRequest& request, HttpResponse& response);
@@ -22,10 +22,10 @@ public:
   // The content type of a file name, by its extension.
   static std::string contentType(const std::string& name);
 
-private:
+ private:
   struct File {
     std::string body;
-    std::string gzip; // empty when compressing does not pay
+    std::string gzip;  // empty when compressing does not pay
     std::string etag;
     std::string type;
     std::uintmax_t size = 0;
@@ -40,4 +40,4 @@ private:
   std::size_t cachedBytes_ = 0;
 };
 
-} // namespace backend
+}  // namespace backend

@@ -12,7 +12,7 @@
 namespace backend {
 
 class WorkPool {
-public:
+ public:
   WorkPool(int threads, size_t maxQueued) : maxQueued_(maxQueued) {
     for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { run(); });
   }
@@ -38,7 +38,7 @@ public:
     return true;
   }
 
-private:
+ private:
   void run() {
     for (;;) {
       std::function<void()> job;
@@ -62,4 +62,4 @@ private:
   std::vector<std::thread> threads_;
 };
 
-} // namespace backend
+}  // namespace backend

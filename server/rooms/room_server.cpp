@@ -106,8 +106,7 @@ struct RoomServer::Impl : PackingOutbox {
         }
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 };
@@ -147,8 +146,10 @@ std::optional<uint16_t> RoomServer::start(std::string* error) {
   enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
   enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
   ENetAddress bound;
-  if (enet_socket_get_address(host->socket, &bound) == 0) port_ = bound.port;
-  else port_ = config_.port;
+  if (enet_socket_get_address(host->socket, &bound) == 0)
+    port_ = bound.port;
+  else
+    port_ = config_.port;
 
   impl_ = std::make_unique<Impl>();
   impl_->host = host;

@@ -151,8 +151,9 @@ void RoomService::drop(Peer& p, DropReason why, const std::string& detail) {
   p.dropped = true;
   ++counters_.drops;
   if (log_)
-    log_->warn("rooms", "dropping peer " + std::to_string(p.id) + (p.nick.empty() ? "" : " (" + printable(p.nick) + ")") + ": " +
-         dropReasonName(why) + (detail.empty() ? "" : ": " + printable(detail)));
+    log_->warn("rooms", "dropping peer " + std::to_string(p.id) +
+                            (p.nick.empty() ? "" : " (" + printable(p.nick) + ")") + ": " + dropReasonName(why) +
+                            (detail.empty() ? "" : ": " + printable(detail)));
   leaveRoom(p);
   out_.drop(p.id, why);
 }
@@ -325,9 +326,7 @@ const FilterResult& RoomService::compiledFilter(const std::string& text) {
   return *filters_.emplace(text, std::make_unique<FilterResult>(parseRoomFilter(text))).first->second;
 }
 
-bool RoomService::listed(const Room& r) const {
-  return r.isVisible && r.isOpen && r.members.size() < r.maxPlayers;
-}
+bool RoomService::listed(const Room& r) const { return r.isVisible && r.isOpen && r.members.size() < r.maxPlayers; }
 
 void RoomService::onJoinRandom(Peer& p, const JoinRandomRoom& m) {
   if (p.room) return sendTo(p.id, JoinFailed{JoinError::AlreadyInRoom, ""});
@@ -434,9 +433,9 @@ void RoomService::leaveRoom(Peer& p) {
   int32_t actor = p.actor;
   p.room = nullptr;
   p.actor = 0;
-  r.members.erase(std::remove_if(r.members.begin(), r.members.end(),
-                                 [&](const Room::Member& m) { return m.peer == &p; }),
-                  r.members.end());
+  r.members.erase(
+      std::remove_if(r.members.begin(), r.members.end(), [&](const Room::Member& m) { return m.peer == &p; }),
+      r.members.end());
   if (r.members.empty()) {
     auto lobby = lobbies_.find(r.lobby);
     if (lobby != lobbies_.end()) {
@@ -479,10 +478,10 @@ bool RoomService::onRpc(Peer& p, const RpcView& m) {
     size_t callShare = limits_.maxBufferedCallsPerRoom / std::max<size_t>(1, r.maxPlayers);
     size_t byteShare = limits_.maxBufferedBytesPerRoom / std::max<size_t>(1, r.maxPlayers);
     Room::Share& mine = r.stored[p.actor];
-    if (mine.calls + 1 > callShare || mine.bytes + scratch_.size() > byteShare ||
-        !makeBufferRoom(r, scratch_.size())) {
-      drop(p, DropReason::BufferFull, "more than its share (" + std::to_string(callShare) + " buffered calls or " +
-                                          std::to_string(byteShare) + " bytes) of room '" + r.name + "'");
+    if (mine.calls + 1 > callShare || mine.bytes + scratch_.size() > byteShare || !makeBufferRoom(r, scratch_.size())) {
+      drop(p, DropReason::BufferFull,
+           "more than its share (" + std::to_string(callShare) + " buffered calls or " + std::to_string(byteShare) +
+               " bytes) of room '" + r.name + "'");
       return false;
     }
   }
@@ -531,8 +530,8 @@ bool RoomService::onInstantiate(Peer& p, Instantiate&& m) {
   }
   Room& r = *p.room;
   if (m.viewId / kViewsPerActor != p.actor || m.viewId % kViewsPerActor <= 0) {
-    drop(p, DropReason::NotOwner, "view id " + std::to_string(m.viewId) + " is not actor " +
-                                      std::to_string(p.actor) + "'s");
+    drop(p, DropReason::NotOwner,
+         "view id " + std::to_string(m.viewId) + " is not actor " + std::to_string(p.actor) + "'s");
     return false;
   }
   if (r.objects.count(m.viewId)) {

@@ -26,18 +26,18 @@ using pc::Log;
 struct ServiceLimits {
   ServiceLimits();
   size_t maxRooms;
-  uint8_t maxPlayersPerRoom;       // also the size of a room created with maxPlayers 0
+  uint8_t maxPlayersPerRoom;  // also the size of a room created with maxPlayers 0
   size_t maxBufferedCallsPerRoom;
   size_t maxBufferedBytesPerRoom;
   size_t maxObjectsPerActor;
-  double messagesPerSecond;        // per peer, sustained
-  double messageBurst;             // per peer, short bursts
-  double helloTimeoutSeconds;      // a connection that has not said Hello by then is dropped
-  size_t maxPeersPerAddress;       // connections at once from one address (0: no limit)
-  double listsPerSecond;           // room lists and random joins per peer, sustained
-  double listBurst;                // ... in a burst
-  size_t maxRoomsScanned;          // rooms one list or random join looks at
-  size_t maxRoomsListed;           // rooms one list returns (at most net::kMaxRoomsListed)
+  double messagesPerSecond;    // per peer, sustained
+  double messageBurst;         // per peer, short bursts
+  double helloTimeoutSeconds;  // a connection that has not said Hello by then is dropped
+  size_t maxPeersPerAddress;   // connections at once from one address (0: no limit)
+  double listsPerSecond;       // room lists and random joins per peer, sustained
+  double listBurst;            // ... in a burst
+  size_t maxRoomsScanned;      // rooms one list or random join looks at
+  size_t maxRoomsListed;       // rooms one list returns (at most net::kMaxRoomsListed)
 };
 
 // Where the service's output goes.

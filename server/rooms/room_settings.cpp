@@ -18,48 +18,68 @@ SettingCatalog& catalog() {
 using Text = std::string;
 
 // The command line's own flags.
-const Setting<Text> configFile{catalog(), "config", "", "reads settings from FILE first; flags override it",
+const Setting<Text> configFile{catalog(),
+                               "config",
+                               "",
+                               "reads settings from FILE first; flags override it",
                                {.flag = "--config", .arg = "FILE", .config = false}};
-const Setting<bool> help{catalog(), "help", false, "prints the settings and exits",
-                         {.flag = "--help", .alias = "-h", .config = false}};
-const Setting<bool> printTable{catalog(), "print-settings-table", false,
+const Setting<bool> help{
+    catalog(), "help", false, "prints the settings and exits", {.flag = "--help", .alias = "-h", .config = false}};
+const Setting<bool> printTable{catalog(),
+                               "print-settings-table",
+                               false,
                                "prints the settings as a Markdown table (the README's) and exits",
                                {.flag = "--print-settings-table", .config = false}};
 
 // The settings, in the order --help and the README list them.
 const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
 const Setting<int> port{catalog(), "port", 0, "UDP port; 0 picks a free one (logged)", {.min = 0, .max = 65535}};
-const Setting<int> webSocketPort{catalog(), "websocket-port", -1,
+const Setting<int> webSocketPort{catalog(),
+                                 "websocket-port",
+                                 -1,
                                  "TCP port for browsers over WebSocket; -1: off, 0 picks a free one (logged)",
                                  {.min = -1, .max = 65535}};
 const Setting<int> maxPeers{catalog(), "max-peers", 4000, "connections at once", {.min = 1, .max = 4095}};
 const Setting<int> maxRooms{catalog(), "max-rooms", 10000, "rooms at once", {.min = 1, .max = 1e7}};
-const Setting<int> maxPlayers{catalog(), "max-players", 16,
-                              "players per room, and the size of a room created with 0", {.min = 1, .max = 255}};
-const Setting<int> maxBuffered{catalog(), "max-buffered", 1000, "buffered calls kept per room",
-                               {.min = 0, .max = 1e6}};
-const Setting<int> maxBufferedBytes{catalog(), "max-buffered-bytes", 256 * 1024, "bytes of buffered calls kept per room",
-                                    {.min = 0, .max = 1 << 30}};
-const Setting<int> maxObjects{catalog(), "max-objects", 32, "network-created objects per player",
-                              {.min = 0, .max = 999}};
-const Setting<double> rate{catalog(), "rate", 1000, "messages per second a peer may send, sustained",
-                           {.min = 1, .max = 1e9}};
+const Setting<int> maxPlayers{
+    catalog(), "max-players", 16, "players per room, and the size of a room created with 0", {.min = 1, .max = 255}};
+const Setting<int> maxBuffered{catalog(), "max-buffered", 1000, "buffered calls kept per room", {.min = 0, .max = 1e6}};
+const Setting<int> maxBufferedBytes{
+    catalog(), "max-buffered-bytes", 256 * 1024, "bytes of buffered calls kept per room", {.min = 0, .max = 1 << 30}};
+const Setting<int> maxObjects{
+    catalog(), "max-objects", 32, "network-created objects per player", {.min = 0, .max = 999}};
+const Setting<double> rate{
+    catalog(), "rate", 1000, "messages per second a peer may send, sustained", {.min = 1, .max = 1e9}};
 const Setting<double> burst{catalog(), "burst", 2000, "messages a peer may send in a burst", {.min = 1, .max = 1e9}};
-const Setting<double> helloTimeout{catalog(), "hello-timeout", 5,
+const Setting<double> helloTimeout{catalog(),
+                                   "hello-timeout",
+                                   5,
                                    "seconds a new connection has to say Hello before it is dropped",
                                    {.min = 0.1, .max = 3600}};
-const Setting<int> maxPeersPerAddress{catalog(), "max-peers-per-address", 32,
-                                      "connections at once from one IP address (0: no limit)", {.min = 0, .max = 4095}};
-const Setting<double> listRate{catalog(), "list-rate", 4, "room lists and random joins per second a peer may ask for, sustained",
+const Setting<int> maxPeersPerAddress{catalog(),
+                                      "max-peers-per-address",
+                                      32,
+                                      "connections at once from one IP address (0: no limit)",
+                                      {.min = 0, .max = 4095}};
+const Setting<double> listRate{catalog(),
+                               "list-rate",
+                               4,
+                               "room lists and random joins per second a peer may ask for, sustained",
                                {.min = 0.01, .max = 1e6}};
-const Setting<double> listBurst{catalog(), "list-burst", 8, "room lists and random joins a peer may ask for in a burst",
-                                {.min = 1, .max = 1e6}};
-const Setting<int> listScan{catalog(), "list-scan", 2000, "rooms one room list or random join looks at, in creation order",
+const Setting<double> listBurst{
+    catalog(), "list-burst", 8, "room lists and random joins a peer may ask for in a burst", {.min = 1, .max = 1e6}};
+const Setting<int> listScan{catalog(),
+                            "list-scan",
+                            2000,
+                            "rooms one room list or random join looks at, in creation order",
                             {.min = 1, .max = 1e7}};
 const Setting<int> listMax{catalog(), "list-max", 200, "rooms one room list returns", {.min = 1, .max = 200}};
-const Setting<double> statsInterval{catalog(), "stats-interval", 10, "seconds between stats lines; 0: none",
-                                    {.min = 0, .max = 86400}};
-const Setting<Text> logLevel{catalog(), "log-level", "info", "least level logged (`PLUMECROSS_LOG` wins)",
+const Setting<double> statsInterval{
+    catalog(), "stats-interval", 10, "seconds between stats lines; 0: none", {.min = 0, .max = 86400}};
+const Setting<Text> logLevel{catalog(),
+                             "log-level",
+                             "info",
+                             "least level logged (`PLUMECROSS_LOG` wins)",
                              {.choices = {"debug", "info", "warn", "error", "off"}}};
 
 void fillLimits(ServiceLimits& l, const SettingValues& v) {
@@ -81,8 +101,10 @@ void fillLimits(ServiceLimits& l, const SettingValues& v) {
 void fill(ServerConfig& c, const SettingValues& v) {
   c.bindAddress = v.get(bind);
   c.port = uint16_t(v.get(port));
-  if (v.get(webSocketPort) >= 0) c.webSocketPort = uint16_t(v.get(webSocketPort));
-  else c.webSocketPort.reset();
+  if (v.get(webSocketPort) >= 0)
+    c.webSocketPort = uint16_t(v.get(webSocketPort));
+  else
+    c.webSocketPort.reset();
   c.maxPeers = size_t(v.get(maxPeers));
   c.statsIntervalSeconds = v.get(statsInterval);
   fillLimits(c.limits, v);

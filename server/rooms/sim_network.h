@@ -35,7 +35,7 @@ struct SimNetworkOptions {
   uint64_t seed = 1;
   std::string roomsHost = "127.0.0.1";
   uint16_t roomsPort = 47800;
-  ServiceLimits limits;          // the declared defaults unless changed
+  ServiceLimits limits;  // the declared defaults unless changed
   size_t maxPeers = 4000;
   net::sim::LinkFaults faults;  // every link's faults unless a transport is given its own
   double step = 1.0 / 60;       // the fake seconds one step moves the clock
@@ -43,8 +43,8 @@ struct SimNetworkOptions {
 };
 
 struct PeerOptions {
-  bool connect = true;                    // connect (and wait until welcomed)
-  std::string lobby = "myLobby";          // then join this lobby (empty: none)
+  bool connect = true;                         // connect (and wait until welcomed)
+  std::string lobby = "myLobby";               // then join this lobby (empty: none)
   std::optional<net::sim::LinkFaults> faults;  // this peer's link (default: the network's)
 
   // A peer that has not connected yet (call peer.connect or connectAndWait).

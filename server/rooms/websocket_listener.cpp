@@ -43,7 +43,7 @@ struct WebSocketListener::Impl {
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::unordered_map<PeerId, std::shared_ptr<Session>> sessions;
-  std::vector<PeerId> lost;  // reported to the handlers at the next poll, never from inside a send
+  std::vector<PeerId> lost;                     // reported to the handlers at the next poll, never from inside a send
   std::vector<std::weak_ptr<Session>> closing;  // close handshakes under way (cut at shutdown)
 
   void accept() {

@@ -112,7 +112,8 @@ pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int port, const
   cfg.database = "sqlite:" + sqlitePath;
   auto started = r->server.start(cfg);
   if (started.error.empty()) return std::unique_ptr<EmbeddedServer>(std::move(r));
-  if (port != 0 && localPortBindError(port, false) == EADDRINUSE) return portTaken("game backend", port, backendAnswers(port));
+  if (port != 0 && localPortBindError(port, false) == EADDRINUSE)
+    return portTaken("game backend", port, backendAnswers(port));
   return pc::makeError(pc::Errc::Io, "the game backend did not start: " + started.error);
 }
 
@@ -121,7 +122,8 @@ pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t port, st
   config.webSocketPort = webSocketPort;
   auto rooms = pc::rooms::startEmbeddedRooms(port, config);
   if (rooms.ownServer()) return std::unique_ptr<EmbeddedServer>(std::make_unique<Rooms>(std::move(rooms)));
-  if (port != 0 && localPortBindError(port, true) == EADDRINUSE) return portTaken("room service", port, roomsAnswer(port));
+  if (port != 0 && localPortBindError(port, true) == EADDRINUSE)
+    return portTaken("room service", port, roomsAnswer(port));
   return pc::makeError(pc::Errc::Io, "the room service did not start on port " + std::to_string(port));
 }
 

@@ -28,7 +28,7 @@ pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedBackend(int port, const
 // `webSocketPort` (left out when only that port is taken); the errors as for the backend
 // (AlreadyServed when another room service answers there).
 pc::Result<std::unique_ptr<EmbeddedServer>> startEmbeddedRooms(uint16_t port,
-                                                                std::optional<uint16_t> webSocketPort = std::nullopt);
+                                                               std::optional<uint16_t> webSocketPort = std::nullopt);
 
 // Whether `port` on 127.0.0.1 can be bound now (TCP or UDP); the errno of the failed bind
 // otherwise (EADDRINUSE for a port another socket holds).

@@ -96,7 +96,8 @@ void HttpBackend::authenticate(const std::string& userName, const std::string& p
 }
 
 void HttpBackend::registerPlayer(const std::string& displayName, const std::string& userName,
-                                 const std::string& password, std::function<void(const game::BackendAuthAnswer&)> done) {
+                                 const std::string& password,
+                                 std::function<void(const game::BackendAuthAnswer&)> done) {
   api_->registerPlayer(displayName, userName, password, [this, done](pc::http::HttpJsonResponse r) {
     auto a = authAnswerFrom(r);
     toMain([done, a] { done(a); });

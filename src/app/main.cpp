@@ -128,8 +128,7 @@ int main(int argc, char** argv) {
   openProfile(engine, services, o);
   if (!o.replay.empty()) replay.restoreProfile(engine.profile());
 
-  if (!o.seedGiven)
-    o.seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (!o.seedGiven) o.seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   engine.random().setSeed(o.seed);
 
   pc::PlatformOptions po;
@@ -186,8 +185,7 @@ int main(int argc, char** argv) {
     game::WallClockPacer pacer(engine);
     for (long i = 0; i < frames && platform->frame(engine); ++i) pacer.afterFrame();
   } else {
-    while (platform->frame(engine)) {
-    }
+    while (platform->frame(engine)) {}
   }
 
   if (!o.record.empty()) {

@@ -14,53 +14,100 @@ using Strings = std::vector<std::string>;
 pc::SettingCatalog& c = catalog();
 constexpr bool kFlagOnly = false;
 
-const Setting<bool> headless{c, "headless", false, "run without a window (needs --script, --replay or --seconds)",
+const Setting<bool> headless{c,
+                             "headless",
+                             false,
+                             "run without a window (needs --script, --replay or --seconds)",
                              {.flag = "--headless", .config = kFlagOnly}};
-const Setting<int> scene{c, "scene", 0, "start in scene N: 0 the menu, 1 the offline race",
+const Setting<int> scene{c,
+                         "scene",
+                         0,
+                         "start in scene N: 0 the menu, 1 the offline race",
                          {.flag = "--scene", .arg = "N", .min = 0, .max = 1, .config = kFlagOnly}};
-const Setting<long long> seed{c, "seed", 0, "seed of the shared random generator; without it, the clock",
+const Setting<long long> seed{c,
+                              "seed",
+                              0,
+                              "seed of the shared random generator; without it, the clock",
                               {.flag = "--seed", .arg = "S", .min = 0, .max = 4294967295.0, .config = kFlagOnly}};
-const Setting<int> players{c, "players", 0, "field size for a run that starts in the race; without it, 92 to 98",
+const Setting<int> players{c,
+                           "players",
+                           0,
+                           "field size for a run that starts in the race; without it, 92 to 98",
                            {.flag = "--players", .arg = "N", .min = 2, .max = 1000, .config = kFlagOnly}};
-const Setting<std::string> profile{c, "profile", "",
+const Setting<std::string> profile{c,
+                                   "profile",
+                                   "",
                                    "keep the profile in DIR; headless without it: a fresh one in memory",
                                    {.flag = "--profile", .arg = "DIR", .config = kFlagOnly}};
-const Setting<std::string> script{c, "script", "", "run a test script, printing one JSON object per line",
+const Setting<std::string> script{c,
+                                  "script",
+                                  "",
+                                  "run a test script, printing one JSON object per line",
                                   {.flag = "--script", .arg = "FILE", .config = kFlagOnly}};
-const Setting<std::string> record{c, "record", "", "write the seed and every input with its frame to FILE",
+const Setting<std::string> record{c,
+                                  "record",
+                                  "",
+                                  "write the seed and every input with its frame to FILE",
                                   {.flag = "--record", .arg = "FILE", .config = kFlagOnly}};
-const Setting<std::string> replay{c, "replay", "", "play a recorded run back",
-                                  {.flag = "--replay", .arg = "FILE", .config = kFlagOnly}};
-const Setting<double> seconds{c, "seconds", 0, "headless: run S seconds of game time, then stop",
+const Setting<std::string> replay{
+    c, "replay", "", "play a recorded run back", {.flag = "--replay", .arg = "FILE", .config = kFlagOnly}};
+const Setting<double> seconds{c,
+                              "seconds",
+                              0,
+                              "headless: run S seconds of game time, then stop",
                               {.flag = "--seconds", .arg = "S", .min = 0.001, .max = 1e7, .config = kFlagOnly}};
-const Setting<std::string> screenshot{c, "screenshot", "", "render --frames N frames and save the last one as a PNG",
+const Setting<std::string> screenshot{c,
+                                      "screenshot",
+                                      "",
+                                      "render --frames N frames and save the last one as a PNG",
                                       {.flag = "--screenshot", .arg = "FILE", .config = kFlagOnly}};
-const Setting<int> frames{c, "frames", 60, "frames to render before the screenshot",
+const Setting<int> frames{c,
+                          "frames",
+                          60,
+                          "frames to render before the screenshot",
                           {.flag = "--frames", .arg = "N", .min = 1, .max = 1000000, .config = kFlagOnly}};
-const Setting<int> width{c, "width", 1280, "window or screen width",
+const Setting<int> width{c,
+                         "width",
+                         1280,
+                         "window or screen width",
                          {.flag = "--width", .arg = "W", .min = 64, .max = 16384, .config = kFlagOnly}};
-const Setting<int> height{c, "height", 720, "window or screen height",
+const Setting<int> height{c,
+                          "height",
+                          720,
+                          "window or screen height",
                           {.flag = "--height", .arg = "H", .min = 64, .max = 16384, .config = kFlagOnly}};
-const Setting<bool> fullscreen{c, "fullscreen", false, "start in fullscreen (F11 toggles)",
-                               {.flag = "--fullscreen", .config = kFlagOnly}};
-const Setting<std::string> config{c, "config", "",
+const Setting<bool> fullscreen{
+    c, "fullscreen", false, "start in fullscreen (F11 toggles)", {.flag = "--fullscreen", .config = kFlagOnly}};
+const Setting<std::string> config{c,
+                                  "config",
+                                  "",
                                   "read settings from FILE instead of the per-user config file",
                                   {.flag = "--config", .arg = "FILE", .config = kFlagOnly}};
-const Setting<Strings> set{c, "set", {}, "override one setting (repeatable)",
-                           {.flag = "--set", .arg = "NAME=VALUE", .config = kFlagOnly}};
-const Setting<bool> printConfig{c, "print-config", false, "print every setting with its doc and value, then exit",
+const Setting<Strings> set{
+    c, "set", {}, "override one setting (repeatable)", {.flag = "--set", .arg = "NAME=VALUE", .config = kFlagOnly}};
+const Setting<bool> printConfig{c,
+                                "print-config",
+                                false,
+                                "print every setting with its doc and value, then exit",
                                 {.flag = "--print-config", .config = kFlagOnly}};
-const Setting<bool> printSettingsTable{c, "print-settings-table", false,
+const Setting<bool> printSettingsTable{c,
+                                       "print-settings-table",
+                                       false,
                                        "print the settings as the README's Markdown table, then exit",
                                        {.flag = "--print-settings-table", .config = kFlagOnly}};
-const Setting<bool> printFlagsTable{c, "print-flags-table", false,
+const Setting<bool> printFlagsTable{c,
+                                    "print-flags-table",
+                                    false,
                                     "print these flags as the README's Markdown table, then exit",
                                     {.flag = "--print-flags-table", .config = kFlagOnly}};
 const Setting<std::string> logLevel{
-    c, "log-level", "", "log lines at L and above; without it, $PLUMECROSS_LOG, else info (headless: warn)",
+    c,
+    "log-level",
+    "",
+    "log lines at L and above; without it, $PLUMECROSS_LOG, else info (headless: warn)",
     {.flag = "--log-level", .arg = "L", .choices = {"debug", "info", "warn", "error", "off"}, .config = kFlagOnly}};
-const Setting<bool> help{c, "help", false, "print this text, then exit",
-                         {.flag = "--help", .alias = "-h", .config = kFlagOnly}};
+const Setting<bool> help{
+    c, "help", false, "print this text, then exit", {.flag = "--help", .alias = "-h", .config = kFlagOnly}};
 }  // namespace flag
 }  // namespace
 

@@ -53,8 +53,7 @@ void Services::startRooms(pc::Engine& engine, bool headless) {
   if (where.host.empty() && !headless) {
     where.host = "127.0.0.1";
     std::string at = "127.0.0.1:" + std::to_string(where.port);
-    auto started =
-        app::startEmbeddedRooms(where.port, static_cast<uint16_t>(s.get(game::setting::roomsWebSocketPort)));
+    auto started = app::startEmbeddedRooms(where.port, static_cast<uint16_t>(s.get(game::setting::roomsWebSocketPort)));
     if (started.ok()) {
       rooms_ = std::move(started).value();
       engine.log().info("App", "room service started on " + at);
@@ -73,7 +72,8 @@ void Services::install(pc::Engine& engine, bool headless) {
   startRooms(engine, headless);
   std::string url = game::settings(engine).get(game::setting::backendUrl);
   if (url.empty() && !headless && !profileDir_.empty()) startEmbeddedBackend(engine, url);
-  if (!url.empty()) engine.setService<game::BackendService>(std::make_shared<HttpBackend>(engine, url, deviceId(engine)));
+  if (!url.empty())
+    engine.setService<game::BackendService>(std::make_shared<HttpBackend>(engine, url, deviceId(engine)));
 }
 
 void Services::shutdown(pc::Engine& engine) {

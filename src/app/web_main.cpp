@@ -100,10 +100,14 @@ void applyQuery(WebApp& a, unsigned& seed, bool& seedGiven) {
     size_t eq = pair.find('=');
     if (eq == std::string::npos) continue;
     std::string k = urlDecode(pair.substr(0, eq)), v = urlDecode(pair.substr(eq + 1));
-    if (k == "scene") a.scene = std::atoi(v.c_str());
-    else if (k == "players") a.players = std::atoi(v.c_str());
-    else if (k == "seed") seed = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10)), seedGiven = true;
-    else if (auto r = s.setText(k, v); !r.ok()) a.engine.log().warn("Config", "page address: " + r.error().message);
+    if (k == "scene")
+      a.scene = std::atoi(v.c_str());
+    else if (k == "players")
+      a.players = std::atoi(v.c_str());
+    else if (k == "seed")
+      seed = static_cast<unsigned>(std::strtoul(v.c_str(), nullptr, 10)), seedGiven = true;
+    else if (auto r = s.setText(k, v); !r.ok())
+      a.engine.log().warn("Config", "page address: " + r.error().message);
   }
 }
 

@@ -10,18 +10,18 @@
 namespace pc {
 
 enum class Errc {
-  Invalid,            // malformed input: a bad flag, a config line, a reply that is not JSON
-  NotFound,           // no such file, key or host
-  PermissionDenied,   // a read-only folder, a file we may not open
-  NoSpace,            // the disk or a file-size limit is full
-  Corrupt,            // a file that exists but is not what it should be
-  AddressInUse,       // a port held by another process
-  AlreadyServed,      // a port held by another instance of our own service (join it)
-  Timeout,            // no answer in time
-  Cancelled,          // abandoned on purpose (shutdown)
-  Unavailable,        // a peer or service that refused or is down
-  Io,                 // any other failure of the environment
-  Internal,           // a fault of our own (an exception where none was expected)
+  Invalid,           // malformed input: a bad flag, a config line, a reply that is not JSON
+  NotFound,          // no such file, key or host
+  PermissionDenied,  // a read-only folder, a file we may not open
+  NoSpace,           // the disk or a file-size limit is full
+  Corrupt,           // a file that exists but is not what it should be
+  AddressInUse,      // a port held by another process
+  AlreadyServed,     // a port held by another instance of our own service (join it)
+  Timeout,           // no answer in time
+  Cancelled,         // abandoned on purpose (shutdown)
+  Unavailable,       // a peer or service that refused or is down
+  Io,                // any other failure of the environment
+  Internal,          // a fault of our own (an exception where none was expected)
 };
 
 // The short name of a code ("no-space"), for logs and JSON.

@@ -76,9 +76,12 @@ Result<SettingInfo::Value> SettingInfo::parse(std::string_view text, std::string
   auto bad = [&]() -> Error {
     std::string range = rangeText();
     std::string want = kindNoun(kind);
-    if (kind == SettingKind::Text) want = "one of " + range;
-    else if (min != -HUGE_VAL && max != HUGE_VAL) want += " from " + range;
-    else if (!range.empty()) want += ", " + range;
+    if (kind == SettingKind::Text)
+      want = "one of " + range;
+    else if (min != -HUGE_VAL && max != HUGE_VAL)
+      want += " from " + range;
+    else if (!range.empty())
+      want += ", " + range;
     return makeError(Errc::Invalid, std::string(label) + ": '" + t + "' is not " + want);
   };
   switch (kind) {
@@ -146,8 +149,8 @@ std::string SettingCatalog::markdownTable() const {
   for (auto& d : decls_) {
     if (!d.config) continue;
     std::string def = d.defaultText();
-    out += "| `" + d.key + "` | " + (def.empty() ? std::string("(empty)") : "`" + def + "`") + " | " + meaning(d) +
-           " |\n";
+    out +=
+        "| `" + d.key + "` | " + (def.empty() ? std::string("(empty)") : "`" + def + "`") + " | " + meaning(d) + " |\n";
   }
   return out;
 }
@@ -159,8 +162,8 @@ std::string SettingCatalog::flagsMarkdownTable() const {
     // A flag whose default is false, zero or empty is simply absent by default.
     std::string def = d.defaultText();
     bool absent = def.empty() || def == "0" || def == "false" || d.secret;
-    out += "| `" + flagColumn(d) + "` | " + (absent ? std::string("(none)") : "`" + def + "`") + " | " +
-           meaning(d) + " |\n";
+    out += "| `" + flagColumn(d) + "` | " + (absent ? std::string("(none)") : "`" + def + "`") + " | " + meaning(d) +
+           " |\n";
   }
   return out;
 }

@@ -37,8 +37,8 @@ struct SettingOptions {
   double min = -HUGE_VAL;       // inclusive range of an Int or Real
   double max = HUGE_VAL;
   std::vector<std::string> choices = {};  // the only values a Text may take (empty: any)
-  bool secret = false;               // never printed: config listings show "<set>"
-  bool config = true;                // false: a command-line flag only, not in config files
+  bool secret = false;                    // never printed: config listings show "<set>"
+  bool config = true;                     // false: a command-line flag only, not in config files
 };
 
 // One declaration, as the catalog keeps it.

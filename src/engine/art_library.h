@@ -48,16 +48,16 @@ struct Pose {
 // How a particle effect looks (ParticleSystem::effect). Every particle is a pure function of
 // these, its emitter's age and its own index.
 struct EffectLook {
-  int burst = 0;                 // particles at the start
-  float rate = 0.f;              // particles per second while playing (0 = none)
-  float life = 1.f;              // seconds each lives
+  int burst = 0;     // particles at the start
+  float rate = 0.f;  // particles per second while playing (0 = none)
+  float life = 1.f;  // seconds each lives
   float speedMin = 0.f, speedMax = 0.f;
-  Vec3 bias;                     // added to every velocity
-  float spread = 1.f;            // 1 = all directions, 0 = along the bias only
+  Vec3 bias;           // added to every velocity
+  float spread = 1.f;  // 1 = all directions, 0 = along the bias only
   float gravity = 0.f;
   float sizeStart = 0.f, sizeEnd = 0.f;
   Color colorStart, colorEnd;
-  float riseY = 0.f;             // start height above the emitter
+  float riseY = 0.f;  // start height above the emitter
   // A mesh shown while the effect plays (empty: none): meshHeight above the emitter, scaled
   // meshScale, pulsing by meshPulse at meshPulseRate radians a second, turning meshSpin
   // degrees a second about the vertical.

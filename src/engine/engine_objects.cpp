@@ -41,7 +41,8 @@ void Engine::componentAttached(Component* c) {
     animated_.push_back({c, c->lifeToken(), AnimKind::Particles});
   if (auto* col = c->as<Collider>(Component::kCollider)) physics_.add(col);
   if (auto* rb = c->as<Rigidbody>(Component::kRigidbody)) physics_.addBody(rb);
-  if (auto* ps = c->as<ParticleSystem>(Component::kParticles); ps && ps->playOnAwake && !obj->awakePending_ && obj->activeInHierarchy())
+  if (auto* ps = c->as<ParticleSystem>(Component::kParticles);
+      ps && ps->playOnAwake && !obj->awakePending_ && obj->activeInHierarchy())
     ps->play();
   if (!obj->awakePending_ && obj->activeInHierarchy()) {
     if (auto* b = c->as<Behaviour>(Component::kBehaviour)) {

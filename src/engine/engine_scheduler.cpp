@@ -48,8 +48,9 @@ void Engine::runInvokes() {
     }
     if (!owner->callMethod(name)) log_.warn("Engine", "no method '" + name + "' to invoke on " + owner->typeName());
   }
-  invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& v) { return !v.life || !v.life->alive; }),
-                 invokes_.end());
+  invokes_.erase(
+      std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& v) { return !v.life || !v.life->alive; }),
+      invokes_.end());
 }
 
 // ============================================================== routines
@@ -117,9 +118,7 @@ bool Engine::advance(RoutineEntry& e) {
   // A routine that throws is stopped and logged; the frame and every other routine go on.
   try {
     resumeChain(e.routine.handle());
-  } catch (const std::exception& ex) {
-    return routineFailed(e, ex.what());
-  } catch (...) {
+  } catch (const std::exception& ex) { return routineFailed(e, ex.what()); } catch (...) {
     return routineFailed(e, "an unknown exception");
   }
   if (e.routine.done()) {

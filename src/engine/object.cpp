@@ -96,7 +96,8 @@ Vec3 Transform::position() const {
   uint64_t v = chainVersion();
   if (v == posVersion_) return pos_;
   Vec3 pos = localPosition_;
-  for (Transform* p = parent_; p; p = p->parent_) pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
+  for (Transform* p = parent_; p; p = p->parent_)
+    pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
   pos_ = pos;
   posVersion_ = v;
   return pos;
@@ -115,7 +116,8 @@ void Transform::worldPose(Vec3& pos, Quat& rot, Vec3& scl) const {
 
 Vec3 Transform::transformPoint(Vec3 local) const {
   Vec3 pos = local;
-  for (const Transform* t = this; t; t = t->parent_) pos = t->localPosition_ + t->localRotation_ * scale(pos, t->localScale_);
+  for (const Transform* t = this; t; t = t->parent_)
+    pos = t->localPosition_ + t->localRotation_ * scale(pos, t->localScale_);
   return pos;
 }
 

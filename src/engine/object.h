@@ -54,7 +54,15 @@ class Component {
 
   // What the engine treats a component as, fixed by its class when it is built (so attaching
   // and removing one never has to search its type).
-  enum Kind : uint8_t { kPlain = 0, kBehaviour = 1, kCollider = 2, kRigidbody = 4, kAnimator = 8, kTween = 16, kParticles = 32 };
+  enum Kind : uint8_t {
+    kPlain = 0,
+    kBehaviour = 1,
+    kCollider = 2,
+    kRigidbody = 4,
+    kAnimator = 8,
+    kTween = 16,
+    kParticles = 32
+  };
   uint8_t kinds() const { return kinds_; }
   // This component as T when it is of `kind` (T being the class that declares the kind), else null.
   template <class T>
@@ -142,7 +150,7 @@ class Behaviour : public Component {
   bool started_ = false;
   bool noUpdate_ = false, noFixedUpdate_ = false, noLateUpdate_ = false;
   int32_t phaseSlot_[3] = {-1, -1, -1};  // places in the engine's lists of fixed, frame and late calls
-  bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
+  bool enabledCalled_ = false;           // onEnable has run without a matching onDisable
 };
 
 class Transform {
@@ -323,8 +331,7 @@ class GameObject {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto* t : getComponents<T>()) out.push_back(t);
-    for (Transform* ch : transform_.children())
-      ch->gameObject()->collectInChildren<T>(out, includeInactive);
+    for (Transform* ch : transform_.children()) ch->gameObject()->collectInChildren<T>(out, includeInactive);
   }
   void attach(std::unique_ptr<Component> c);
 

@@ -98,7 +98,7 @@ struct Physics::World {
   Grid staticGrid, dynamicGrid;
   std::vector<GridInput> input, movingInput;
   float staticCell = Physics::kCellSize, staticBase = 0;  // the static grid's cell edge, and the base it came from
-  std::vector<uint32_t> dynamics;  // slots of moving colliders, in the world's order
+  std::vector<uint32_t> dynamics;                         // slots of moving colliders, in the world's order
   std::vector<uint32_t> stamp;
   uint32_t stampGen = 0;
   std::vector<std::pair<uint32_t, uint32_t>> candidates;  // (order, slot)
@@ -196,9 +196,9 @@ WorldShape worldShape(const Collider& c, Vec3& offset, Vec3& ext) {
     e.axisAligned = identity;
     Vec3 h = e.half;
     ext = identity ? h
-                        : Vec3{std::fabs(m[0]) * h.x + std::fabs(m[1]) * h.y + std::fabs(m[2]) * h.z,
-                               std::fabs(m[3]) * h.x + std::fabs(m[4]) * h.y + std::fabs(m[5]) * h.z,
-                               std::fabs(m[6]) * h.x + std::fabs(m[7]) * h.y + std::fabs(m[8]) * h.z};
+                   : Vec3{std::fabs(m[0]) * h.x + std::fabs(m[1]) * h.y + std::fabs(m[2]) * h.z,
+                          std::fabs(m[3]) * h.x + std::fabs(m[4]) * h.y + std::fabs(m[5]) * h.z,
+                          std::fabs(m[6]) * h.x + std::fabs(m[7]) * h.y + std::fabs(m[8]) * h.z};
     e.b = {e.center - ext, e.center + ext};
   }
   return e;
@@ -208,8 +208,10 @@ namespace {
 float sqrDistPointBox(Vec3 p, const Collider::Bounds& b) {
   float d = 0;
   auto axis = [&d](float v, float lo, float hi) {
-    if (v < lo) d += (lo - v) * (lo - v);
-    else if (v > hi) d += (v - hi) * (v - hi);
+    if (v < lo)
+      d += (lo - v) * (lo - v);
+    else if (v > hi)
+      d += (v - hi) * (v - hi);
   };
   axis(p.x, b.min.x, b.max.x);
   axis(p.y, b.min.y, b.max.y);

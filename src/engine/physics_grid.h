@@ -111,7 +111,9 @@ class Grid {
   }
 
   // Cells of `b` at the current cell size (not clipped to the grid).
-  CellRect rectOf(const Collider::Bounds& b) const { return {cellOf(b.min.x), cellOf(b.max.x), cellOf(b.min.z), cellOf(b.max.z)}; }
+  CellRect rectOf(const Collider::Bounds& b) const {
+    return {cellOf(b.min.x), cellOf(b.max.x), cellOf(b.min.z), cellOf(b.max.z)};
+  }
   const CellRect& rectOfInput(size_t i) const { return rects_[i]; }
 
   // Item i of the last pack has a new shape over the same cells.
@@ -206,9 +208,10 @@ class Grid {
     if (r.x0 > r.x1 || r.z0 > r.z1) return;
     using namespace simd;
     const Collider::Bounds& q = ray.seg;
-    RayLanes L{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z),
-               splat(ray.origin.x), splat(ray.origin.y), splat(ray.origin.z), splat(ray.invDir.x),
-               splat(ray.invDir.y), splat(ray.invDir.z), splat(ray.maxDistance)};
+    RayLanes L{splat(q.min.x),        splat(q.min.y),      splat(q.min.z),      splat(q.max.x),
+               splat(q.max.y),        splat(q.max.z),      splat(ray.origin.x), splat(ray.origin.y),
+               splat(ray.origin.z),   splat(ray.invDir.x), splat(ray.invDir.y), splat(ray.invDir.z),
+               splat(ray.maxDistance)};
     const uint32_t skip = skipTriggers ? kTrigger : 0;
     uint64_t cells = 0, blocks = 0;
     bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);

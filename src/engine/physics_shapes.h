@@ -23,8 +23,8 @@ WorldShape worldShape(const Collider& c);
 WorldShape worldShape(const Collider& c, Vec3& offset, Vec3& extent);
 
 inline bool overlaps(const Collider::Bounds& a, const Collider::Bounds& b) {
-  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y &&
-         a.min.z <= b.max.z && a.max.z >= b.min.z;
+  return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y && a.min.z <= b.max.z &&
+         a.max.z >= b.min.z;
 }
 
 // Spheres exactly, boxes as their bounds.

@@ -82,8 +82,10 @@ class SqliteProfileStore final : public ProfileStore {
     std::string uri = "file:" + uriPath(path_) + "?immutable=1";
     int rc = sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     Result<void> r;
-    if (rc != SQLITE_OK) r = error(ro, rc, "read");
-    else r = loadFrom(ro);
+    if (rc != SQLITE_OK)
+      r = error(ro, rc, "read");
+    else
+      r = loadFrom(ro);
     sqlite3_close(ro);
     return r;
   }

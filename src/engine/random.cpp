@@ -30,9 +30,7 @@ int32_t Random::range(int32_t a, int32_t b) {
   // Rejection sampling keeps every value equally likely.
   uint32_t limit = static_cast<uint32_t>(0x100000000ULL - (0x100000000ULL % s)) - 1u;
   uint32_t r;
-  do {
-    r = next();
-  } while (limit != 0xffffffffu && r > limit);
+  do { r = next(); } while (limit != 0xffffffffu && r > limit);
   return static_cast<int32_t>(static_cast<int64_t>(a) + static_cast<int64_t>(r % s));
 }
 

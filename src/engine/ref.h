@@ -26,7 +26,10 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
-  void reset() { ptr_ = nullptr; life_.reset(); }
+  void reset() {
+    ptr_ = nullptr;
+    life_.reset();
+  }
 
  private:
   T* ptr_ = nullptr;

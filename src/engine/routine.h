@@ -17,12 +17,18 @@
 
 namespace pc {
 
-struct WaitForSeconds { float seconds; };           // game time (scaled)
-struct WaitForSecondsRealtime { float seconds; };   // unscaled time
-struct WaitForFixedUpdate {};                       // after the next physics step
-struct WaitForEndOfFrame {};                        // after this frame is drawn
-struct NextFrame {};                                // after the next frame's update
-struct WaitUntil { std::function<bool()> done; };   // checked once per frame after update
+struct WaitForSeconds {
+  float seconds;
+};  // game time (scaled)
+struct WaitForSecondsRealtime {
+  float seconds;
+};                             // unscaled time
+struct WaitForFixedUpdate {};  // after the next physics step
+struct WaitForEndOfFrame {};   // after this frame is drawn
+struct NextFrame {};           // after the next frame's update
+struct WaitUntil {
+  std::function<bool()> done;
+};  // checked once per frame after update
 
 inline WaitForSeconds waitForSeconds(float s) { return {s}; }
 inline WaitForSecondsRealtime waitForSecondsRealtime(float s) { return {s}; }
@@ -51,11 +57,26 @@ class Routine {
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    coro::suspend_always await_transform(WaitForSeconds w) { set(WaitKind::Seconds, w.seconds); return {}; }
-    coro::suspend_always await_transform(WaitForSecondsRealtime w) { set(WaitKind::SecondsRealtime, w.seconds); return {}; }
-    coro::suspend_always await_transform(WaitForFixedUpdate) { set(WaitKind::FixedUpdate, 0); return {}; }
-    coro::suspend_always await_transform(WaitForEndOfFrame) { set(WaitKind::EndOfFrame, 0); return {}; }
-    coro::suspend_always await_transform(NextFrame) { set(WaitKind::NextFrame, 0); return {}; }
+    coro::suspend_always await_transform(WaitForSeconds w) {
+      set(WaitKind::Seconds, w.seconds);
+      return {};
+    }
+    coro::suspend_always await_transform(WaitForSecondsRealtime w) {
+      set(WaitKind::SecondsRealtime, w.seconds);
+      return {};
+    }
+    coro::suspend_always await_transform(WaitForFixedUpdate) {
+      set(WaitKind::FixedUpdate, 0);
+      return {};
+    }
+    coro::suspend_always await_transform(WaitForEndOfFrame) {
+      set(WaitKind::EndOfFrame, 0);
+      return {};
+    }
+    coro::suspend_always await_transform(NextFrame) {
+      set(WaitKind::NextFrame, 0);
+      return {};
+    }
     coro::suspend_always await_transform(WaitUntil w) {
       set(WaitKind::Until, 0);
       until = std::move(w.done);

@@ -92,15 +92,33 @@ inline uint32_t raw(float f) {
   std::memcpy(&u, &f, sizeof u);
   return u;
 }
-inline F4 operator+(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x + y; }); }
-inline F4 operator-(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x - y; }); }
-inline F4 operator*(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x * y; }); }
-inline F4 min(F4 a, F4 b) { return each(a, b, [](float x, float y) { return y < x ? y : x; }); }
-inline F4 max(F4 a, F4 b) { return each(a, b, [](float x, float y) { return x < y ? y : x; }); }
-inline F4 le(F4 a, F4 b) { return each(a, b, [](float x, float y) { return bits(x <= y); }); }
-inline F4 ge(F4 a, F4 b) { return each(a, b, [](float x, float y) { return bits(x >= y); }); }
-inline F4 lt(F4 a, F4 b) { return each(a, b, [](float x, float y) { return bits(x < y); }); }
-inline F4 gt(F4 a, F4 b) { return each(a, b, [](float x, float y) { return bits(x > y); }); }
+inline F4 operator+(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return x + y; });
+}
+inline F4 operator-(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return x - y; });
+}
+inline F4 operator*(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return x * y; });
+}
+inline F4 min(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return y < x ? y : x; });
+}
+inline F4 max(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return x < y ? y : x; });
+}
+inline F4 le(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return bits(x <= y); });
+}
+inline F4 ge(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return bits(x >= y); });
+}
+inline F4 lt(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return bits(x < y); });
+}
+inline F4 gt(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return bits(x > y); });
+}
 inline F4 andNot(F4 a, F4 b) {
   return each(a, b, [](float x, float y) {
     uint32_t u = raw(x) & ~raw(y);

@@ -57,7 +57,8 @@ void walk(GameObject& obj, const UiBox& box, const std::function<bool(GameObject
 }
 }  // namespace
 
-void walkCanvas(GameObject& canvasObject, const UiBox& root, const std::function<bool(GameObject&, const UiBox&)>& visit) {
+void walkCanvas(GameObject& canvasObject, const UiBox& root,
+                const std::function<bool(GameObject&, const UiBox&)>& visit) {
   if (visit(canvasObject, root)) walk(canvasObject, root, visit);
 }
 
@@ -70,7 +71,8 @@ std::vector<std::pair<GameObject*, Canvas*>> topCanvases(Engine& engine) {
       nested = p->gameObject()->getComponent<Canvas>() != nullptr;
     if (!nested) out.emplace_back(c->gameObject(), c);
   }
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.second->sortingOrder < b.second->sortingOrder; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](auto& a, auto& b) { return a.second->sortingOrder < b.second->sortingOrder; });
   return out;
 }
 
@@ -105,7 +107,8 @@ bool screenBox(Engine& engine, GameObject& object, int w, int h, UiBox& pixels) 
   if (!canvas || !canvas->enabled() || canvas->mode != Canvas::Mode::Screen) return false;
   // The chain of objects from the canvas down to the object, each placed inside the last.
   std::vector<GameObject*> chain;
-  for (Transform* t = &object.transform(); t && t->gameObject() != canvasObj; t = t->parent()) chain.push_back(t->gameObject());
+  for (Transform* t = &object.transform(); t && t->gameObject() != canvasObj; t = t->parent())
+    chain.push_back(t->gameObject());
   UiBox box = canvasBox(*canvasObj, *canvas, w, h);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if (auto* r = (*it)->getComponent<UiRect>()) box = childBox(box, *r);

@@ -31,7 +31,8 @@ UiBox canvasBox(const GameObject& canvasObject, const Canvas& canvas, int screen
 
 // Visits every active object of a canvas subtree in drawing order (parents before children,
 // siblings in order) with its box; a visitor returning false skips that object's children.
-void walkCanvas(GameObject& canvasObject, const UiBox& root, const std::function<bool(GameObject&, const UiBox&)>& visit);
+void walkCanvas(GameObject& canvasObject, const UiBox& root,
+                const std::function<bool(GameObject&, const UiBox&)>& visit);
 
 // Active top-level canvases (not inside another canvas), in drawing order: by sortingOrder,
 // then by creation order.

@@ -81,9 +81,12 @@ void Client::connect(const std::string& host, uint16_t port, const std::string& 
   move(ClientEvent::ConnectStarted);
   connectDeadline_ = -1;
   std::string error;
-  if (!transport_) error = "no transport on this platform";
-  else if (nick_.size() > kMaxNickNameBytes) error = "nick name longer than " + std::to_string(kMaxNickNameBytes) + " bytes";
-  else if (transport_->connect(host, port, error)) return;
+  if (!transport_)
+    error = "no transport on this platform";
+  else if (nick_.size() > kMaxNickNameBytes)
+    error = "nick name longer than " + std::to_string(kMaxNickNameBytes) + " bytes";
+  else if (transport_->connect(host, port, error))
+    return;
   lastError_ = error;
   // Reported from service(), like every other outcome.
   TransportEvent e;
@@ -155,7 +158,8 @@ void Client::service(double now) {
       case TransportEvent::ConnectFailed:
         if (state_ != ClientState::Connecting) break;
         move(ClientEvent::ConnectRefused);
-        lastError_ = e.data.empty() ? std::string("could not reach the server") : std::string(e.data.begin(), e.data.end());
+        lastError_ =
+            e.data.empty() ? std::string("could not reach the server") : std::string(e.data.begin(), e.data.end());
         if (callbacks.connectFailed) callbacks.connectFailed(lastError_);
         break;
       case TransportEvent::Disconnected:
@@ -166,9 +170,7 @@ void Client::service(double now) {
         heldMessages_.clear();
         if (callbacks.disconnected) callbacks.disconnected(DropReason(e.code));
         break;
-      case TransportEvent::Received:
-        handlePacket(e.data, now);
-        break;
+      case TransportEvent::Received: handlePacket(e.data, now); break;
     }
     if (generation_ != generation) break;  // a callback disconnected (or reconnected): the rest is the old connection's
   }
@@ -199,7 +201,8 @@ void Client::joinLobby(const std::string& name, LobbyType type) {
 void Client::getRoomList(const std::string& lobby, const std::string& sqlFilter) {
   if (!isConnected()) return fail("not connected");
   if (sqlFilter.size() > kMaxFilterBytes) {
-    if (callbacks.roomListFailed) callbacks.roomListFailed("filter longer than " + std::to_string(kMaxFilterBytes) + " bytes");
+    if (callbacks.roomListFailed)
+      callbacks.roomListFailed("filter longer than " + std::to_string(kMaxFilterBytes) + " bytes");
     return;
   }
   send(GetRoomList{lobby, sqlFilter});
@@ -408,8 +411,10 @@ void Client::handlePacket(const std::vector<uint8_t>& packet, double now) {
     if (!d.message) return false;  // the server sent something we cannot read: skip the rest
     ++received_;
     uint64_t generation = generation_;
-    if (held_) heldMessages_.emplace_back(std::move(*d.message), now);
-    else apply(std::move(*d.message), now);
+    if (held_)
+      heldMessages_.emplace_back(std::move(*d.message), now);
+    else
+      apply(std::move(*d.message), now);
     return generation_ == generation;
   });
 }

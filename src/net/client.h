@@ -29,24 +29,24 @@ enum class ClientState : int8_t {
   Connected = 2,         // welcomed, not in a room
   Joining = 3,           // a create, join or random join is on its way
   InRoom = 4,
-  Leaving = 5,           // a leave is on its way
+  Leaving = 5,  // a leave is on its way
 };
 const char* clientStateName(ClientState s);
 
 // What moves the client from one state to another.
 enum class ClientEvent : uint8_t {
-  ConnectStarted,      // connect() got the transport going
-  ConnectRefused,      // connect() could not start, or the transport could not connect
-  ConnectTimedOut,     // the connect deadline passed without a welcome
-  Welcomed,            // the server's Welcome
-  RoomRequested,       // create, join or random join sent
-  RoomJoined,          // Joined
-  RoomRefused,         // JoinFailed
-  LeaveRequested,      // leaveRoom()
-  RoomLeft,            // LeftRoom
-  TransportLost,       // the transport lost the connection without a reason from the server
-  DroppedByServer,     // the server disconnected us, with a reason
-  DisconnectRequested, // disconnect()
+  ConnectStarted,       // connect() got the transport going
+  ConnectRefused,       // connect() could not start, or the transport could not connect
+  ConnectTimedOut,      // the connect deadline passed without a welcome
+  Welcomed,             // the server's Welcome
+  RoomRequested,        // create, join or random join sent
+  RoomJoined,           // Joined
+  RoomRefused,          // JoinFailed
+  LeaveRequested,       // leaveRoom()
+  RoomLeft,             // LeftRoom
+  TransportLost,        // the transport lost the connection without a reason from the server
+  DroppedByServer,      // the server disconnected us, with a reason
+  DisconnectRequested,  // disconnect()
 };
 const char* clientEventName(ClientEvent e);
 
@@ -102,13 +102,13 @@ struct RoomInfo {
 };
 
 struct ClientCallbacks {
-  std::function<void()> connected;                        // connected to the service, ready for rooms
+  std::function<void()> connected;  // connected to the service, ready for rooms
   std::function<void(const std::string& why)> connectFailed;
-  std::function<void(DropReason why)> disconnected;       // the connection was lost or the server dropped us
+  std::function<void(DropReason why)> disconnected;  // the connection was lost or the server dropped us
   std::function<void(const std::string& lobby)> joinedLobby;
   std::function<void(const std::vector<RoomListEntry>&)> roomList;
   std::function<void(const std::string& why)> roomListFailed;  // e.g. a bad filter
-  std::function<void()> joinedRoom;                        // also after creating one
+  std::function<void()> joinedRoom;                            // also after creating one
   std::function<void(JoinError, const std::string& roomName)> createRoomFailed;
   std::function<void(JoinError, const std::string& roomName)> joinRoomFailed;
   std::function<void()> leftRoom;
@@ -117,9 +117,9 @@ struct ClientCallbacks {
   std::function<void(const Player&)> playerLeft;
   std::function<void(const Player& newMaster)> masterClientSwitched;
   std::function<void(const Player&)> nickNameChanged;
-  std::function<void(const RpcCall&)> rpc;                 // calls to views without a view handler
-  std::function<void(const NetObject&)> objectCreated;    // created by another player (or replayed on joining)
-  std::function<void(int32_t viewId)> objectRemoved;       // its owner left the room
+  std::function<void(const RpcCall&)> rpc;              // calls to views without a view handler
+  std::function<void(const NetObject&)> objectCreated;  // created by another player (or replayed on joining)
+  std::function<void(int32_t viewId)> objectRemoved;    // its owner left the room
 };
 
 class Client {

@@ -15,7 +15,7 @@ enum class DropReason : uint32_t {
   NotInRoom = 6,
   NotOwner = 7,
   BufferFull = 8,
-  Protocol = 9,      // a message out of order (no hello first, wrong version, server-only kind)
+  Protocol = 9,  // a message out of order (no hello first, wrong version, server-only kind)
   Shutdown = 10,
 };
 const char* dropReasonName(DropReason r);

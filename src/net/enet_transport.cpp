@@ -100,8 +100,7 @@ class EnetTransport : public Transport {
         t.channel = e.channelID;
         t.data.assign(e.packet->data, e.packet->data + e.packet->dataLength);
         break;
-      default:
-        return;
+      default: return;
     }
     events_.push_back(std::move(t));
   }

@@ -243,9 +243,12 @@ struct Writer {
     w.u8(uint8_t(args.size()));
     for (const Arg& a : args) {
       w.u8(uint8_t(a.index()));
-      if (auto* i = std::get_if<int32_t>(&a)) w.i32(*i);
-      else if (auto* f = std::get_if<float>(&a)) w.f32(*f);
-      else w.str(std::get<std::string>(a));
+      if (auto* i = std::get_if<int32_t>(&a))
+        w.i32(*i);
+      else if (auto* f = std::get_if<float>(&a))
+        w.f32(*f);
+      else
+        w.str(std::get<std::string>(a));
     }
   }
   void props(const Properties& props) {
@@ -253,8 +256,10 @@ struct Writer {
     for (const Property& p : props) {
       w.str(p.key);
       w.u8(uint8_t(p.value.index()));
-      if (auto* i = std::get_if<int32_t>(&p.value)) w.i32(*i);
-      else w.str(std::get<std::string>(p.value));
+      if (auto* i = std::get_if<int32_t>(&p.value))
+        w.i32(*i);
+      else
+        w.str(std::get<std::string>(p.value));
     }
   }
   void keys(const std::vector<std::string>& keys) {
@@ -280,7 +285,8 @@ struct Reader {
   template <class E>
   void code(E& v, unsigned lo, unsigned hi, const char* what) {
     uint8_t b = r.u8();
-    if (r.ok() && (b < lo || b > hi)) fail(DropReason::Malformed, std::string("unknown ") + what + " " + std::to_string(b));
+    if (r.ok() && (b < lo || b > hi))
+      fail(DropReason::Malformed, std::string("unknown ") + what + " " + std::to_string(b));
     v = E(b);
   }
   void flags(bool& visible, bool& open, bool& created, bool mayBeCreated) {
@@ -317,10 +323,14 @@ struct Reader {
     if (!count(n, kMaxArgs, DropReason::TooManyArgs, "arguments")) return;
     for (size_t i = 0; i < n && r.ok(); ++i) {
       uint8_t t = r.u8();
-      if (t == 0) out.emplace_back(r.i32());
-      else if (t == 1) out.emplace_back(r.f32());
-      else if (t == 2) out.emplace_back(r.str(kMaxStringArgBytes, "string argument"));
-      else if (r.ok()) fail(DropReason::Malformed, "unknown argument type " + std::to_string(t));
+      if (t == 0)
+        out.emplace_back(r.i32());
+      else if (t == 1)
+        out.emplace_back(r.f32());
+      else if (t == 2)
+        out.emplace_back(r.str(kMaxStringArgBytes, "string argument"));
+      else if (r.ok())
+        fail(DropReason::Malformed, "unknown argument type " + std::to_string(t));
     }
   }
   void props(Properties& out) {
@@ -330,9 +340,12 @@ struct Reader {
       Property p;
       p.key = r.str(kMaxPropertyKeyBytes, "property key");
       uint8_t t = r.u8();
-      if (t == 0) p.value = r.i32();
-      else if (t == 1) p.value = r.str(kMaxPropertyValueBytes, "property value");
-      else if (r.ok()) fail(DropReason::Malformed, "unknown property type " + std::to_string(t));
+      if (t == 0)
+        p.value = r.i32();
+      else if (t == 1)
+        p.value = r.str(kMaxPropertyValueBytes, "property value");
+      else if (r.ok())
+        fail(DropReason::Malformed, "unknown property type " + std::to_string(t));
       out.push_back(std::move(p));
     }
   }

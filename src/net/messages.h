@@ -47,14 +47,14 @@ inline bool runsOnSender(Target t) { return t == Target::All || t == Target::All
 
 // Why a create or join was refused.
 enum class JoinError : uint8_t {
-  Full = 1,          // the room holds its maximum of players
-  Gone = 2,          // no room of that name (never was, or emptied and removed)
-  Closed = 3,        // the room is not open
-  Exists = 4,        // create: a room of that name exists
-  AlreadyInRoom = 5, // leave the current room first
-  Invalid = 6,       // create: bad settings (name, sizes)
-  ServerFull = 7,    // create: the server's room limit is reached
-  NoMatch = 8,       // join random: no room fits
+  Full = 1,           // the room holds its maximum of players
+  Gone = 2,           // no room of that name (never was, or emptied and removed)
+  Closed = 3,         // the room is not open
+  Exists = 4,         // create: a room of that name exists
+  AlreadyInRoom = 5,  // leave the current room first
+  Invalid = 6,        // create: bad settings (name, sizes)
+  ServerFull = 7,     // create: the server's room limit is reached
+  NoMatch = 8,        // join random: no room fits
 };
 const char* joinErrorName(JoinError e);
 
@@ -223,18 +223,18 @@ struct PlacementEvent {
 };
 struct LeftRoom {
   static constexpr uint8_t kKind = 77;
-  };
+};
 struct RoomFlagsChanged {
   static constexpr uint8_t kKind = 78;
   bool isOpen = true;
   bool isVisible = true;
 };
 
-using Message = std::variant<Hello, SetNickName, JoinLobby, GetRoomList, CreateRoom, JoinRoom, LeaveRoom, Rpc,
-                             Instantiate, Placement, JoinRandomRoom, SetRoomFlags,  // client to server
-                             Welcome, LobbyJoined, RoomList, RoomListFailed, JoinFailed, Joined, PlayerEntered,
-                             PlayerLeft, MasterChanged, NickChanged, RpcEvent, InstantiateEvent, PlacementEvent,
-                             LeftRoom, RoomFlagsChanged>;
+using Message =
+    std::variant<Hello, SetNickName, JoinLobby, GetRoomList, CreateRoom, JoinRoom, LeaveRoom, Rpc, Instantiate,
+                 Placement, JoinRandomRoom, SetRoomFlags,  // client to server
+                 Welcome, LobbyJoined, RoomList, RoomListFailed, JoinFailed, Joined, PlayerEntered, PlayerLeft,
+                 MasterChanged, NickChanged, RpcEvent, InstantiateEvent, PlacementEvent, LeftRoom, RoomFlagsChanged>;
 
 // The kind byte of a message.
 uint8_t kindOf(const Message& m);

@@ -76,17 +76,38 @@ struct FilterParser {
     tok.pos = pos;
     if (pos >= src.size()) return true;
     char c = src[pos];
-    if (c == '(') { tok.kind = Tok::LParen; ++pos; return true; }
-    if (c == ')') { tok.kind = Tok::RParen; ++pos; return true; }
+    if (c == '(') {
+      tok.kind = Tok::LParen;
+      ++pos;
+      return true;
+    }
+    if (c == ')') {
+      tok.kind = Tok::RParen;
+      ++pos;
+      return true;
+    }
     if (c == '=' || c == '<' || c == '>') {
       tok.kind = Tok::Cmp;
       char d = pos + 1 < src.size() ? src[pos + 1] : '\0';
-      if (c == '=') { tok.op = Op::Eq; pos += 1; }
-      else if (c == '<' && d == '>') { tok.op = Op::Ne; pos += 2; }
-      else if (c == '<' && d == '=') { tok.op = Op::Le; pos += 2; }
-      else if (c == '>' && d == '=') { tok.op = Op::Ge; pos += 2; }
-      else if (c == '<') { tok.op = Op::Lt; pos += 1; }
-      else { tok.op = Op::Gt; pos += 1; }
+      if (c == '=') {
+        tok.op = Op::Eq;
+        pos += 1;
+      } else if (c == '<' && d == '>') {
+        tok.op = Op::Ne;
+        pos += 2;
+      } else if (c == '<' && d == '=') {
+        tok.op = Op::Le;
+        pos += 2;
+      } else if (c == '>' && d == '=') {
+        tok.op = Op::Ge;
+        pos += 2;
+      } else if (c == '<') {
+        tok.op = Op::Lt;
+        pos += 1;
+      } else {
+        tok.op = Op::Gt;
+        pos += 1;
+      }
       return true;
     }
     if (c == '\'') {
@@ -95,7 +116,11 @@ struct FilterParser {
       for (;;) {
         if (pos >= src.size()) return fail("unterminated string", tok.pos);
         if (src[pos] == '\'') {
-          if (pos + 1 < src.size() && src[pos + 1] == '\'') { s += '\''; pos += 2; continue; }
+          if (pos + 1 < src.size() && src[pos + 1] == '\'') {
+            s += '\'';
+            pos += 2;
+            continue;
+          }
           ++pos;
           break;
         }
@@ -108,8 +133,7 @@ struct FilterParser {
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
       bool neg = c == '-';
       size_t p = pos + (neg ? 1 : 0);
-      if (p >= src.size() || !std::isdigit(static_cast<unsigned char>(src[p])))
-        return fail("unexpected '-'", pos);
+      if (p >= src.size() || !std::isdigit(static_cast<unsigned char>(src[p]))) return fail("unexpected '-'", pos);
       int64_t v = 0;
       while (p < src.size() && std::isdigit(static_cast<unsigned char>(src[p]))) {
         v = v * 10 + (src[p] - '0');
@@ -130,10 +154,16 @@ struct FilterParser {
       while (p < src.size() && (std::isalnum(static_cast<unsigned char>(src[p])) || src[p] == '_')) ++p;
       std::string_view word = src.substr(pos, p - pos);
       pos = p;
-      if (iequals(word, "and")) tok.kind = Tok::And;
-      else if (iequals(word, "or")) tok.kind = Tok::Or;
-      else if (iequals(word, "not")) tok.kind = Tok::Not;
-      else { tok.kind = Tok::Ident; tok.text = std::string(word); }
+      if (iequals(word, "and"))
+        tok.kind = Tok::And;
+      else if (iequals(word, "or"))
+        tok.kind = Tok::Or;
+      else if (iequals(word, "not"))
+        tok.kind = Tok::Not;
+      else {
+        tok.kind = Tok::Ident;
+        tok.text = std::string(word);
+      }
       return true;
     }
     return fail(std::string("unexpected character '") + c + "'", pos);
@@ -196,8 +226,7 @@ struct FilterParser {
       int inner = parseOr(depth + 1);
       if (inner < 0) return -1;
       if (tok.kind != Tok::RParen) {
-        fail("missing ')' for the '(' at position " + std::to_string(open + 1) + ", found " + describe(tok),
-             tok.pos);
+        fail("missing ')' for the '(' at position " + std::to_string(open + 1) + ", found " + describe(tok), tok.pos);
         return -1;
       }
       if (!next()) return -1;
@@ -206,10 +235,15 @@ struct FilterParser {
     return parseComparison();
   }
   bool operand(RoomFilter::Node::Operand& o) {
-    if (tok.kind == Tok::Ident) { o.isProperty = true; o.name = tok.text; }
-    else if (tok.kind == Tok::String) o.literal = tok.text;
-    else if (tok.kind == Tok::Int) o.literal = tok.number;
-    else return fail("expected a property name, a string or a number, found " + describe(tok), tok.pos);
+    if (tok.kind == Tok::Ident) {
+      o.isProperty = true;
+      o.name = tok.text;
+    } else if (tok.kind == Tok::String)
+      o.literal = tok.text;
+    else if (tok.kind == Tok::Int)
+      o.literal = tok.number;
+    else
+      return fail("expected a property name, a string or a number, found " + describe(tok), tok.pos);
     return next();
   }
   int parseComparison() {

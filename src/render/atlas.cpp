@@ -93,7 +93,8 @@ void Atlas::upload(int x, int y, int w, int h, const uint8_t* rgba) {
 
 void Atlas::uploadAlpha(int x, int y, int w, int h, const uint8_t* alpha) {
   std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = alpha[i];
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i)
+    rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = rgba[i * 4 + 3] = alpha[i];
   glBindTexture(GL_TEXTURE_2D, tex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -137,9 +138,12 @@ const AtlasRegion& Atlas::sprite(const std::string& name, pc::ArtLibrary* art) {
     r.frameSamples.resize(static_cast<size_t>(kFrameGrid + 1) * (kFrameGrid + 1) * 4);
     for (int j = 0; j <= kFrameGrid; ++j)
       for (int i = 0; i <= kFrameGrid; ++i) {
-        int px = std::min(img.width - 1, i * img.width / kFrameGrid), py = std::min(img.height - 1, j * img.height / kFrameGrid);
-        const uint8_t* src = &img.rgba[(static_cast<size_t>(py) * static_cast<size_t>(img.width) + static_cast<size_t>(px)) * 4];
-        std::copy(src, src + 4, &r.frameSamples[(static_cast<size_t>(j) * (kFrameGrid + 1) + static_cast<size_t>(i)) * 4]);
+        int px = std::min(img.width - 1, i * img.width / kFrameGrid),
+            py = std::min(img.height - 1, j * img.height / kFrameGrid);
+        const uint8_t* src =
+            &img.rgba[(static_cast<size_t>(py) * static_cast<size_t>(img.width) + static_cast<size_t>(px)) * 4];
+        std::copy(src, src + 4,
+                  &r.frameSamples[(static_cast<size_t>(j) * (kFrameGrid + 1) + static_cast<size_t>(i)) * 4]);
       }
   }
   return r;

@@ -65,8 +65,8 @@ class Atlas : public GlyphSink {
   GLuint tex_ = 0;
   int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
   struct GlyphBlock {
-    int x = 0, y = 0, w = 0, h = 0;        // the block in the atlas
-    int rowX = 0, rowY = 0, rowH = 0;      // the open row inside it
+    int x = 0, y = 0, w = 0, h = 0;    // the block in the atlas
+    int rowX = 0, rowY = 0, rowH = 0;  // the open row inside it
   };
   std::vector<GlyphBlock> glyphBlocks_;
   bool dirty_ = false;

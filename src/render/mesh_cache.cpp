@@ -11,8 +11,9 @@ pc::MeshData fallbackBox() {
   struct F {
     pc::Vec3 n, u, v;
   };
-  const F faces[6] = {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-                      {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
+  const F faces[6] = {{{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+                      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}};
   for (const F& f : faces) {
     auto base = static_cast<uint32_t>(m.vertices.size());
     for (auto [a, b] : {std::pair{-1.f, -1.f}, {1.f, -1.f}, {1.f, 1.f}, {-1.f, 1.f}}) {
@@ -81,23 +82,27 @@ GpuMesh MeshCache::upload(pc::MeshData& d) {
   GpuMesh g;
   pc::Vec3 ext = d.boundsMax - d.boundsMin;
   g.ground = ext.y < 0.25f * std::max(ext.x, ext.z) && std::max(ext.x, ext.z) > 4.f;
-  g.transparent = std::any_of(d.vertices.begin(), d.vertices.end(), [](const pc::MeshVertex& v) { return v.color[3] < 250; });
+  g.transparent =
+      std::any_of(d.vertices.begin(), d.vertices.end(), [](const pc::MeshVertex& v) { return v.color[3] < 250; });
   if (g.ground && !g.transparent) g.chunks = chunkAlongX(d);
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(pc::MeshVertex)), d.vertices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(pc::MeshVertex)), d.vertices.data(),
+               GL_STATIC_DRAW);
   glGenBuffers(1, &g.ibo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+               GL_STATIC_DRAW);
   const auto stride = static_cast<GLsizei>(sizeof(pc::MeshVertex));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(pc::MeshVertex, position)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(pc::MeshVertex, normal)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(pc::MeshVertex, color)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(pc::MeshVertex, color)));
   for (GLuint a = 3; a <= 7; ++a) {
     glEnableVertexAttribArray(a);
     glVertexAttribDivisor(a, 1);
@@ -123,7 +128,8 @@ void MeshCache::bindInstances(GLuint buffer, size_t offset) {
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   const GLsizei stride = 20 * sizeof(float);
   for (GLuint i = 0; i < 5; ++i)
-    glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset + i * 4 * sizeof(float)));
+    glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offset + i * 4 * sizeof(float)));
 }
 
 }  // namespace render

@@ -22,10 +22,10 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
   pc::Vec3 boundsMin, boundsMax;
-  pc::Vec3 center;  // of the bounds
-  float radius = 0; // of the bounds' sphere
+  pc::Vec3 center;   // of the bounds
+  float radius = 0;  // of the bounds' sphere
   bool transparent = false;
-  bool ground = false;  // flat and wide: strips and decals cast no blob shadow
+  bool ground = false;        // flat and wide: strips and decals cast no blob shadow
   std::vector<Chunk> chunks;  // empty for meshes drawn whole
 };
 

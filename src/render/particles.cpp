@@ -74,7 +74,8 @@ void emitParticles(const Emitter& e, const pc::EffectLook& fx, std::vector<Parti
   if (!fx.mesh.empty()) {
     float pulse = 1.f + fx.meshPulse * std::sin(age * fx.meshPulseRate);
     float s = fx.meshScale * pulse;
-    Mat4 m = Mat4::trs(origin + pc::Vec3{0, fx.meshHeight, 0}, pc::Quat::angleAxis(age * fx.meshSpin, pc::Vec3::up()), {s, s, s});
+    Mat4 m = Mat4::trs(origin + pc::Vec3{0, fx.meshHeight, 0}, pc::Quat::angleAxis(age * fx.meshSpin, pc::Vec3::up()),
+                       {s, s, s});
     meshes.push_back({&fx.mesh, m, pc::Color(1, 1, 1, 1), false});
   }
 }

@@ -63,7 +63,8 @@ struct Renderer::Impl {
   bool init(std::string& error);
   void drawPortraits(pc::ArtLibrary* art);
   void drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, bool withChunked);
-  void queueInstance(const MeshInstance& m, pc::ArtLibrary* art, const CameraView& cam, const Frustum& frustum, float cullDistance);
+  void queueInstance(const MeshInstance& m, pc::ArtLibrary* art, const CameraView& cam, const Frustum& frustum,
+                     float cullDistance);
   void setMeshUniforms(const CameraView& cam, float fogStart, float fogEnd);
   void drawUi(const Mat4& transform);
 };
@@ -92,10 +93,10 @@ bool Renderer::Impl::init(std::string& error) {
   uiPlainProgram = buildProgram(shaders::kUiVS, shaders::kUiPlainFS, desk, error);
   if (!uiPlainProgram) return false;
   uiPlainTransform = glGetUniformLocation(uiPlainProgram, "uTransform");
-  mu = {glGetUniformLocation(meshProgram, "uViewProj"),   glGetUniformLocation(meshProgram, "uLightDir"),
-        glGetUniformLocation(meshProgram, "uLightColor"), glGetUniformLocation(meshProgram, "uSkyAmbient"),
+  mu = {glGetUniformLocation(meshProgram, "uViewProj"),      glGetUniformLocation(meshProgram, "uLightDir"),
+        glGetUniformLocation(meshProgram, "uLightColor"),    glGetUniformLocation(meshProgram, "uSkyAmbient"),
         glGetUniformLocation(meshProgram, "uGroundAmbient"), glGetUniformLocation(meshProgram, "uCamPos"),
-        glGetUniformLocation(meshProgram, "uFog"),        glGetUniformLocation(meshProgram, "uFogColor")};
+        glGetUniformLocation(meshProgram, "uFog"),           glGetUniformLocation(meshProgram, "uFogColor")};
   shadowViewProj = glGetUniformLocation(shadowProgram, "uViewProj");
   shadowGround = glGetUniformLocation(shadowProgram, "uGroundY");
   particleViewProj = glGetUniformLocation(particleProgram, "uViewProj");
@@ -122,7 +123,8 @@ bool Renderer::Impl::init(std::string& error) {
     size_t off = 0;
     for (int s : sizes) {
       glEnableVertexAttribArray(loc);
-      glVertexAttribPointer(loc, s, GL_FLOAT, GL_FALSE, perInstance * static_cast<GLsizei>(sizeof(float)), reinterpret_cast<void*>(off));
+      glVertexAttribPointer(loc, s, GL_FLOAT, GL_FALSE, perInstance * static_cast<GLsizei>(sizeof(float)),
+                            reinterpret_cast<void*>(off));
       glVertexAttribDivisor(loc, 1);
       off += static_cast<size_t>(s) * sizeof(float);
       ++loc;
@@ -251,10 +253,11 @@ void Renderer::Impl::drawPortraits(pc::ArtLibrary* art) {
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
 }
 
-void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, const CameraView& cam, const Frustum& frustum,
-                                   float cullDistance) {
+void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, const CameraView& cam,
+                                   const Frustum& frustum, float cullDistance) {
   const GpuMesh& m = meshes.get(*mi.mesh, art);
-  pc::Vec3 sx = mi.world.transformDir({1, 0, 0}), sy = mi.world.transformDir({0, 1, 0}), sz = mi.world.transformDir({0, 0, 1});
+  pc::Vec3 sx = mi.world.transformDir({1, 0, 0}), sy = mi.world.transformDir({0, 1, 0}),
+           sz = mi.world.transformDir({0, 0, 1});
   float scale = std::max({sx.length(), sy.length(), sz.length()});
   pc::Vec3 c = mi.world.transformPoint(m.center);
   float radius = m.radius * scale;
@@ -297,8 +300,9 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
       pc::Vec3 ext = m.boundsMax - m.boundsMin;
       float yaw = std::atan2(sx.z, sx.x);
       float strength = 0.42f * (1.f - height / 4.f);
-      shadowData.insert(shadowData.end(), {c.x, c.z, std::max(0.25f, ext.x * sx.length() * 0.62f),
-                                           std::max(0.25f, ext.z * sz.length() * 0.62f), std::cos(yaw), std::sin(yaw), strength});
+      shadowData.insert(shadowData.end(),
+                        {c.x, c.z, std::max(0.25f, ext.x * sx.length() * 0.62f),
+                         std::max(0.25f, ext.z * sz.length() * 0.62f), std::cos(yaw), std::sin(yaw), strength});
     }
   }
 }
@@ -317,18 +321,22 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
   if (draws.empty() && (!withChunked || chunked.empty())) return;
   // Small things first, the ground strips last: what stands on the ground hides its pixels
   // from the depth test before the strips would shade them (the software rasterizer is fill bound).
-  std::stable_sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) { return !a.first->ground && b.first->ground; });
+  std::stable_sort(draws.begin(), draws.end(),
+                   [](const auto& a, const auto& b) { return !a.first->ground && b.first->ground; });
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
+               GL_STREAM_DRAW);
   for (auto& [mesh, range] : draws) {
     glBindVertexArray(mesh->vao);
     MeshCache::bindInstances(instanceBuffer, range.first);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(range.second));
+    glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(range.second));
     ++stats.drawCalls;
   }
   if (!withChunked) return;
   // The wide strips last and nearest first, only their slabs in view.
-  std::sort(chunked.begin(), chunked.end(), [](const ChunkedInstance& a, const ChunkedInstance& b) { return a.distance < b.distance; });
+  std::sort(chunked.begin(), chunked.end(),
+            [](const ChunkedInstance& a, const ChunkedInstance& b) { return a.distance < b.distance; });
   for (const ChunkedInstance& ci : chunked) {
     glBindVertexArray(ci.mesh->vao);
     MeshCache::bindInstances(instanceBuffer, chunkedOffset + ci.data * sizeof(float));
@@ -362,7 +370,8 @@ void Renderer::Impl::drawUi(const Mat4& transform) {
   for (size_t t = 0; t < triangles;) {
     size_t end = t;
     while (end < triangles && plainTriangle[end] == plainTriangle[t]) ++end;
-    if (plainTriangle[t] && (end - t) * 3 < kMinPlainRun) std::fill(plainTriangle.begin() + static_cast<long>(t), plainTriangle.begin() + static_cast<long>(end), 0);
+    if (plainTriangle[t] && (end - t) * 3 < kMinPlainRun)
+      std::fill(plainTriangle.begin() + static_cast<long>(t), plainTriangle.begin() + static_cast<long>(end), 0);
     t = end;
   }
   GLuint current = 0;
@@ -434,7 +443,8 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     for (const MeshInstance& mi : d.frame.meshes) d.queueInstance(mi, art, cam, frustum, fogEnd);
     for (const Emitter& e : d.frame.emitters)
       if (pc::distance(e.world.translation(), cam.eye) < fogEnd)
-        if (const pc::EffectLook* fx = d.effectLooks.get(e.system->effect, art)) emitParticles(e, *fx, d.particles, d.effectMeshes);
+        if (const pc::EffectLook* fx = d.effectLooks.get(e.system->effect, art))
+          emitParticles(e, *fx, d.particles, d.effectMeshes);
     for (const MeshInstance& mi : d.effectMeshes) d.queueInstance(mi, art, cam, frustum, fogEnd);
 
     glEnable(GL_DEPTH_TEST);
@@ -456,7 +466,8 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
       glUniform1f(d.shadowGround, kGroundY);
       glBindVertexArray(d.shadowVao);
       glBindBuffer(GL_ARRAY_BUFFER, d.shadowInstances);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.shadowData.size() * sizeof(float)), d.shadowData.data(), GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.shadowData.size() * sizeof(float)), d.shadowData.data(),
+                   GL_STREAM_DRAW);
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(d.shadowData.size() / 7));
       ++d.stats.drawCalls;
     }
@@ -469,7 +480,8 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
       glUniform3f(d.particleUp, cam.up.x, cam.up.y, cam.up.z);
       glBindVertexArray(d.particleVao);
       glBindBuffer(GL_ARRAY_BUFFER, d.particleInstances);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.particles.size() * sizeof(ParticleQuad)), d.particles.data(), GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.particles.size() * sizeof(ParticleQuad)),
+                   d.particles.data(), GL_STREAM_DRAW);
       glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(d.particles.size()));
       d.stats.particles = static_cast<int>(d.particles.size());
       ++d.stats.drawCalls;
@@ -499,7 +511,8 @@ std::vector<uint8_t> Renderer::readPixels(int width, int height) const {
   std::vector<uint8_t> flipped(px.size());
   const size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)
-    std::copy(px.begin() + static_cast<long>(row * static_cast<size_t>(y)), px.begin() + static_cast<long>(row * (static_cast<size_t>(y) + 1)),
+    std::copy(px.begin() + static_cast<long>(row * static_cast<size_t>(y)),
+              px.begin() + static_cast<long>(row * (static_cast<size_t>(y) + 1)),
               flipped.begin() + static_cast<long>(row * static_cast<size_t>(height - 1 - y)));
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   return flipped;

@@ -13,7 +13,8 @@ namespace render {
 
 namespace {
 // Printable ASCII and Latin-1, plus a few typographic marks names and texts use.
-const std::vector<std::pair<int, int>> kRanges = {{32, 95}, {160, 96}, {0x2018, 8}, {0x2022, 1}, {0x2026, 1}, {0x20ac, 1}};
+const std::vector<std::pair<int, int>> kRanges = {{32, 95},    {160, 96},   {0x2018, 8},
+                                                  {0x2022, 1}, {0x2026, 1}, {0x20ac, 1}};
 
 bool readFile(const std::string& path, std::vector<unsigned char>& out) {
   std::ifstream in(path, std::ios::binary);
@@ -54,9 +55,9 @@ int hexDigit(char c) {
 bool parseColor(std::string v, pc::Color& out) {
   if (!v.empty() && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() >= 2 ? v.size() - 2 : 0);
   static const std::unordered_map<std::string, uint32_t> names = {
-      {"red", 0xff0000},    {"green", 0x00ff00}, {"blue", 0x0000ff},   {"white", 0xffffff}, {"black", 0x000000},
-      {"yellow", 0xffff00}, {"orange", 0xffa500}, {"cyan", 0x00ffff},  {"magenta", 0xff00ff}, {"grey", 0x808080},
-      {"gray", 0x808080},   {"purple", 0x800080}, {"lime", 0x00ff00},  {"brown", 0xa52a2a},
+      {"red", 0xff0000},    {"green", 0x00ff00},  {"blue", 0x0000ff}, {"white", 0xffffff},   {"black", 0x000000},
+      {"yellow", 0xffff00}, {"orange", 0xffa500}, {"cyan", 0x00ffff}, {"magenta", 0xff00ff}, {"grey", 0x808080},
+      {"gray", 0x808080},   {"purple", 0x800080}, {"lime", 0x00ff00}, {"brown", 0xa52a2a},
   };
   if (auto it = names.find(v); it != names.end()) return out = pc::Color::hex(it->second), true;
   if (v.size() != 7 && v.size() != 9) return false;
@@ -216,7 +217,8 @@ const Fonts::Glyph* Fonts::glyph(uint32_t cp, bool bold) const {
     pc::Log& log = log_ ? *log_ : pc::processLog();
     if (!fb.tried) {
       fb.tried = true;
-      fb.ok = readFile(fb.path, fb.ttf) && plausibleFont(fb.ttf) && stbtt_InitFont(&fb.info, fb.ttf.data(), stbtt_GetFontOffsetForIndex(fb.ttf.data(), 0));
+      fb.ok = readFile(fb.path, fb.ttf) && plausibleFont(fb.ttf) &&
+              stbtt_InitFont(&fb.info, fb.ttf.data(), stbtt_GetFontOffsetForIndex(fb.ttf.data(), 0));
       if (!fb.ok) {
         fb.ttf.clear();
         fb.ttf.shrink_to_fit();
@@ -287,7 +289,8 @@ bool Fonts::load(const std::string& regularPath, const std::string& boldPath, st
   for (int f = 0; f < 2; ++f) {
     auto* face = new Face();
     faces_[f] = face;
-    if (!readFile(paths[f], face->ttf) || !stbtt_InitFont(&face->info, face->ttf.data(), stbtt_GetFontOffsetForIndex(face->ttf.data(), 0))) {
+    if (!readFile(paths[f], face->ttf) ||
+        !stbtt_InitFont(&face->info, face->ttf.data(), stbtt_GetFontOffsetForIndex(face->ttf.data(), 0))) {
       error = "cannot read the font " + paths[f];
       stbtt_PackEnd(&pack);
       return false;
@@ -395,7 +398,9 @@ void Fonts::layout(const std::vector<TextRun>& runs, float size, pc::TextAlign a
   for (size_t l = 0; l < lines.size(); ++l) {
     float lh = heights[l];
     float baseline = y - lh * ascent_;
-    float x = align == pc::TextAlign::Left ? box.x0 : align == pc::TextAlign::Right ? box.x1 - widths[l] : (box.x0 + box.x1 - widths[l]) * 0.5f;
+    float x = align == pc::TextAlign::Left    ? box.x0
+              : align == pc::TextAlign::Right ? box.x1 - widths[l]
+                                              : (box.x0 + box.x1 - widths[l]) * 0.5f;
     for (size_t i = lines[l].first; i < lines[l].second; ++i) {
       const LaidGlyph& g = glyphs[i];
       const TextRun& run = runs[g.run];

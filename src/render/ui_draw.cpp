@@ -23,7 +23,8 @@ void UiBuilder::quad(const Place& place, float x0, float y0, float x1, float y1,
   out.insert(out.end(), {a, b, cc, a, cc, d});
 }
 
-void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint, const Place& place, std::vector<UiVertex>& out) {
+void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint, const Place& place,
+                      std::vector<UiVertex>& out) {
   pc::Color c = mul(img.color, tint);
   if (c.a <= 0.002f || box.width() <= 0 || box.height() <= 0) return;
   AtlasRegion reg;
@@ -53,9 +54,11 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
   if (img.fillMethod == F::Horizontal || img.fillMethod == F::Vertical) {
     if (fill <= 0) return;
     if (img.fillMethod == F::Horizontal)
-      quad(place, b.x0, b.y0, b.x0 + b.width() * fill, b.y1, reg.u0, reg.v0, reg.u0 + (reg.u1 - reg.u0) * fill, reg.v1, c, out);
+      quad(place, b.x0, b.y0, b.x0 + b.width() * fill, b.y1, reg.u0, reg.v0, reg.u0 + (reg.u1 - reg.u0) * fill, reg.v1,
+           c, out);
     else
-      quad(place, b.x0, b.y0, b.x1, b.y0 + b.height() * fill, reg.u0, reg.v1 - (reg.v1 - reg.v0) * fill, reg.u1, reg.v1, c, out);
+      quad(place, b.x0, b.y0, b.x1, b.y0 + b.height() * fill, reg.u0, reg.v1 - (reg.v1 - reg.v0) * fill, reg.u1, reg.v1,
+           c, out);
     return;
   }
   if (img.fillMethod == F::Radial360) {
@@ -72,7 +75,8 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
     std::sort(angles.begin(), angles.end());
     auto edge = [&](float a, float& x, float& y) {
       float dx = std::sin(a), dy = std::cos(a);
-      float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+      float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
+                         std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
       x = cx + dx * t;
       y = cy + dy * t;
     };
@@ -107,7 +111,8 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
     float xs[4] = {b.x0, b.x0 + border, b.x1 - border, b.x1}, ys[4] = {b.y0, b.y0 + border, b.y1 - border, b.y1};
     float us[4] = {reg.u0, reg.u0 + du, reg.u1 - du, reg.u1}, vs[4] = {reg.v1, reg.v1 - dv, reg.v0 + dv, reg.v0};
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
+      for (int j = 0; j < 3; ++j)
+        quad(place, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i], vs[j + 1], us[i + 1], vs[j], c, out);
     return;
   }
   if (reg.valid && reg.hollow > 0 && reg.hollow < 0.5f && !reg.frameSamples.empty()) {
@@ -117,11 +122,18 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
     const int n = Atlas::kFrameGrid;
     const float wu = atlas_.whiteU(), wv = atlas_.whiteV();
     auto vertex = [&](int i, int j) {
-      const uint8_t* s = &reg.frameSamples[(static_cast<size_t>(n - j) * (n + 1) + static_cast<size_t>(i)) * 4];  // rows from the top
-      float x = b.x0 + b.width() * static_cast<float>(i) / static_cast<float>(n), y = b.y0 + b.height() * static_cast<float>(j) / static_cast<float>(n);
+      const uint8_t* s =
+          &reg.frameSamples[(static_cast<size_t>(n - j) * (n + 1) + static_cast<size_t>(i)) * 4];  // rows from the top
+      float x = b.x0 + b.width() * static_cast<float>(i) / static_cast<float>(n),
+            y = b.y0 + b.height() * static_cast<float>(j) / static_cast<float>(n);
       pc::Vec3 p = place(x, y);
-      return UiVertex{p.x, p.y, p.z, wu, wv,
-                      {byte(c.r * s[0] / 255.f), byte(c.g * s[1] / 255.f), byte(c.b * s[2] / 255.f), byte(c.a * s[3] / 255.f)}};
+      return UiVertex{
+          p.x,
+          p.y,
+          p.z,
+          wu,
+          wv,
+          {byte(c.r * s[0] / 255.f), byte(c.g * s[1] / 255.f), byte(c.b * s[2] / 255.f), byte(c.a * s[3] / 255.f)}};
     };
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
@@ -134,20 +146,22 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
   quad(place, b.x0, b.y0, b.x1, b.y1, reg.u0, reg.v0, reg.u1, reg.v1, c, out);
 }
 
-void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box,
-                     bool wrap, const Place& place, std::vector<UiVertex>& out, bool outline) {
+void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color,
+                     const pc::UiBox& box, bool wrap, const Place& place, std::vector<UiVertex>& out, bool outline) {
   if (s.empty() || color.a <= 0.002f) return;
   std::vector<GlyphQuad> glyphs;
   fonts_.layout(parseRichText(s, color, rich), size, align, box, wrap, glyphs);
   if (outline) {
     // A dark rim all round: the glyphs drawn dark at eight offsets under the text.
     float r = std::max(1.5f, size * 0.055f);
-    static constexpr float kDirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+    static constexpr float kDirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                          {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
     for (const GlyphQuad& g : glyphs) {
       float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
       pc::Color rim(0.04f, 0.05f, 0.1f, 0.9f * g.color.a);
       for (const auto& d : kDirs)
-        quad(place, g.x0 + d[0] * r, g.y0 + d[1] * r, g.x1 + d[0] * r, g.y1 + d[1] * r, g.u0, g.v0, g.u1, g.v1, rim, out, shear);
+        quad(place, g.x0 + d[0] * r, g.y0 + d[1] * r, g.x1 + d[0] * r, g.y1 + d[1] * r, g.u0, g.v0, g.u1, g.v1, rim,
+             out, shear);
     }
   } else {
     // A soft drop shadow keeps text readable over sky, grass and road alike.
@@ -174,31 +188,37 @@ void UiBuilder::node(pc::GameObject& obj, const pc::UiBox& box, pc::Color tint, 
       float cx = (box.x0 + box.x1) * 0.5f + pose.offset.x, cy = (box.y0 + box.y1) * 0.5f + pose.offset.y;
       float sx = pose.scale.x, sy = pose.scale.y;
       float bx = (box.x0 + box.x1) * 0.5f, by = (box.y0 + box.y1) * 0.5f;
-      place = [outer, cx, cy, bx, by, sx, sy](float x, float y) { return outer(cx + (x - bx) * sx, cy + (y - by) * sy); };
+      place = [outer, cx, cy, bx, by, sx, sy](float x, float y) {
+        return outer(cx + (x - bx) * sx, cy + (y - by) * sy);
+      };
       tint.a *= std::clamp(pose.opacity, 0.f, 1.f);
     }
   }
   if (auto* btn = obj.getComponent<pc::Button>(); btn && btn->enabled()) {
-    if (!btn->interactable) tint = mul(tint, {0.6f, 0.6f, 0.62f, 0.8f});
-    else if (btn->pressedLook) tint = mul(tint, {0.78f, 0.78f, 0.78f, 1.f});
+    if (!btn->interactable)
+      tint = mul(tint, {0.6f, 0.6f, 0.62f, 0.8f});
+    else if (btn->pressedLook)
+      tint = mul(tint, {0.78f, 0.78f, 0.78f, 1.f});
   }
   for (auto& comp : obj.components()) {
     if (!comp->alive() || !comp->enabled()) continue;
     if (auto* img = dynamic_cast<pc::Image*>(comp.get())) {
       image(*img, box, tint, place, out);
     } else if (auto* lbl = dynamic_cast<pc::Label*>(comp.get())) {
-      text(lbl->text, lbl->richText, lbl->fontSize, lbl->align, mul(lbl->color, tint), box, true, place, out, lbl->outline);
+      text(lbl->text, lbl->richText, lbl->fontSize, lbl->align, mul(lbl->color, tint), box, true, place, out,
+           lbl->outline);
     } else if (auto* field = dynamic_cast<pc::InputField*>(comp.get())) {
       float size = std::max(12.f, box.height() * 0.45f);
       pc::UiBox inner{box.x0 + size * 0.4f, box.y0, box.x1 - size * 0.4f, box.y1};
       bool empty = field->text().empty();
       pc::Color ink = empty ? pc::Color(0.45f, 0.47f, 0.55f, 1) : pc::Color(0.12f, 0.13f, 0.2f, 1);
-      text(empty ? field->placeholder : field->text(), false, size, pc::TextAlign::Left, mul(ink, tint), inner, false, place, out);
+      text(empty ? field->placeholder : field->text(), false, size, pc::TextAlign::Left, mul(ink, tint), inner, false,
+           place, out);
       if (field->focused && std::fmod(time, 1.0) < 0.55) {
         float x = empty ? inner.x0 : fonts_.lineEnd(field->text(), size, pc::TextAlign::Left, inner);
         float cy = (box.y0 + box.y1) * 0.5f;
-        quad(place, x + 1, cy - size * 0.5f, x + 1 + std::max(2.f, size * 0.07f), cy + size * 0.5f, atlas_.whiteU(), atlas_.whiteV(),
-             atlas_.whiteU(), atlas_.whiteV(), mul({0.1f, 0.1f, 0.2f, 1}, tint), out);
+        quad(place, x + 1, cy - size * 0.5f, x + 1 + std::max(2.f, size * 0.07f), cy + size * 0.5f, atlas_.whiteU(),
+             atlas_.whiteV(), atlas_.whiteU(), atlas_.whiteV(), mul({0.1f, 0.1f, 0.2f, 1}, tint), out);
       }
     }
   }
@@ -210,7 +230,8 @@ void UiBuilder::node(pc::GameObject& obj, const pc::UiBox& box, pc::Color tint, 
   }
 }
 
-void UiBuilder::buildScreen(pc::GameObject& obj, const pc::Canvas& canvas, int w, int h, double time, std::vector<UiVertex>& out) {
+void UiBuilder::buildScreen(pc::GameObject& obj, const pc::Canvas& canvas, int w, int h, double time,
+                            std::vector<UiVertex>& out) {
   float s = pc::canvasScale(canvas, w, h);
   Place place = [s](float x, float y) { return pc::Vec3{x * s, y * s, 0}; };
   node(obj, pc::canvasBox(obj, canvas, w, h), pc::Color::white(), place, time, out);
@@ -221,8 +242,8 @@ namespace {
 constexpr float kMaxWorldLabelHeight = 0.045f;
 }  // namespace
 
-void UiBuilder::buildWorld(pc::GameObject& obj, const pc::Canvas& canvas, const Mat4& world, const CameraView& cam, double time,
-                           std::vector<UiVertex>& out) {
+void UiBuilder::buildWorld(pc::GameObject& obj, const pc::Canvas& canvas, const Mat4& world, const CameraView& cam,
+                           double time, std::vector<UiVertex>& out) {
   pc::Vec3 origin = world.translation();
   pc::Vec3 scale{world.transformDir({1, 0, 0}).length(), world.transformDir({0, 1, 0}).length(), 1};
   float ws = canvas.worldScale;

@@ -33,12 +33,14 @@ class UiBuilder {
 
  private:
   using Place = std::function<pc::Vec3(float, float)>;
-  void node(pc::GameObject& obj, const pc::UiBox& box, pc::Color tint, const Place& place, double time, std::vector<UiVertex>& out);
-  void quad(const Place& place, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, pc::Color c,
-            std::vector<UiVertex>& out, float shear = 0);
-  void image(const pc::Image& img, const pc::UiBox& box, pc::Color tint, const Place& place, std::vector<UiVertex>& out);
-  void text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box, bool wrap,
-            const Place& place, std::vector<UiVertex>& out, bool outline = false);
+  void node(pc::GameObject& obj, const pc::UiBox& box, pc::Color tint, const Place& place, double time,
+            std::vector<UiVertex>& out);
+  void quad(const Place& place, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+            pc::Color c, std::vector<UiVertex>& out, float shear = 0);
+  void image(const pc::Image& img, const pc::UiBox& box, pc::Color tint, const Place& place,
+             std::vector<UiVertex>& out);
+  void text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box,
+            bool wrap, const Place& place, std::vector<UiVertex>& out, bool outline = false);
   Atlas& atlas_;
   Fonts& fonts_;
   pc::ArtLibrary* art_;

@@ -41,7 +41,8 @@ struct HttpBackendTest : ::testing::Test {
         std::make_shared<app::HttpBackend>(e, "http://127.0.0.1:" + std::to_string(port), "device-1"));
     e.registerTemplate("Row", [](pc::Engine& en) {
       auto* row = en.createObject("Row");
-      for (const char* n : {"number", "name", "score"}) en.createObject(n, &row->transform())->addComponent<pc::Label>();
+      for (const char* n : {"number", "name", "score"})
+        en.createObject(n, &row->transform())->addComponent<pc::Label>();
       auto* crowns = en.createObject("crowns", &row->transform());
       for (int i = 0; i < 7; ++i) en.createObject("c", &crowns->transform());
       en.createObject("part4", &row->transform());
@@ -84,7 +85,9 @@ TEST_F(HttpBackendTest, NewPlayerRegistersPostsAndAppearsOnTheList) {
   lb->GetLeaderboard();
   ASSERT_TRUE(waitFor("Found Leaderboard Data..."));
   ASSERT_EQ(list->childCount(), 1);
-  auto text = [&](int child) { return list->getChild(0)->getChild(child)->gameObject()->getComponent<pc::Label>()->text; };
+  auto text = [&](int child) {
+    return list->getChild(0)->getChild(child)->gameObject()->getComponent<pc::Label>()->text;
+  };
   EXPECT_EQ(text(0), "1");
   EXPECT_EQ(text(1), "Hen");
   EXPECT_EQ(text(2), "42");
@@ -120,7 +123,8 @@ TEST(HttpAnswerTest, ErrorsAndEntriesAreReadAsTheGameExpects) {
 
   pc::http::HttpJsonResponse board;
   board.status = 200;
-  board.body = nlohmann::json::parse(R"({"entries":[{"userName":"a","rank":1,"PROGRESS":"90"},{"userName":"b","PROGRESS":7}]})");
+  board.body =
+      nlohmann::json::parse(R"({"entries":[{"userName":"a","rank":1,"PROGRESS":"90"},{"userName":"b","PROGRESS":7}]})");
   auto l = app::leaderboardAnswerFrom(board);
   ASSERT_FALSE(l.hasErrors);
   ASSERT_EQ(l.entries.size(), 2u);

@@ -14,9 +14,9 @@ bool parse(std::vector<const char*> args, app::Options& o, std::string& err) {
 TEST(OptionsTest, ScriptedRunFlags) {
   app::Options o;
   std::string err;
-  ASSERT_TRUE(parse({"--headless", "--scene", "1", "--seed", "42", "--players", "95", "--script", "s.txt", "--set",
-                     "roomsPort=9000"},
-                    o, err))
+  ASSERT_TRUE(parse(
+      {"--headless", "--scene", "1", "--seed", "42", "--players", "95", "--script", "s.txt", "--set", "roomsPort=9000"},
+      o, err))
       << err;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.scene, 1);
@@ -31,12 +31,9 @@ TEST(OptionsTest, BadFlagsNameTheProblem) {
     std::vector<const char*> args;
     const char* says;
   } cases[] = {
-      {{"--scene", "7"}, "--scene"},
-      {{"--seed"}, "--seed needs"},
-      {{"--headless"}, "--headless needs"},
-      {{"--headless", "--script", "a", "--replay", "b"}, "cannot be combined"},
-      {{"--set", "novalue"}, "NAME=VALUE"},
-      {{"--frobnicate"}, "unknown option"},
+      {{"--scene", "7"}, "--scene"},        {{"--seed"}, "--seed needs"},
+      {{"--headless"}, "--headless needs"}, {{"--headless", "--script", "a", "--replay", "b"}, "cannot be combined"},
+      {{"--set", "novalue"}, "NAME=VALUE"}, {{"--frobnicate"}, "unknown option"},
   };
   for (auto& c : cases) {
     app::Options o;
@@ -52,7 +49,8 @@ namespace {
 
 TEST(OptionsTest, UsageListsEveryDeclaredFlag) {
   std::string usage = app::usageText();
-  for (auto& d : app::flagCatalog().all()) EXPECT_NE(usage.find(d.flag + (d.kind == pc::SettingKind::Bool ? "" : " " + d.arg)), std::string::npos) << d.flag;
+  for (auto& d : app::flagCatalog().all())
+    EXPECT_NE(usage.find(d.flag + (d.kind == pc::SettingKind::Bool ? "" : " " + d.arg)), std::string::npos) << d.flag;
   app::Options o;
   std::string err;
   ASSERT_TRUE(parse({"--width=640", "--log-level", "debug", "-h"}, o, err)) << err;

@@ -30,9 +30,8 @@ TEST(ResultTest, ErrnoMapsToTheKindOfFault) {
   struct Case {
     int err;
     pc::Errc code;
-  } cases[] = {{ENOSPC, pc::Errc::NoSpace},          {EFBIG, pc::Errc::NoSpace},
-               {EROFS, pc::Errc::PermissionDenied},  {EACCES, pc::Errc::PermissionDenied},
-               {ENOENT, pc::Errc::NotFound},         {EADDRINUSE, pc::Errc::AddressInUse},
+  } cases[] = {{ENOSPC, pc::Errc::NoSpace},          {EFBIG, pc::Errc::NoSpace},   {EROFS, pc::Errc::PermissionDenied},
+               {EACCES, pc::Errc::PermissionDenied}, {ENOENT, pc::Errc::NotFound}, {EADDRINUSE, pc::Errc::AddressInUse},
                {ETIMEDOUT, pc::Errc::Timeout},       {EIO, pc::Errc::Io}};
   for (auto& c : cases) EXPECT_EQ(pc::Error::codeFromErrno(c.err), c.code) << c.err;
   auto e = pc::Error::fromErrno(ENOSPC, "cannot write '/p/profile.sqlite'");

@@ -15,7 +15,8 @@ struct Fixture {
   pc::Setting<std::string> mode{c, "mode", "full", "Sync mode", {.choices = {"full", "normal"}}};
   pc::Setting<std::string> password{c, "password", "", "Account password", {.secret = true}};
   pc::Setting<std::vector<std::string>> board{c, "board", {}, "Adds a board", {.flag = "--board", .arg = "SPEC"}};
-  pc::Setting<std::string> out{c, "out", "", "Output file", {.flag = "--out", .alias = "-o", .arg = "FILE", .config = false}};
+  pc::Setting<std::string> out{
+      c, "out", "", "Output file", {.flag = "--out", .alias = "-o", .arg = "FILE", .config = false}};
 };
 
 TEST(SettingsTest, DefaultsUntilSetAndTyped) {

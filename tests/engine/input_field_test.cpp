@@ -25,15 +25,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AcceptCase{"AsciiCutAtTheLimit", "abcdefghijklmnopqrst", 16, "abcdefghijklmnop"},
         // Sixteen characters of two bytes each: the old byte cut left "a" + 7.5 letters.
-        AcceptCase{"TwoByteLettersCountAsOne", "a\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4"
-                                              "\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4",
+        AcceptCase{"TwoByteLettersCountAsOne",
+                   "a\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4"
+                   "\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4",
                    16, "a\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4"},
         AcceptCase{"JapaneseName", "\u3072\u3088\u3053\u306e\u540d\u524d", 4, "\u3072\u3088\u3053\u306e"},
         AcceptCase{"FourByteEmoji", "\U0001F414\U0001F414x", 2, "\U0001F414\U0001F414"},
         AcceptCase{"PastedTabAndNewline", "Hen\tny\r\n", 16, "Henny"},
-        AcceptCase{"DeleteAndC1Controls", "a\x7f" "b\u0085c", 0, "abc"},
-        AcceptCase{"StrayAndTruncatedBytes", "a\xff" "b\xc3", 0, "ab"},
-        AcceptCase{"OverlongSlash", "a\xc0\xaf" "b", 0, "ab"},
+        AcceptCase{"DeleteAndC1Controls",
+                   "a\x7f"
+                   "b\u0085c",
+                   0, "abc"},
+        AcceptCase{"StrayAndTruncatedBytes",
+                   "a\xff"
+                   "b\xc3",
+                   0, "ab"},
+        AcceptCase{"OverlongSlash",
+                   "a\xc0\xaf"
+                   "b",
+                   0, "ab"},
         AcceptCase{"NoLimit", "\u00e9\u00e9\u00e9", 0, "\u00e9\u00e9\u00e9"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -22,7 +22,8 @@ struct Tracer : pc::Behaviour {
   void onDestroy() override { add("destroy"); }
 };
 
-Tracer* addTracer(pc::Engine& e, std::vector<std::string>& log, const std::string& id, pc::Transform* parent = nullptr) {
+Tracer* addTracer(pc::Engine& e, std::vector<std::string>& log, const std::string& id,
+                  pc::Transform* parent = nullptr) {
   e.suspendAwake();  // fields first, as a scene or template builder sets them
   auto* t = e.createObject(id, parent)->addComponent<Tracer>();
   t->log = &log;
@@ -50,8 +51,8 @@ TEST(LifecycleTest, SceneObjectsAllWakeBeforeAnyStartsAndFrameOrderHolds) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:awake", "a:enable", "b:awake", "b:enable"}));
   log.clear();
   e.frame(0.02f);  // exactly one physics step
-  EXPECT_EQ(log, (std::vector<std::string>{"a:start", "b:start", "a:fixed", "b:fixed", "a:update", "b:update",
-                                           "a:late", "b:late"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a:start", "b:start", "a:fixed", "b:fixed", "a:update", "b:update", "a:late",
+                                           "b:late"}));
 }
 
 TEST(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {

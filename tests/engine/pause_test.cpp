@@ -9,7 +9,9 @@ namespace {
 
 struct Counter : pc::Behaviour {
   int updates = 0, lates = 0, fixed = 0, calls = 0, routineFrames = 0;
-  void awake() override { registerMethod("tick", [this] { ++calls; }); }
+  void awake() override {
+    registerMethod("tick", [this] { ++calls; });
+  }
   void start() override {
     invokeRepeating("tick", 0.1f, 0.1f);
     startCoroutine("frames", frames());

@@ -20,7 +20,9 @@ struct Heard {
 std::vector<Heard>* gHeard = nullptr;
 
 struct Listener : pc::Behaviour {
-  void onTriggerEnter(pc::Collider& other) override { gHeard->push_back({gameObject()->name(), other.gameObject()->name()}); }
+  void onTriggerEnter(pc::Collider& other) override {
+    gHeard->push_back({gameObject()->name(), other.gameObject()->name()});
+  }
 };
 
 uint32_t bitsOf(float f) {
@@ -31,11 +33,11 @@ uint32_t bitsOf(float f) {
 
 struct WorldSpec {
   const char* name;
-  float spread;     // colliders lie within +-spread along x and z
-  float cell;       // smallest cell edge
-  float maxSize;    // largest box edge or sphere radius
+  float spread;   // colliders lie within +-spread along x and z
+  float cell;     // smallest cell edge
+  float maxSize;  // largest box edge or sphere radius
   int colliders;
-  bool rotations;   // arbitrary rotations besides quarter turns
+  bool rotations;  // arbitrary rotations besides quarter turns
 };
 
 class RandomWorld {
@@ -61,7 +63,8 @@ class RandomWorld {
     auto* g = e_.createObject(name, parent);
     g->transform().setPosition(parent ? parent->position() + pc::Vec3{rnd_.range(-1.f, 1.f), 0, 0} : point());
     orient(g);
-    if (rnd_.range(0, 5) == 0) g->transform().setLocalScale({rnd_.range(0.5f, 2.f), rnd_.range(0.5f, 2.f), rnd_.range(0.5f, 2.f)});
+    if (rnd_.range(0, 5) == 0)
+      g->transform().setLocalScale({rnd_.range(0.5f, 2.f), rnd_.range(0.5f, 2.f), rnd_.range(0.5f, 2.f)});
     pc::Collider* c;
     if (rnd_.range(0, 3) == 0) {
       auto* s = g->addComponent<pc::SphereCollider>();
@@ -107,7 +110,8 @@ class RandomWorld {
       int roll = rnd_.range(0, 99);
       if (roll < 25) {
         pc::Vec3 p = g->transform().position();
-        g->transform().setPosition(p + pc::Vec3{rnd_.range(-1.5f, 1.5f), rnd_.range(-0.3f, 0.3f), rnd_.range(-1.5f, 1.5f)});
+        g->transform().setPosition(p +
+                                   pc::Vec3{rnd_.range(-1.5f, 1.5f), rnd_.range(-0.3f, 0.3f), rnd_.range(-1.5f, 1.5f)});
       } else if (roll < 28) {
         orient(g);
       } else if (roll < 32) {
@@ -127,7 +131,8 @@ class RandomWorld {
       }
     }
     for (auto* h : holders_)
-      if (rnd_.range(0, 3) == 0) h->transform().setPosition(h->transform().position() + pc::Vec3{rnd_.range(-1.f, 1.f), 0, 0});
+      if (rnd_.range(0, 3) == 0)
+        h->transform().setPosition(h->transform().position() + pc::Vec3{rnd_.range(-1.f, 1.f), 0, 0});
     if (rnd_.range(0, 3) == 0) create();
     removeSome(2);
     e_.frame(0);  // removals and added components settle; no physics step
@@ -148,7 +153,9 @@ class RandomWorld {
     }
   }
 
-  pc::Vec3 point() { return {rnd_.range(-spec_.spread, spec_.spread), rnd_.range(-1.f, 1.f), rnd_.range(-spec_.spread, spec_.spread)}; }
+  pc::Vec3 point() {
+    return {rnd_.range(-spec_.spread, spec_.spread), rnd_.range(-1.f, 1.f), rnd_.range(-spec_.spread, spec_.spread)};
+  }
 
   void orient(pc::GameObject* g) {
     int kind = rnd_.range(0, spec_.rotations ? 3 : 1);
@@ -205,8 +212,8 @@ void compareRays(RandomWorld& w, pc::PhysicsReference& ref, int count, const std
     ASSERT_EQ(g, x) << when << " ray " << i << ": world hit " << describe(got.collider) << ", reference "
                     << describe(want.collider);
     if (!g) continue;
-    ASSERT_EQ(got.collider, want.collider) << when << " ray " << i << ": " << describe(got.collider) << " vs "
-                                           << describe(want.collider);
+    ASSERT_EQ(got.collider, want.collider)
+        << when << " ray " << i << ": " << describe(got.collider) << " vs " << describe(want.collider);
     ASSERT_EQ(bitsOf(got.distance), bitsOf(want.distance)) << when << " ray " << i;
   }
   p.queriesHitTriggers = true;

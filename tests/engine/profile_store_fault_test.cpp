@@ -154,8 +154,7 @@ TEST_F(ProfileStoreTmpfsTest, ADiskThatFillsDuringPlayLosesNothingOnceThereIsRoo
     {
       std::ofstream filler(dir / "filler", std::ios::binary);
       std::string block(64 * 1024, 'f');
-      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
-      }
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
     }
     // Each purchase writes; with no room left none may throw or be lost from memory.
     for (int i = 1; i <= 20; ++i) p->setInt("totalCoins", 100 - i);

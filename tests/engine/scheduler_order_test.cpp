@@ -14,8 +14,7 @@ std::vector<std::string>* gLog = nullptr;
 struct Named : pc::Behaviour {
   std::string tag;
   void awake() override {
-    for (const char* m : {"a", "b", "c"})
-      registerMethod(m, [this, m] { gLog->push_back(tag + "." + m); });
+    for (const char* m : {"a", "b", "c"}) registerMethod(m, [this, m] { gLog->push_back(tag + "." + m); });
   }
   pc::Routine waitThenLog(float seconds, std::string what) {
     co_await pc::waitForSeconds(seconds);

@@ -22,18 +22,45 @@ TEST(TransformTest, WorldPositionFollowsEveryChangeUpTheChain) {
     std::function<void()> apply;
   };
   const Change changes[] = {
-      {"root moved", [&] { root->transform().setPosition({5, 0, 0}); }},
+      {"root moved",
+       [&] {
+         root->transform().setPosition({5, 0, 0});
+       }},
       {"root turned", [&] { root->transform().setLocalRotation(pc::Quat::euler(0, 90, 0)); }},
-      {"root scaled", [&] { root->transform().setLocalScale({2, 2, 2}); }},
-      {"mid moved locally", [&] { mid->transform().setLocalPosition({0, 1, 0}); }},
-      {"mid turned about its axes", [&] { mid->transform().rotate({0, 0, 30}); }},
-      {"mid turned in world space", [&] { mid->transform().rotate({10, 0, 0}, pc::Transform::Space::World); }},
-      {"mid given euler angles", [&] { mid->transform().setLocalEulerAngles({0, 45, 0}); }},
-      {"leaf moved", [&] { t.setLocalPosition({-1, 0, 4}); }},
+      {"root scaled",
+       [&] {
+         root->transform().setLocalScale({2, 2, 2});
+       }},
+      {"mid moved locally",
+       [&] {
+         mid->transform().setLocalPosition({0, 1, 0});
+       }},
+      {"mid turned about its axes",
+       [&] {
+         mid->transform().rotate({0, 0, 30});
+       }},
+      {"mid turned in world space",
+       [&] {
+         mid->transform().rotate({10, 0, 0}, pc::Transform::Space::World);
+       }},
+      {"mid given euler angles",
+       [&] {
+         mid->transform().setLocalEulerAngles({0, 45, 0});
+       }},
+      {"leaf moved",
+       [&] {
+         t.setLocalPosition({-1, 0, 4});
+       }},
       {"mid moved under another parent", [&] { mid->transform().setParent(&other->transform(), false); }},
-      {"other moved", [&] { other->transform().setPosition({0, 0, 50}); }},
+      {"other moved",
+       [&] {
+         other->transform().setPosition({0, 0, 50});
+       }},
       {"mid back under root, keeping its place", [&] { mid->transform().setParent(&root->transform(), true); }},
-      {"leaf placed in world space", [&] { t.setPosition({7, 7, 7}); }},
+      {"leaf placed in world space",
+       [&] {
+         t.setPosition({7, 7, 7});
+       }},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);

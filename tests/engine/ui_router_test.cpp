@@ -117,7 +117,9 @@ TEST_F(UiRouterFixture, AClickIsRefusedWhereAPlayerCouldNotTap) {
   pc::GameObject* cover = nullptr;
   const Case cases[] = {
       {"under another button",
-       [&] { cover = widget<pc::Button>("Cover", {0, 0}, {50, 50})->gameObject(); },
+       [&] {
+         cover = widget<pc::Button>("Cover", {0, 0}, {50, 50})->gameObject();
+       },
        [&] { cover->setActive(false); }, "button 'Target' is covered by 'Cover'"},
       {"under a pop-up's backdrop",
        [&] {
@@ -127,8 +129,13 @@ TEST_F(UiRouterFixture, AClickIsRefusedWhereAPlayerCouldNotTap) {
        },
        [&] { cover->setActive(false); }, "button 'Target' is covered by 'Backdrop'"},
       {"off screen",
-       [&] { target->gameObject()->getComponent<pc::UiRect>()->anchoredPosition = {900, 0}; },
-       [&] { target->gameObject()->getComponent<pc::UiRect>()->anchoredPosition = {0, 0}; }, "button 'Target' is off screen"},
+       [&] {
+         target->gameObject()->getComponent<pc::UiRect>()->anchoredPosition = {900, 0};
+       },
+       [&] {
+         target->gameObject()->getComponent<pc::UiRect>()->anchoredPosition = {0, 0};
+       },
+       "button 'Target' is off screen"},
       {"not interactable", [&] { target->interactable = false; }, [&] { target->interactable = true; },
        "button 'Target' is not interactable"},
       {"hidden", [&] { target->gameObject()->setActive(false); }, [&] { target->gameObject()->setActive(true); },

@@ -39,7 +39,7 @@ TEST(ClientStateTest, OneTransitionFunctionMovesBetweenTheStates) {
       {S::Joining, E::LeaveRequested, S::Leaving},
       {S::InRoom, E::LeaveRequested, S::Leaving},
       {S::Leaving, E::RoomLeft, S::Connected},
-      {S::Leaving, E::RoomJoined, S::Leaving},   // a join answered after the leave was sent
+      {S::Leaving, E::RoomJoined, S::Leaving},  // a join answered after the leave was sent
       {S::Leaving, E::RoomRefused, S::Leaving},
       {S::InRoom, E::RoomRequested, S::InRoom},  // one room at a time
       {S::Connected, E::RoomJoined, S::Connected},

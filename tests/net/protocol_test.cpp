@@ -13,20 +13,38 @@ std::vector<uint8_t> bytesOf(const Message& m) {
 }
 
 TEST(ProtocolTest, EveryKindSurvivesEncodingAndDecoding) {
-  CreateRoom create{"myLobby", "4711_C0_Private", 2, true, false, {{"C0", std::string("betNumber0")}, {"n", -5}}, {"C0"}};
-  Joined joined{"4711_C0_Online", 2, 1, 2, true, true, false, {{"C0", std::string("betNumber0")}}, {"C0"},
+  CreateRoom create{"myLobby", "4711_C0_Private", 2, true, false, {{"C0", std::string("betNumber0")}, {"n", -5}},
+                    {"C0"}};
+  Joined joined{"4711_C0_Online",          2, 1, 2, true, true, false, {{"C0", std::string("betNumber0")}}, {"C0"},
                 {{1, "Alice"}, {2, "Bob"}}};
   std::vector<Message> all = {
-      Hello{kProtocolVersion, "Player Name"}, SetNickName{"Bob"}, JoinLobby{"myLobby", LobbyType::SqlFilter},
-      GetRoomList{"myLobby", "C0 = 'betNumber0'"}, create, JoinRoom{"4711_C0_Private"}, LeaveRoom{},
+      Hello{kProtocolVersion, "Player Name"},
+      SetNickName{"Bob"},
+      JoinLobby{"myLobby", LobbyType::SqlFilter},
+      GetRoomList{"myLobby", "C0 = 'betNumber0'"},
+      create,
+      JoinRoom{"4711_C0_Private"},
+      LeaveRoom{},
       Rpc{1, "sendPlayerStats", Target::AllBuffered, {int32_t(3), std::string("Ann"), 12.25f}},
-      Instantiate{2001, "Chicken4", {-6, 0.5f, 0}, {0, 1, 0, 0}, 0}, Placement{2001, {1, 2, 3}, {0, 0, 0, 1}},
-      JoinRandomRoom{"myLobby", "C0 = 'betNumber0'"}, SetRoomFlags{false, true},
-      Welcome{}, LobbyJoined{"myLobby"}, RoomList{"myLobby", {{"4711_C0_Online", 1, 2, {{"C0", std::string("b")}}}}},
-      RoomListFailed{"bad filter"}, JoinFailed{JoinError::Full, "4711_C0_Private"}, joined,
-      PlayerEntered{{3, "Carol"}}, PlayerLeft{1}, MasterChanged{2}, NickChanged{2, "Bobby"},
-      RpcEvent{2, 1, "increamentRoad", {int32_t(1)}}, InstantiateEvent{2, 2001, "Chicken4", {1, 2, 3}, {0, 0, 0, 1}, 0},
-      PlacementEvent{2, 2001, {1, 2, 3}, {0, 0, 0, 1}}, LeftRoom{}, RoomFlagsChanged{false, false},
+      Instantiate{2001, "Chicken4", {-6, 0.5f, 0}, {0, 1, 0, 0}, 0},
+      Placement{2001, {1, 2, 3}, {0, 0, 0, 1}},
+      JoinRandomRoom{"myLobby", "C0 = 'betNumber0'"},
+      SetRoomFlags{false, true},
+      Welcome{},
+      LobbyJoined{"myLobby"},
+      RoomList{"myLobby", {{"4711_C0_Online", 1, 2, {{"C0", std::string("b")}}}}},
+      RoomListFailed{"bad filter"},
+      JoinFailed{JoinError::Full, "4711_C0_Private"},
+      joined,
+      PlayerEntered{{3, "Carol"}},
+      PlayerLeft{1},
+      MasterChanged{2},
+      NickChanged{2, "Bobby"},
+      RpcEvent{2, 1, "increamentRoad", {int32_t(1)}},
+      InstantiateEvent{2, 2001, "Chicken4", {1, 2, 3}, {0, 0, 0, 1}, 0},
+      PlacementEvent{2, 2001, {1, 2, 3}, {0, 0, 0, 1}},
+      LeftRoom{},
+      RoomFlagsChanged{false, false},
   };
   ASSERT_EQ(all.size(), std::variant_size_v<Message>);
   for (const Message& m : all) {
@@ -71,7 +89,7 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheLimitsWithTheMatchingReason) {
     EXPECT_EQ(d.reason, k.reason) << k.name << ": " << d.error;
     EXPECT_FALSE(d.error.empty()) << k.name;
   }
-      // At the limits exactly, all is well.
+  // At the limits exactly, all is well.
   std::vector<uint8_t> full = rpcWith(Args(kMaxArgs, std::string(100, 's')));
   EXPECT_TRUE(decode(full.data(), full.size()).message);
 }
@@ -98,13 +116,14 @@ TEST(ProtocolTest, PackerFillsPacketsInOrderAndFramesReadBack) {
 
 TEST(ProtocolTest, FramingRefusesBrokenPackets) {
   auto check = [](std::vector<uint8_t> bytes, DropReason want) {
-    FrameError e = forEachFrame(bytes.data(), bytes.size(), kMaxMessageBytes, [](const uint8_t*, size_t) { return true; });
+    FrameError e =
+        forEachFrame(bytes.data(), bytes.size(), kMaxMessageBytes, [](const uint8_t*, size_t) { return true; });
     EXPECT_EQ(e.reason, want) << e.text;
   };
-  check({0x05}, DropReason::Malformed);                      // half a length
-  check({0x05, 0x00, 0x01}, DropReason::Malformed);          // frame longer than the packet
-  check({0x00, 0x00}, DropReason::Malformed);                // empty frame
-  check({0x01, 0x10, 0x01}, DropReason::Oversized);          // 4097-byte frame
+  check({0x05}, DropReason::Malformed);              // half a length
+  check({0x05, 0x00, 0x01}, DropReason::Malformed);  // frame longer than the packet
+  check({0x00, 0x00}, DropReason::Malformed);        // empty frame
+  check({0x01, 0x10, 0x01}, DropReason::Oversized);  // 4097-byte frame
   check(std::vector<uint8_t>(kMaxPacketBytes + 1, 0), DropReason::Oversized);
   std::vector<uint8_t> many;
   for (size_t i = 0; i <= kMaxMessagesPerPacket; ++i) many.insert(many.end(), {0x01, 0x00, 0x07});
@@ -127,7 +146,7 @@ TEST(ProtocolTest, RelayCheckAgreesWithTheDecoderAndStampsTheSender) {
   ByteWriter relayed;
   encodeRpcEvent(5, v, relayed);
   EXPECT_EQ(relayed.buffer(), bytesOf(RpcEvent{5, 1, "sendPlayerStats", call.args}));
-      // What the decoder refuses, the relay check refuses too.
+  // What the decoder refuses, the relay check refuses too.
   std::vector<uint8_t> tooMany = bytesOf(Rpc{1, "m", Target::All, Args(kMaxArgs + 1, int32_t(0))});
   std::vector<uint8_t> longString = bytesOf(Rpc{1, "m", Target::All, {std::string(kMaxStringArgBytes + 1, 'x')}});
   std::vector<uint8_t> trailing = b;
@@ -161,30 +180,42 @@ TEST(ProtocolTest, EveryKindEncodesToTheDocumentedBytes) {
       {JoinLobby{"L", LobbyType::SqlFilter}, "03 01 00 4c 01"},
       {GetRoomList{"L", "a=1"}, "04 01 00 4c 03 00 61 3d 31"},
       // flags 01: visible, not open; props: "C0" string "b0", "n" int -5; keys: "C0"
-      {CreateRoom{"L", "R", 2, true, false, {{"C0", std::string("b0")}, {"n", -5}}, {"C0"}}, "05 01 00 4c 01 00 52 02 01 02 02 00 43 30 01 02 00 62 30 01 00 6e 00 fb ff ff ff 01 02 00 43 30"},
+      {CreateRoom{"L", "R", 2, true, false, {{"C0", std::string("b0")}, {"n", -5}}, {"C0"}},
+       "05 01 00 4c 01 00 52 02 01 02 02 00 43 30 01 02 00 62 30 01 00 6e 00 fb ff ff ff 01 02 00 43 30"},
       {JoinRoom{"R"}, "06 01 00 52"},
       {LeaveRoom{}, "07"},
       // target 1; args: int -2, float 1.5, string "s"
-      {Rpc{1001, "m", Target::AllBuffered, {int32_t(-2), 1.5f, std::string("s")}}, "08 e9 03 00 00 01 00 6d 01 03 00 fe ff ff ff 01 00 00 c0 3f 02 01 00 73"},
-      {Instantiate{1001, "C", {1, 2, 3}, {0, 0, 0, 1}, 7}, "09 e9 03 00 00 01 00 43 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f 07"},
-      {Placement{1001, {1, 2, 3}, {0, 0, 0, 1}}, "0a e9 03 00 00 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f"},
+      {Rpc{1001, "m", Target::AllBuffered, {int32_t(-2), 1.5f, std::string("s")}},
+       "08 e9 03 00 00 01 00 6d 01 03 00 fe ff ff ff 01 00 00 c0 3f 02 01 00 73"},
+      {Instantiate{1001, "C", {1, 2, 3}, {0, 0, 0, 1}, 7},
+       "09 e9 03 00 00 01 00 43 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f "
+       "07"},
+      {Placement{1001, {1, 2, 3}, {0, 0, 0, 1}},
+       "0a e9 03 00 00 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f"},
       {JoinRandomRoom{"L", ""}, "0b 01 00 4c 00 00"},
       // open, hidden: 02
       {SetRoomFlags{true, false}, "0c 02"},
       {Welcome{1}, "40 01 00"},
       {LobbyJoined{"L"}, "41 01 00 4c"},
-      {RoomList{"L", {{"R", 1, 2, {{"C0", std::string("b0")}}}}}, "42 01 00 4c 01 01 00 52 01 02 01 02 00 43 30 01 02 00 62 30"},
+      {RoomList{"L", {{"R", 1, 2, {{"C0", std::string("b0")}}}}},
+       "42 01 00 4c 01 01 00 52 01 02 01 02 00 43 30 01 02 00 62 30"},
       {RoomListFailed{"bad"}, "43 03 00 62 61 64"},
       {JoinFailed{JoinError::Full, "R"}, "44 01 01 00 52"},
       // flags 07: visible, open, created
-      {Joined{"R", 2, 1, 4, true, true, true, {{"C0", std::string("b0")}}, {"C0"}, {{1, "A"}, {2, "B"}}}, "45 01 00 52 02 00 00 00 01 00 00 00 04 07 01 02 00 43 30 01 02 00 62 30 01 02 00 43 30 02 01 00 00 00 01 00 41 02 00 00 00 01 00 42"},
+      {Joined{"R", 2, 1, 4, true, true, true, {{"C0", std::string("b0")}}, {"C0"}, {{1, "A"}, {2, "B"}}},
+       "45 01 00 52 02 00 00 00 01 00 00 00 04 07 01 02 00 43 30 01 02 00 62 30 01 02 00 43 30 02 01 00 00 00 01 00 41 "
+       "02 00 00 00 01 00 42"},
       {PlayerEntered{{3, "C"}}, "46 03 00 00 00 01 00 43"},
       {PlayerLeft{1}, "47 01 00 00 00"},
       {MasterChanged{2}, "48 02 00 00 00"},
       {NickChanged{2, "Bo"}, "49 02 00 00 00 02 00 42 6f"},
       {RpcEvent{2, 1, "m", {int32_t(1)}}, "4a 02 00 00 00 01 00 00 00 01 00 6d 01 00 01 00 00 00"},
-      {InstantiateEvent{2, 2001, "C", {1, 2, 3}, {0, 0, 0, 1}, 0}, "4b 02 00 00 00 d1 07 00 00 01 00 43 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f 00"},
-      {PlacementEvent{2, 2001, {1, 2, 3}, {0, 0, 0, 1}}, "4c 02 00 00 00 d1 07 00 00 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f"},
+      {InstantiateEvent{2, 2001, "C", {1, 2, 3}, {0, 0, 0, 1}, 0},
+       "4b 02 00 00 00 d1 07 00 00 01 00 43 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+       "00 80 3f 00"},
+      {PlacementEvent{2, 2001, {1, 2, 3}, {0, 0, 0, 1}},
+       "4c 02 00 00 00 d1 07 00 00 00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 "
+       "3f"},
       {LeftRoom{}, "4d"},
       // visible, closed: 01
       {RoomFlagsChanged{false, true}, "4e 01"},

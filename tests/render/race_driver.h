@@ -6,10 +6,10 @@
 namespace render::test {
 
 struct RaceSetup {
-  int players = 98;       // the whole field, the player included
+  int players = 98;  // the whole field, the player included
   unsigned seed = 7;
-  int extraRoads = 0;     // road and green belt pairs laid at once beyond the first
-  int character = 0;      // stored "currentPlayer"
+  int extraRoads = 0;  // road and green belt pairs laid at once beyond the first
+  int character = 0;   // stored "currentPlayer"
 };
 
 void buildRace(pc::Engine& engine, const RaceSetup& setup);

@@ -58,12 +58,13 @@ class RaceRenderTest : public ::testing::TestWithParam<std::pair<int, int>> {
     o.width = w;
     o.height = h;
     o.vsync = false;
-    o.screenshotPath = (std::filesystem::temp_directory_path() / ("pc_race_" + std::to_string(w) + "x" + std::to_string(h) + ".png")).string();
+    o.screenshotPath =
+        (std::filesystem::temp_directory_path() / ("pc_race_" + std::to_string(w) + "x" + std::to_string(h) + ".png"))
+            .string();
     o.screenshotFrames = 150;  // past the scene's fade-in
     std::string error;
     EXPECT_TRUE(platform->open(engine, o, error)) << error;
-    while (platform->frame(engine)) {
-    }
+    while (platform->frame(engine)) {}
     platform->close(engine);
     Picture p;
     int n = 0;
@@ -95,10 +96,12 @@ int hits(const Picture& pic, const render::CameraView& cam, const std::vector<pc
   for (auto p : probes) {
     int x = 0, y = 0;
     bool on = toScreen(cam, p, pic.w, pic.h, x, y);
-    if (on && ok(pic.at(x, y))) ++n;
+    if (on && ok(pic.at(x, y)))
+      ++n;
     else if (std::getenv("PC_RENDER_TEST_VERBOSE")) {
       Rgb c = pic.at(x, y);
-      std::fprintf(stderr, "probe (%.1f %.1f %.1f) -> %d,%d %s rgb %d %d %d\n", p.x, p.y, p.z, x, y, on ? "" : "off", c.r, c.g, c.b);
+      std::fprintf(stderr, "probe (%.1f %.1f %.1f) -> %d,%d %s rgb %d %d %d\n", p.x, p.y, p.z, x, y, on ? "" : "off",
+                   c.r, c.g, c.b);
     }
   }
   return n;
@@ -133,7 +136,8 @@ TEST_P(RaceRenderTest, SkyGrassRoadChickenAndHudAreDrawnWhereTheCameraPutsThem) 
   // The first road: the road mesh's origin is its near edge.
   pc::GameObject* roadObj = nullptr;
   for (auto* mr : engine.findObjectsOfType<pc::MeshRenderer>())
-    if (mr->mesh.rfind("road_", 0) == 0 && (!roadObj || mr->transform().position().z > roadObj->transform().position().z))
+    if (mr->mesh.rfind("road_", 0) == 0 &&
+        (!roadObj || mr->transform().position().z > roadObj->transform().position().z))
       roadObj = mr->gameObject();
   ASSERT_NE(roadObj, nullptr);
   pc::Vec3 road = roadObj->transform().position();
@@ -153,7 +157,8 @@ TEST_P(RaceRenderTest, SkyGrassRoadChickenAndHudAreDrawnWhereTheCameraPutsThem) 
   pc::GameObject* label = gp->positionText ? gp->positionText->gameObject() : nullptr;
   ASSERT_NE(label, nullptr);
   pc::GameObject* canvasObj = label;
-  while (canvasObj->transform().parent() && !canvasObj->getComponent<pc::Canvas>()) canvasObj = canvasObj->transform().parent()->gameObject();
+  while (canvasObj->transform().parent() && !canvasObj->getComponent<pc::Canvas>())
+    canvasObj = canvasObj->transform().parent()->gameObject();
   auto* canvas = canvasObj->getComponent<pc::Canvas>();
   ASSERT_NE(canvas, nullptr);
   pc::UiBox box;
@@ -170,7 +175,8 @@ TEST_P(RaceRenderTest, SkyGrassRoadChickenAndHudAreDrawnWhereTheCameraPutsThem) 
     for (int x = static_cast<int>(box.x0 * s); x < static_cast<int>(box.x1 * s); ++x) lum.push_back(pic.at(x, y));
   ASSERT_FALSE(lum.empty());
   if (std::getenv("PC_RENDER_TEST_VERBOSE"))
-    std::fprintf(stderr, "label box %.0f,%.0f - %.0f,%.0f (canvas units, scale %.3f)\n", box.x0, box.y0, box.x1, box.y1, s);
+    std::fprintf(stderr, "label box %.0f,%.0f - %.0f,%.0f (canvas units, scale %.3f)\n", box.x0, box.y0, box.x1, box.y1,
+                 s);
   auto median = [&](int Rgb::*channel) {
     std::vector<int> v;
     for (const Rgb& c : lum) v.push_back(c.*channel);
@@ -185,6 +191,8 @@ TEST_P(RaceRenderTest, SkyGrassRoadChickenAndHudAreDrawnWhereTheCameraPutsThem) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RaceRenderTest, ::testing::Values(std::pair{1280, 720}, std::pair{720, 1280}),
-                         [](const auto& p) { return std::to_string(p.param.first) + "x" + std::to_string(p.param.second); });
+                         [](const auto& p) {
+                           return std::to_string(p.param.first) + "x" + std::to_string(p.param.second);
+                         });
 
 }  // namespace

@@ -150,8 +150,9 @@ TEST(ArtTest, EveryCataloguedMeshBuildsDeterministicallyAndStandsOnTheGround) {
   for (int i = 0; i < art::kGreenBeltVariants; ++i) names.push_back(art::greenBelt(i));
   for (int i = 0; i < 3; ++i) names.push_back(art::placeCrown(i));
   for (int i = 0; i < 7; ++i) names.push_back(art::rankCrown(i));
-  for (const char* n : {art::kStartGround, art::kScenery, art::kTree, art::kStone, art::kGrassTuft, art::kCoin, art::kSpeedPickup,
-                        art::kShieldPickup, art::kLandingMarker, art::kShieldBubble, art::kDecorativeCrown})
+  for (const char* n :
+       {art::kStartGround, art::kScenery, art::kTree, art::kStone, art::kGrassTuft, art::kCoin, art::kSpeedPickup,
+        art::kShieldPickup, art::kLandingMarker, art::kShieldBubble, art::kDecorativeCrown})
     names.emplace_back(n);
   art::VoxelArtLibrary lib;
   for (const auto& n : names) {
@@ -171,8 +172,9 @@ TEST(ArtTest, EveryCataloguedMeshBuildsDeterministicallyAndStandsOnTheGround) {
   pc::MeshData hen;
   lib.mesh(art::playerChicken(0), hen);
   EXPECT_NEAR(hen.boundsMin.y, 0.f, 1e-4f);
-  auto front = std::max_element(hen.vertices.begin(), hen.vertices.end(),
-                                [](const pc::MeshVertex& a, const pc::MeshVertex& b) { return a.position[2] < b.position[2]; });
+  auto front =
+      std::max_element(hen.vertices.begin(), hen.vertices.end(),
+                       [](const pc::MeshVertex& a, const pc::MeshVertex& b) { return a.position[2] < b.position[2]; });
   EXPECT_GT(front->color[0], 200);
   EXPECT_LT(front->color[2], 80);
   // Roads span the strip and are as deep as their lanes.
@@ -212,9 +214,10 @@ TEST(ArtTest, TheTenCharactersLookDifferent) {
 
 TEST(ArtTest, SpritesAndPortraitsResolve) {
   art::VoxelArtLibrary lib;
-  for (const char* s : {art::sprite::kCrack, art::sprite::kCoin, art::sprite::kSpeed, art::sprite::kShield, art::sprite::kVideo,
-                        art::sprite::kPanel, art::sprite::kButton, art::sprite::kCircle, art::sprite::kVignette, art::sprite::kClose,
-                        art::sprite::kSettings, art::sprite::kLeaderboard, art::sprite::kTrophy, art::sprite::kRoad}) {
+  for (const char* s :
+       {art::sprite::kCrack, art::sprite::kCoin, art::sprite::kSpeed, art::sprite::kShield, art::sprite::kVideo,
+        art::sprite::kPanel, art::sprite::kButton, art::sprite::kCircle, art::sprite::kVignette, art::sprite::kClose,
+        art::sprite::kSettings, art::sprite::kLeaderboard, art::sprite::kTrophy, art::sprite::kRoad}) {
     pc::ImageData img;
     ASSERT_TRUE(lib.sprite(s, img)) << s;
     ASSERT_EQ(img.rgba.size(), static_cast<size_t>(img.width * img.height * 4)) << s;
@@ -232,7 +235,8 @@ TEST(ArtTest, SpritesAndPortraitsResolve) {
 
 TEST(ArtTest, EverySoundIsSynthesizedAudibleAndLoopsCloseWithoutAClick) {
   namespace k = game::clips;
-  std::vector<std::string> names = {k::bg, k::button, k::gameOver, k::unlock, k::chicken, k::heartbeat, k::blast, k::coin};
+  std::vector<std::string> names = {k::bg,      k::button,    k::gameOver, k::unlock,
+                                    k::chicken, k::heartbeat, k::blast,    k::coin};
   for (int i = 0; i < k::kAiDeathCount; ++i) names.push_back(k::aiDeath(i));
   for (int i = 0; i < k::kCarEngineCount; ++i) names.push_back(k::carEngine(i));
   for (const auto& n : names) {
@@ -246,7 +250,8 @@ TEST(ArtTest, EverySoundIsSynthesizedAudibleAndLoopsCloseWithoutAClick) {
     EXPECT_NEAR(c->duration(), c->length, 1e-3f) << n;
   }
   // The loops the game starts and stops: the jump from the last sample to the first is small.
-  for (const std::string& n : {std::string(k::chicken), std::string(k::heartbeat), std::string(k::bg), k::carEngine(0)}) {
+  for (const std::string& n :
+       {std::string(k::chicken), std::string(k::heartbeat), std::string(k::bg), k::carEngine(0)}) {
     auto c = art::synthesizeClip(n);
     EXPECT_LT(std::fabs(c->samples.back() - c->samples.front()), 0.1f) << n;
   }

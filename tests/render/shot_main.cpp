@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto arg = [&](int i, int def) { return argc > i ? std::atoi(argv[i]) : def; };
-  int w = arg(2, 1280), h = arg(3, 720), frames = arg(4, 240), holdFrom = arg(5, -1), holdTo = arg(6, -1), character = arg(7, 0);
+  int w = arg(2, 1280), h = arg(3, 720), frames = arg(4, 240), holdFrom = arg(5, -1), holdTo = arg(6, -1),
+      character = arg(7, 0);
   pc::sdl::VirtualDisplay display;
   if (!display.ok()) {
     std::fprintf(stderr, "render_shot: %s\n", display.error().c_str());

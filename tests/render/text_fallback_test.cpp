@@ -143,11 +143,12 @@ TEST_F(FallbackFixture, WithoutTheFallbackCharactersStayReplacedAndThatIsLoggedO
     s.refuse = c.refuseSpace;
     f.setFallback(c.path, c.withSink ? &s : nullptr);
     std::vector<render::GlyphQuad> quads, ref;
-    f.layout(render::parseRichText("?", pc::Color::white(), false), 40, pc::TextAlign::Left, UiBox{0, 0, 2000, 100}, false, ref);
+    f.layout(render::parseRichText("?", pc::Color::white(), false), 40, pc::TextAlign::Left, UiBox{0, 0, 2000, 100},
+             false, ref);
     for (int i = 0; i < 3; ++i) {
       quads.clear();
-      f.layout(render::parseRichText("さくら", pc::Color::white(), false), 40, pc::TextAlign::Left, UiBox{0, 0, 2000, 100}, false,
-               quads);
+      f.layout(render::parseRichText("さくら", pc::Color::white(), false), 40, pc::TextAlign::Left,
+               UiBox{0, 0, 2000, 100}, false, quads);
     }
     ASSERT_EQ(quads.size(), 3u);
     for (auto& g : quads) EXPECT_TRUE(sameTexels(g, ref.at(0)));

@@ -20,7 +20,9 @@ void check(bool ok, const char* what) {
 
 struct Probe : pc::Behaviour {
   int invoked = 0, routineSteps = 0, triggers = 0;
-  void awake() override { registerMethod("ping", [this] { ++invoked; }); }
+  void awake() override {
+    registerMethod("ping", [this] { ++invoked; });
+  }
   void start() override {
     invoke("ping", 0.1f);
     startCoroutine("count", count());

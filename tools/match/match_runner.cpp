@@ -29,8 +29,8 @@ struct Options {
   std::string rooms = "build/server/rooms/plumecross-rooms";
   double timeout = 180;
   unsigned seed = 1;
-  bool verbose = false;  // the room service's own lines too
-  bool keep = false;     // keep the work folder
+  bool verbose = false;            // the room service's own lines too
+  bool keep = false;               // keep the work folder
   std::vector<std::string> extra;  // more arguments for every client
   std::vector<std::string> scripts;
 };
@@ -205,9 +205,13 @@ int main(int argc, char** argv) {
     c.tag = std::to_string(i + 1);
     const std::string profile = work + "/client" + c.tag;
     mkdir(profile.c_str(), 0700);
-    std::vector<std::string> args = {o.game, "--headless", "--scene", "0", "--seed", std::to_string(o.seed + i + 1),
-                                     "--profile", profile, "--script", o.scripts[i],
-                                     "--set", "roomsHost=127.0.0.1", "--set", "roomsPort=" + std::to_string(port)};
+    std::vector<std::string> args = {o.game,      "--headless",
+                                     "--scene",   "0",
+                                     "--seed",    std::to_string(o.seed + i + 1),
+                                     "--profile", profile,
+                                     "--script",  o.scripts[i],
+                                     "--set",     "roomsHost=127.0.0.1",
+                                     "--set",     "roomsPort=" + std::to_string(port)};
     args.insert(args.end(), o.extra.begin(), o.extra.end());
     if (!spawn(c, args, {"PLUMECROSS_SHARE_DIR=" + shareDir})) {
       std::perror("match: cannot start a client");
@@ -243,7 +247,8 @@ int main(int argc, char** argv) {
           if (o.verbose) std::printf("[rooms] %s\n", l.c_str());
           return;
         }
-        if (l.find("\"ok\":false") != std::string::npos || l.find("\"refused\"") != std::string::npos) c->failedLine = true;
+        if (l.find("\"ok\":false") != std::string::npos || l.find("\"refused\"") != std::string::npos)
+          c->failedLine = true;
         std::printf("[%s] %s\n", c->tag.c_str(), l.c_str());
       });
     std::fflush(stdout);
@@ -263,8 +268,10 @@ int main(int argc, char** argv) {
   }
   kill(rooms.pid, SIGTERM);
   waitpid(rooms.pid, nullptr, 0);
-  if (!o.keep) removeTree(work);
-  else std::printf("[match] kept %s\n", work.c_str());
+  if (!o.keep)
+    removeTree(work);
+  else
+    std::printf("[match] kept %s\n", work.c_str());
   std::printf("[match] %s\n", failed == 0 ? "every client ended well" : "FAILED");
   return failed == 0 ? 0 : 1;
 }

@@ -25,16 +25,16 @@ struct Look {
 
 // The ten playable characters, each readable at a glance by colour and silhouette.
 const Look kPlayers[kPlayerCharacters] = {
-    {pal::kFeatherWhite, 0xe9e9e9, 0xffffff, Head::Comb, pal::kComb},          // 0 classic hen
-    {0xffd84a, 0xf4c21f, 0xffe98a, Head::Tuft, 0xffb703, 0.85f},             // 1 chick
-    {0xb5651d, 0x94501a, 0xd89a5b, Head::Cowboy, 0x7a4a1e, 1.f, true, 0xd62828},  // 2 cowboy
+    {pal::kFeatherWhite, 0xe9e9e9, 0xffffff, Head::Comb, pal::kComb},               // 0 classic hen
+    {0xffd84a, 0xf4c21f, 0xffe98a, Head::Tuft, 0xffb703, 0.85f},                    // 1 chick
+    {0xb5651d, 0x94501a, 0xd89a5b, Head::Cowboy, 0x7a4a1e, 1.f, true, 0xd62828},    // 2 cowboy
     {0x2d2d34, 0x1f1f25, 0x4a4a55, Head::TopHat, 0x111116, 1.f, true, pal::kRuby},  // 3 gentleman
-    {0x4cc9f0, 0x3aa8d0, 0x9be7ff, Head::Shades, 0x15151a},                  // 4 cool blue
-    {0xff8fc7, 0xf06aaa, 0xffc2e0, Head::Bow, 0xe0115f},                     // 5 pink
-    {0x80d96a, 0x5fbf4c, 0xc0f0a8, Head::Cap, 0xe63946},                     // 6 sporty
-    {0x9d4edd, 0x7b2cbf, 0xc77dff, Head::Wizard, 0x3c096c},                  // 7 wizard
-    {0xb8c0cc, 0x8f98a6, 0xdfe5ec, Head::Antenna, 0xff3b3b},                 // 8 robot
-    {0x23232b, 0x191920, 0x34343f, Head::Headband, 0xe63946},                // 9 ninja
+    {0x4cc9f0, 0x3aa8d0, 0x9be7ff, Head::Shades, 0x15151a},                         // 4 cool blue
+    {0xff8fc7, 0xf06aaa, 0xffc2e0, Head::Bow, 0xe0115f},                            // 5 pink
+    {0x80d96a, 0x5fbf4c, 0xc0f0a8, Head::Cap, 0xe63946},                            // 6 sporty
+    {0x9d4edd, 0x7b2cbf, 0xc77dff, Head::Wizard, 0x3c096c},                         // 7 wizard
+    {0xb8c0cc, 0x8f98a6, 0xdfe5ec, Head::Antenna, 0xff3b3b},                        // 8 robot
+    {0x23232b, 0x191920, 0x34343f, Head::Headband, 0xe63946},                       // 9 ninja
 };
 const Look kAi[kAiLooks] = {
     {pal::kFeatherWhite, 0xe6e6e6, 0xffffff, Head::Comb, pal::kComb},
@@ -130,10 +130,9 @@ void build(VoxelBuilder& b, const Look& l) {
     case Head::Headband:
       b.box(S(-0.25f, 1.14f, -0.07f), S(0.25f, 1.2f, 0.33f), l.accent);
       b.box(S(-0.04f, 1.02f, -0.22f), S(0.04f, 1.18f, -0.07f), l.accent);  // knot tails
-      b.box(S(-0.22f, 1.06f, 0.31f), S(0.22f, 1.1f, 0.33f), 0xfff1d6);    // eye slit
+      b.box(S(-0.22f, 1.06f, 0.31f), S(0.22f, 1.1f, 0.33f), 0xfff1d6);     // eye slit
       break;
-    case Head::None:
-      break;
+    case Head::None: break;
   }
 }
 

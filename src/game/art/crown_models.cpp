@@ -40,10 +40,16 @@ void crown(VoxelBuilder& b, const CrownLook& c) {
   b.box({-0.05f * s, h * 0.25f, -half - 0.02f * s}, {0.05f * s, h * 0.75f, -half + 0.01f}, c.gem);
 }
 
-const CrownLook kPlace[3] = {{pal::kGold, pal::kRuby, 1.3f, 5}, {pal::kSilver, pal::kSapphire, 1.15f, 5}, {pal::kBronze, pal::kEmerald, 1.05f, 3}};
+const CrownLook kPlace[3] = {{pal::kGold, pal::kRuby, 1.3f, 5},
+                             {pal::kSilver, pal::kSapphire, 1.15f, 5},
+                             {pal::kBronze, pal::kEmerald, 1.05f, 3}};
 const CrownLook kRank[7] = {
-    {pal::kDiamond, 0xffffff, 1.35f, 5}, {pal::kGold, pal::kRuby, 1.25f, 5},   {pal::kSilver, pal::kSapphire, 1.15f, 5},
-    {pal::kBronze, pal::kEmerald, 1.1f, 5}, {0x4ad295, 0xffffff, 1.f, 3},      {0xa06cd5, pal::kGold, 0.95f, 3},
+    {pal::kDiamond, 0xffffff, 1.35f, 5},
+    {pal::kGold, pal::kRuby, 1.25f, 5},
+    {pal::kSilver, pal::kSapphire, 1.15f, 5},
+    {pal::kBronze, pal::kEmerald, 1.1f, 5},
+    {0x4ad295, 0xffffff, 1.f, 3},
+    {0xa06cd5, pal::kGold, 0.95f, 3},
     {0xa9784e, 0xf4f1de, 0.9f, 3},
 };
 

@@ -33,7 +33,8 @@ void coin(Raster& r) {
   r.circle({0.38f, 0.36f}, 0.05f, 0xfff4c2, 0.8f);
 }
 void bolt(Raster& r) {
-  r.polygon({{0.58f, 0.08f}, {0.24f, 0.56f}, {0.47f, 0.56f}, {0.38f, 0.92f}, {0.78f, 0.4f}, {0.54f, 0.4f}}, pal::kSpeed);
+  r.polygon({{0.58f, 0.08f}, {0.24f, 0.56f}, {0.47f, 0.56f}, {0.38f, 0.92f}, {0.78f, 0.4f}, {0.54f, 0.4f}},
+            pal::kSpeed);
 }
 void shield(Raster& r) {
   std::vector<P2> s{{0.5f, 0.08f}, {0.86f, 0.2f}, {0.82f, 0.56f}, {0.5f, 0.92f}, {0.18f, 0.56f}, {0.14f, 0.2f}};
@@ -43,7 +44,9 @@ void shield(Raster& r) {
   r.line({0.5f, 0.26f}, {0.5f, 0.7f}, 0.07f, pal::kShieldRim);
 }
 void crownShape(Raster& r, uint32_t metal, uint32_t gem) {
-  r.polygon({{0.12f, 0.78f}, {0.12f, 0.3f}, {0.32f, 0.52f}, {0.5f, 0.2f}, {0.68f, 0.52f}, {0.88f, 0.3f}, {0.88f, 0.78f}}, metal);
+  r.polygon(
+      {{0.12f, 0.78f}, {0.12f, 0.3f}, {0.32f, 0.52f}, {0.5f, 0.2f}, {0.68f, 0.52f}, {0.88f, 0.3f}, {0.88f, 0.78f}},
+      metal);
   r.roundRect({0.12f, 0.7f}, {0.88f, 0.84f}, 0.02f, metal);
   r.circle({0.5f, 0.62f}, 0.07f, gem);
   r.circle({0.12f, 0.28f}, 0.05f, metal);
@@ -70,7 +73,11 @@ using Painter = std::function<void(Raster&)>;
 const std::unordered_map<std::string, Painter>& painters() {
   static const std::unordered_map<std::string, Painter> p = {
       {sprite::kCoin, coin},
-      {sprite::kSpeed, [](Raster& r) { r.circle({0.5f, 0.5f}, 0.42f, pal::kSpeedBolt); bolt(r); }},
+      {sprite::kSpeed,
+       [](Raster& r) {
+         r.circle({0.5f, 0.5f}, 0.42f, pal::kSpeedBolt);
+         bolt(r);
+       }},
       {sprite::kShield, shield},
       {sprite::kVideo,
        [](Raster& r) {
@@ -83,7 +90,10 @@ const std::unordered_map<std::string, Painter>& painters() {
          r.circle({0.66f, 0.38f}, 0.2f, pal::kUiBad);
          r.polygon({{0.15f, 0.45f}, {0.85f, 0.45f}, {0.5f, 0.86f}}, pal::kUiBad);
        }},
-      {sprite::kStar, [](Raster& r) { r.polygon(star({0.5f, 0.54f}, 0.42f, 0.18f, 5), pal::kGold); }},
+      {sprite::kStar,
+       [](Raster& r) {
+         r.polygon(star({0.5f, 0.54f}, 0.42f, 0.18f, 5), pal::kGold);
+       }},
       {sprite::kLock,
        [](Raster& r) {
          r.ring({0.5f, 0.4f}, 0.18f, 0.08f, 0xc9ccd4);
@@ -111,8 +121,15 @@ const std::unordered_map<std::string, Painter>& painters() {
          r.arc({0.5f, 0.52f}, 0.28f, 0.1f, -pc::kPi * 0.3f, pc::kPi * 1.5f, 0xffffff);
          r.polygon({{0.62f, 0.1f}, {0.86f, 0.28f}, {0.58f, 0.38f}}, 0xffffff);
        }},
-      {sprite::kPlay, [](Raster& r) { r.polygon({{0.3f, 0.18f}, {0.82f, 0.5f}, {0.3f, 0.82f}}, 0xffffff); }},
-      {sprite::kClose, [](Raster& r) { r.circle({0.5f, 0.5f}, 0.42f, pal::kUiBad); cross(r, 0xffffff, 0.12f); }},
+      {sprite::kPlay,
+       [](Raster& r) {
+         r.polygon({{0.3f, 0.18f}, {0.82f, 0.5f}, {0.3f, 0.82f}}, 0xffffff);
+       }},
+      {sprite::kClose,
+       [](Raster& r) {
+         r.circle({0.5f, 0.5f}, 0.42f, pal::kUiBad);
+         cross(r, 0xffffff, 0.12f);
+       }},
       {sprite::kSettings,
        [](Raster& r) {
          for (int i = 0; i < 8; ++i) {
@@ -128,9 +145,18 @@ const std::unordered_map<std::string, Painter>& painters() {
          r.arc({0.5f, 0.5f}, 0.16f, 0.06f, -0.9f, 0.9f, 0xffffff);
          r.arc({0.5f, 0.5f}, 0.3f, 0.06f, -0.9f, 0.9f, 0xffffff);
        }},
-      {sprite::kSoundOff, [](Raster& r) { speaker(r); r.line({0.6f, 0.38f}, {0.84f, 0.62f}, 0.07f, pal::kUiBad); r.line({0.84f, 0.38f}, {0.6f, 0.62f}, 0.07f, pal::kUiBad); }},
+      {sprite::kSoundOff,
+       [](Raster& r) {
+         speaker(r);
+         r.line({0.6f, 0.38f}, {0.84f, 0.62f}, 0.07f, pal::kUiBad);
+         r.line({0.84f, 0.38f}, {0.6f, 0.62f}, 0.07f, pal::kUiBad);
+       }},
       {sprite::kMusicOn, note},
-      {sprite::kMusicOff, [](Raster& r) { note(r); r.line({0.16f, 0.16f}, {0.84f, 0.84f}, 0.08f, pal::kUiBad); }},
+      {sprite::kMusicOff,
+       [](Raster& r) {
+         note(r);
+         r.line({0.16f, 0.16f}, {0.84f, 0.84f}, 0.08f, pal::kUiBad);
+       }},
       {sprite::kShare,
        [](Raster& r) {
          r.line({0.28f, 0.5f}, {0.72f, 0.24f}, 0.06f, 0xffffff);
@@ -158,7 +184,11 @@ const std::unordered_map<std::string, Painter>& painters() {
          r.circle({0.5f, 0.4f}, 0.3f, pal::kGold);
          r.polygon(star({0.5f, 0.41f}, 0.2f, 0.09f, 5), 0xfff4c2);
        }},
-      {sprite::kCheck, [](Raster& r) { r.line({0.2f, 0.52f}, {0.42f, 0.74f}, 0.12f, pal::kUiGood); r.line({0.42f, 0.74f}, {0.82f, 0.28f}, 0.12f, pal::kUiGood); }},
+      {sprite::kCheck,
+       [](Raster& r) {
+         r.line({0.2f, 0.52f}, {0.42f, 0.74f}, 0.12f, pal::kUiGood);
+         r.line({0.42f, 0.74f}, {0.82f, 0.28f}, 0.12f, pal::kUiGood);
+       }},
       {sprite::kTimer,
        [](Raster& r) {
          r.circle({0.5f, 0.54f}, 0.38f, 0xffffff);
@@ -170,7 +200,8 @@ const std::unordered_map<std::string, Painter>& painters() {
       {sprite::kRoad,
        [](Raster& r) {
          r.polygon({{0.36f, 0.1f}, {0.64f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}}, pal::kAsphalt);
-         for (float y : {0.16f, 0.42f, 0.68f}) r.polygon({{0.48f, y}, {0.52f, y}, {0.53f, y + 0.14f}, {0.47f, y + 0.14f}}, 0xffffff);
+         for (float y : {0.16f, 0.42f, 0.68f})
+           r.polygon({{0.48f, y}, {0.52f, y}, {0.53f, y + 0.14f}, {0.47f, y + 0.14f}}, 0xffffff);
        }},
       {sprite::kFriends,
        [](Raster& r) {
@@ -261,7 +292,8 @@ bool buildSprite(const std::string& name, pc::ImageData& out) {
     return true;
   }
   static const uint32_t placeMetal[3] = {palette::kGold, palette::kSilver, palette::kBronze};
-  static const uint32_t rankMetal[7] = {palette::kDiamond, palette::kGold, palette::kSilver, palette::kBronze, 0x4ad295, 0xa06cd5, 0xa9784e};
+  static const uint32_t rankMetal[7] = {palette::kDiamond, palette::kGold, palette::kSilver, palette::kBronze,
+                                        0x4ad295,          0xa06cd5,       0xa9784e};
   for (int i = 0; i < 7; ++i) {
     bool place = i < 3 && name == sprite::placeCrown(i);
     if (place || name == sprite::rankCrown(i)) {

@@ -24,8 +24,8 @@ constexpr float kCarLength[kCarKinds] = {2.6f, 2.6f, 3.0f, 4.4f};
 
 // Strip geometry shared by the meshes and the scene builders.
 constexpr float kStripHalfWidth = 110.f;  // each segment reaches this far to each side along x (the field is ~210 wide)
-constexpr float kLaneDepth = 2.5f;       // one lane, along z
-constexpr float kRoadVerge = 0.25f;      // kerb on each side of a road, along z
+constexpr float kLaneDepth = 2.5f;        // one lane, along z
+constexpr float kRoadVerge = 0.25f;       // kerb on each side of a road, along z
 inline float roadDepth(int lanes) { return lanes * kLaneDepth + 2 * kRoadVerge; }
 // Centre z of lane `i` (0 nearest the chickens' side) of a road laid at z = 0.
 inline float laneCenterZ(int i) { return -(kRoadVerge + (static_cast<float>(i) + 0.5f) * kLaneDepth); }

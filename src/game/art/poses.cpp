@@ -19,7 +19,8 @@ void hop(float time, float stepSeconds, float height, pc::Pose& out) {
   float up = std::sin(pc::kPi * std::fmod(phase, 1.f));
   out.offset = {0, height * up, 0};
   float roll = phase < 1 ? 7.f : -7.f;
-  out.rotation = pc::Quat::angleAxis(roll * up, pc::Vec3::forward()) * pc::Quat::angleAxis(-6.f * up, pc::Vec3::right());
+  out.rotation =
+      pc::Quat::angleAxis(roll * up, pc::Vec3::forward()) * pc::Quat::angleAxis(-6.f * up, pc::Vec3::right());
   out.scale = {1.f, 1.f - 0.06f * (1 - up), 1.f};
 }
 }  // namespace
@@ -31,7 +32,8 @@ bool poseFor(const std::string& state, float time, pc::Pose& out) {
     out.scale = {1.f + 0.015f * b, 1.f + 0.03f * b, 1.f + 0.015f * b};
     // Now and then a peck.
     float peck = std::fmod(time, 3.2f);
-    if (peck > 2.7f) out.rotation = pc::Quat::angleAxis(18.f * std::sin(pc::kPi * (peck - 2.7f) / 0.5f), pc::Vec3::right());
+    if (peck > 2.7f)
+      out.rotation = pc::Quat::angleAxis(18.f * std::sin(pc::kPi * (peck - 2.7f) / 0.5f), pc::Vec3::right());
     return true;
   }
   if (state == anim::kWalk) return hop(time, 0.16f, 0.14f, out), true;

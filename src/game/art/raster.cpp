@@ -39,7 +39,8 @@ void Raster::circle(P2 c, float rad, uint32_t rgb, float alpha) {
 }
 
 void Raster::ring(P2 c, float rad, float w, uint32_t rgb, float alpha) {
-  paint([&](P2 p, float px) { return clampf((w * 0.5f - std::fabs(std::hypot(p.x - c.x, p.y - c.y) - rad)) / px + 0.5f); },
+  paint([&](P2 p,
+            float px) { return clampf((w * 0.5f - std::fabs(std::hypot(p.x - c.x, p.y - c.y) - rad)) / px + 0.5f); },
         rgb, alpha);
 }
 
@@ -73,7 +74,8 @@ void Raster::polygon(const std::vector<P2>& pts, uint32_t rgb, float alpha) {
         int n = 0;
         for (int sy = 0; sy < 4; ++sy)
           for (int sx = 0; sx < 4; ++sx)
-            n += inside({p.x + (static_cast<float>(sx) - 1.5f) * px * 0.25f, p.y + (static_cast<float>(sy) - 1.5f) * px * 0.25f});
+            n += inside({p.x + (static_cast<float>(sx) - 1.5f) * px * 0.25f,
+                         p.y + (static_cast<float>(sy) - 1.5f) * px * 0.25f});
         return static_cast<float>(n) / 16.f;
       },
       rgb, alpha);

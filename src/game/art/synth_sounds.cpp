@@ -28,7 +28,10 @@ Buffer silence(float seconds) { return Buffer(static_cast<size_t>(seconds * kRat
 int at(float seconds) { return static_cast<int>(seconds * kRate); }
 
 float square(float ph) { return std::fmod(ph, 1.f) < 0.5f ? 1.f : -1.f; }
-float triangle(float ph) { float p = std::fmod(ph, 1.f); return 4.f * std::fabs(p - 0.5f) - 1.f; }
+float triangle(float ph) {
+  float p = std::fmod(ph, 1.f);
+  return 4.f * std::fabs(p - 0.5f) - 1.f;
+}
 float saw(float ph) { return 2.f * std::fmod(ph, 1.f) - 1.f; }
 float midiHz(float note) { return 440.f * std::pow(2.f, (note - 69.f) / 12.f); }
 
@@ -77,7 +80,7 @@ Buffer buttonClick() {
 
 Buffer coinChime() {
   Buffer b = silence(0.5f);
-  tone(b, 0, 0.12f, midiHz(83), midiHz(83), 0.5f, 1, 14);   // B5
+  tone(b, 0, 0.12f, midiHz(83), midiHz(83), 0.5f, 1, 14);    // B5
   tone(b, 0.07f, 0.4f, midiHz(88), midiHz(88), 0.5f, 1, 7);  // E6
   tone(b, 0.07f, 0.4f, midiHz(100), midiHz(100), 0.12f, 0, 9);
   normalize(b, 0.5f);
@@ -218,8 +221,10 @@ Buffer music() {
     // Drums: kick on 1 and 3, snare on 2 and 4, hats on eighths.
     for (int q = 0; q < 4; ++q) {
       float st = bs + static_cast<float>(q) * beat;
-      if (q % 2 == 0) tone(b, st, 0.2f, 140, 45, 0.8f, 0, 14, 0.002f);
-      else noiseBurst(b, st, 0.15f, 0.35f, 22, 0.5f, 17u + static_cast<uint32_t>(bar * 4 + q));
+      if (q % 2 == 0)
+        tone(b, st, 0.2f, 140, 45, 0.8f, 0, 14, 0.002f);
+      else
+        noiseBurst(b, st, 0.15f, 0.35f, 22, 0.5f, 17u + static_cast<uint32_t>(bar * 4 + q));
       noiseBurst(b, st, 0.04f, 0.12f, 70, 0.95f, 101u + static_cast<uint32_t>(bar * 8 + q * 2));
       noiseBurst(b, st + beat / 2, 0.04f, 0.1f, 70, 0.95f, 203u + static_cast<uint32_t>(bar * 8 + q * 2));
     }

@@ -17,7 +17,8 @@ void wheels(VoxelBuilder& b, float halfLen, float halfWidth, float r) {
       float zOut = z > 0 ? z + 0.05f : z - 0.05f;
       b.box({x - r, 0.f, std::min(z, zOut) - 0.12f}, {x + r, 2 * r, std::max(z, zOut) + 0.02f}, pal::kTyre);
       float zHub = z > 0 ? zOut + 0.02f : zOut - 0.02f;
-      b.box({x - r * 0.45f, r * 0.55f, std::min(zOut, zHub)}, {x + r * 0.45f, r * 1.45f, std::max(zOut, zHub)}, pal::kHub);
+      b.box({x - r * 0.45f, r * 0.55f, std::min(zOut, zHub)}, {x + r * 0.45f, r * 1.45f, std::max(zOut, zHub)},
+            pal::kHub);
     }
 }
 
@@ -40,7 +41,7 @@ void sedan(VoxelBuilder& b, uint32_t paint, uint32_t roof, float len, bool taxiS
     b.box({-0.24f, 1.26f, -0.19f}, {0.19f, 1.34f, 0.19f}, 0x222222);
     b.box({-hl, 0.44f, -hw - 0.01f}, {hl, 0.52f, hw + 0.01f}, 0x222222);  // checker band
   }
-  b.box({hl - 0.02f, 0.22f, -hw + 0.05f}, {hl + 0.06f, 0.34f, hw - 0.05f}, 0x2a2a2a);      // bumpers
+  b.box({hl - 0.02f, 0.22f, -hw + 0.05f}, {hl + 0.06f, 0.34f, hw - 0.05f}, 0x2a2a2a);  // bumpers
   b.box({-hl - 0.06f, 0.22f, -hw + 0.05f}, {-hl + 0.02f, 0.34f, hw - 0.05f}, 0x2a2a2a);
   lights(b, hl, hw, 0.5f, 0.64f);
   wheels(b, hl, hw, 0.22f);
@@ -51,7 +52,7 @@ void van(VoxelBuilder& b) {
   b.box({-hl, 0.22f, -hw}, {hl, 1.5f, hw}, 0x3a86ff);
   b.box({hl - 0.7f, 0.9f, -hw - 0.01f}, {hl + 0.01f, 1.36f, hw + 0.01f}, pal::kGlass);  // windscreen and side windows
   b.box({-hl + 0.2f, 0.95f, -hw - 0.01f}, {hl - 0.9f, 1.3f, hw + 0.01f}, 0x8ecae6);
-  b.box({-hl, 0.6f, -hw - 0.02f}, {hl, 0.7f, hw + 0.02f}, 0xffffff);  // stripe
+  b.box({-hl, 0.6f, -hw - 0.02f}, {hl, 0.7f, hw + 0.02f}, 0xffffff);     // stripe
   b.box({-hl - 0.1f, 1.5f, -0.4f}, {hl - 0.6f, 1.56f, 0.4f}, 0x24589e);  // roof rack
   lights(b, hl, hw, 0.5f, 0.66f);
   wheels(b, hl, hw, 0.24f);

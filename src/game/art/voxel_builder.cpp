@@ -13,27 +13,30 @@ void VoxelBuilder::face(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, uint32_t rgb, fl
   // worked out per vertex, and across a short piece the distance to the camera is nearly linear.
   (void)c;  // a rectangle: c == b + d - a
   uint8_t col[4] = {static_cast<uint8_t>((rgb >> 16) & 255), static_cast<uint8_t>((rgb >> 8) & 255),
-                    static_cast<uint8_t>(rgb & 255), static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.f, 1.f) * 255))};
+                    static_cast<uint8_t>(rgb & 255),
+                    static_cast<uint8_t>(std::lround(std::clamp(alpha, 0.f, 1.f) * 255))};
   Vec3 du = b - a, dv = d - a;
   int nu = std::max(1, static_cast<int>(std::ceil(du.length() / kMaxFaceEdge - 1e-4f)));
   int nv = std::max(1, static_cast<int>(std::ceil(dv.length() / kMaxFaceEdge - 1e-4f)));
   auto base = static_cast<uint32_t>(mesh_.vertices.size());
   for (int j = 0; j <= nv; ++j)
     for (int i = 0; i <= nu; ++i) {
-      Vec3 p = a + du * (static_cast<float>(i) / static_cast<float>(nu)) + dv * (static_cast<float>(j) / static_cast<float>(nv));
+      Vec3 p = a + du * (static_cast<float>(i) / static_cast<float>(nu)) +
+               dv * (static_cast<float>(j) / static_cast<float>(nv));
       mesh_.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {col[0], col[1], col[2], col[3]}});
     }
   auto row = static_cast<uint32_t>(nu + 1);
   for (int j = 0; j < nv; ++j)
     for (int i = 0; i < nu; ++i) {
-      uint32_t p00 = base + static_cast<uint32_t>(j) * row + static_cast<uint32_t>(i), p10 = p00 + 1, p11 = p10 + row, p01 = p00 + row;
+      uint32_t p00 = base + static_cast<uint32_t>(j) * row + static_cast<uint32_t>(i), p10 = p00 + 1, p11 = p10 + row,
+               p01 = p00 + row;
       for (uint32_t k : {p00, p10, p11, p00, p11, p01}) mesh_.indices.push_back(k);
     }
 }
 
 void VoxelBuilder::rawBox(Vec3 lo, Vec3 hi, uint32_t rgb, float alpha, bool bottom) {
   float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-  face({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0}, rgb, alpha);   // top
+  face({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0}, rgb, alpha);  // top
   if (bottom) face({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, rgb, alpha);
   face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, rgb, alpha);   // +z
   face({x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {0, 0, -1}, rgb, alpha);  // -z

@@ -73,7 +73,8 @@ pc::MeshData buildTree(int variant) {
   uint32_t leaves = variant % 3 == 0 ? pal::kLeaves : (variant % 3 == 1 ? pal::kLeavesLight : pal::kLeavesDark);
   b.box({-size * 0.5f, trunk, -size * 0.5f}, {size * 0.5f, trunk + size * 0.8f, size * 0.5f}, leaves);
   float top = size * 0.62f;
-  b.box({-top * 0.5f, trunk + size * 0.8f, -top * 0.5f}, {top * 0.5f, trunk + size * 0.8f + top * 0.6f, top * 0.5f}, leaves);
+  b.box({-top * 0.5f, trunk + size * 0.8f, -top * 0.5f}, {top * 0.5f, trunk + size * 0.8f + top * 0.6f, top * 0.5f},
+        leaves);
   if (variant % 2 == 0)  // an apple or two
     b.box({size * 0.5f, trunk + size * 0.35f, -0.05f}, {size * 0.5f + 0.08f, trunk + size * 0.45f, 0.05f}, pal::kComb);
   return b.finish();
@@ -122,8 +123,10 @@ pc::MeshData buildGreenBelt(int variant, float depth) {
     bool nearEdge = h.next() < 0.5f;
     float pz = nearEdge ? -h.range(0.5f, 0.8f) : -(depth - h.range(0.5f, 0.8f));
     if (std::fabs(px) < 3.f) continue;
-    if (roll < 0.45f) b.append(trees[static_cast<int>(h.next() * 2.99f)], {px, 0.f, pz});
-    else if (roll < 0.65f) b.append(stones[roll < 0.55f ? 0 : 1], {px, 0.f, pz});
+    if (roll < 0.45f)
+      b.append(trees[static_cast<int>(h.next() * 2.99f)], {px, 0.f, pz});
+    else if (roll < 0.65f)
+      b.append(stones[roll < 0.55f ? 0 : 1], {px, 0.f, pz});
   }
   return b.finish();
 }
@@ -143,7 +146,8 @@ pc::MeshData buildScenery() {
     }
   pc::MeshData trees[2] = {buildTree(1), buildTree(2)};
   for (float z = -depth + 3.f; z < -2.f; z += 9.f)
-    for (float side : {-1.f, 1.f}) b.append(trees[h.next() < 0.5f ? 0 : 1], {side * h.range(96.f, 106.f), 0.f, z + h.range(0.f, 3.f)});
+    for (float side : {-1.f, 1.f})
+      b.append(trees[h.next() < 0.5f ? 0 : 1], {side * h.range(96.f, 106.f), 0.f, z + h.range(0.f, 3.f)});
   return b.finish();
 }
 

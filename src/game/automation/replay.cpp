@@ -55,7 +55,8 @@ std::string floatText(float f) {
 std::string Replay::save() const {
   std::ostringstream o;
   o << "plumecross-replay 1\n";
-  o << "seed " << seed << "\nscene " << scene << "\nplayers " << players << "\nframetime " << floatText(frameTime) << "\n";
+  o << "seed " << seed << "\nscene " << scene << "\nplayers " << players << "\nframetime " << floatText(frameTime)
+    << "\n";
   for (auto& [k, v] : profile) o << "pref " << esc(k) << " " << v.first << " " << esc(v.second) << "\n";
   for (auto& e : events) {
     o << "F " << e.frame << " ";

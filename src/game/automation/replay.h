@@ -16,8 +16,8 @@ struct InputEvent {
   Kind kind = Kind::Pointer;
   bool down = false;  // pointer
   float x = 0, y = 0;
-  std::string name;   // click, type
-  std::string text;   // type
+  std::string name;  // click, type
+  std::string text;  // type
 };
 
 struct Replay {

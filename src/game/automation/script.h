@@ -13,8 +13,8 @@ struct ScriptAction {
   enum class Kind { Wait, Press, Release, Hold, Click, Type, Print, Value, Expect, ExpectLabel, Until, Share };
   Kind kind;
   int line = 0;
-  double seconds = 0;   // wait, hold, until (the time allowed)
-  bool at = false;      // press X Y: a place given (screen pixels, x right, y up from the bottom-left)
+  double seconds = 0;  // wait, hold, until (the time allowed)
+  bool at = false;     // press X Y: a place given (screen pixels, x right, y up from the bottom-left)
   float x = 0, y = 0;
   std::string name;     // click, type, print, value and expect keys, label names
   std::string text;     // type text, expected value

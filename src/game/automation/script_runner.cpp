@@ -200,8 +200,8 @@ int ScriptRunner::run(const ParsedScript& script) {
         if (applyInputEvent(engine_, ev, err)) {
           if (cfg_.record) cfg_.record->events.push_back(ev);
         } else {
-          emit("\"line\":" + std::to_string(a.line) + ",\"refused\":" + json::quote(a.name) + ",\"error\":" +
-               json::quote(err));
+          emit("\"line\":" + std::to_string(a.line) + ",\"refused\":" + json::quote(a.name) +
+               ",\"error\":" + json::quote(err));
         }
         break;
       }
@@ -243,8 +243,8 @@ int ScriptRunner::run(const ParsedScript& script) {
         if (share(a.name, err))
           emit("\"shared\":" + json::quote(a.name));
         else
-          emit("\"line\":" + std::to_string(a.line) + ",\"share\":" + json::quote(a.name) + ",\"error\":" +
-               json::quote(err));
+          emit("\"line\":" + std::to_string(a.line) + ",\"share\":" + json::quote(a.name) +
+               ",\"error\":" + json::quote(err));
         break;
       }
       case K::Expect:

@@ -57,9 +57,10 @@ void GamePlayMultiplayer::hookClient() {
   client_->setPlacementRate(placementRate);
   client_->setSmoothingDelay(smoothingDelay);
   pc::Ref<GamePlayMultiplayer> self(this);
-  client_->setViewHandler(raceViewId ? raceViewId : match::viewId(match::View::Race), [self](const pc::net::RpcCall& c) {
-    if (auto* me = self.get()) me->handleRpc(c);
-  });
+  client_->setViewHandler(raceViewId ? raceViewId : match::viewId(match::View::Race),
+                          [self](const pc::net::RpcCall& c) {
+                            if (auto* me = self.get()) me->handleRpc(c);
+                          });
   client_->callbacks.objectCreated = [self](const pc::net::NetObject& o) {
     if (auto* me = self.get()) me->onObjectCreated(o);
   };
@@ -404,7 +405,8 @@ void GamePlayMultiplayer::spawnPlayerCharacters() {
                       : pc::Vec3{botRowStep * static_cast<float>(localEntry_), 0, botRowStart.z};
     pc::Quat rot = pc::Quat::euler(0, 180, 0);
     int32_t view = client_ && client_->inRoom() ? client_->instantiate(templ, toNet(at), toNet(rot), 0) : 0;
-    pc::GameObject* chicken = engine().instantiate(templ, at, rot, charactersParentObject ? &charactersParentObject->transform() : nullptr);
+    pc::GameObject* chicken =
+        engine().instantiate(templ, at, rot, charactersParentObject ? &charactersParentObject->transform() : nullptr);
     if (chicken) {
       me.playerObject = chicken;
       bindChicken(chicken, localActor(), view, true);
@@ -452,8 +454,9 @@ void GamePlayMultiplayer::onObjectCreated(const pc::net::NetObject& o) {
     if (pm && pm->viewId == o.viewId) return;  // already bound
     return drop(fmt::format("a second chicken of actor {}", o.ownerActor));
   }
-  pc::GameObject* chicken = engine().instantiate(o.templateName, fromNet(o.pose.position), fromNet(o.pose.rotation),
-                                                 charactersParentObject ? &charactersParentObject->transform() : nullptr);
+  pc::GameObject* chicken =
+      engine().instantiate(o.templateName, fromNet(o.pose.position), fromNet(o.pose.rotation),
+                           charactersParentObject ? &charactersParentObject->transform() : nullptr);
   if (!chicken) return;
   bindChicken(chicken, o.ownerActor, o.viewId, false);
   if (auto* pm = chicken->getComponent<PlayerMultiplayer>()) {
@@ -549,7 +552,8 @@ void GamePlayMultiplayer::setBotsName() {
   labelColour_.assign(static_cast<size_t>(entryCount()), pc::Color::white());
   for (int n = 0; n < entryCount(); ++n) {
     if (!colorList.empty())
-      labelColour_[static_cast<size_t>(n)] = colorList[static_cast<size_t>(rnd.range(0, static_cast<int>(colorList.size()) - 1))];
+      labelColour_[static_cast<size_t>(n)] =
+          colorList[static_cast<size_t>(rnd.range(0, static_cast<int>(colorList.size()) - 1))];
     applyLabel(n);
   }
 }
@@ -615,7 +619,8 @@ void GamePlayMultiplayer::unParentCameraObject() {
 void GamePlayMultiplayer::sendRace(const std::string& method, const pc::net::Args& args, bool buffered) {
   const match::Call* c = match::findCall(match::View::Race, method);
   if (client_ && client_->inRoom() && c) {
-    if (!match::send(*client_, *c, args)) engine().log().warn(kTag, "could not send " + method + ": " + client_->lastError());
+    if (!match::send(*client_, *c, args))
+      engine().log().warn(kTag, "could not send " + method + ": " + client_->lastError());
     (void)buffered;
     return;
   }
@@ -623,6 +628,8 @@ void GamePlayMultiplayer::sendRace(const std::string& method, const pc::net::Arg
   handleRpc(pc::net::RpcCall{0, raceViewId, method, args});
 }
 
-void GamePlayMultiplayer::sendDeathBot(int characterAIID, float distance) { sendRace("deathBot", {characterAIID, distance}); }
+void GamePlayMultiplayer::sendDeathBot(int characterAIID, float distance) {
+  sendRace("deathBot", {characterAIID, distance});
+}
 
 }  // namespace game

@@ -48,7 +48,14 @@ class GamePlayMultiplayer final : public pc::Behaviour {
 
   // The bootstrap, one state at a time; a wait with no progress for `bootstrapTimeout`
   // seconds goes on without the players it waits for (they count as left).
-  enum class BootState { WaitingForInitialize, WaitingForCharacters, ChickenCreated, WaitingForSpawned, CountingDown, Racing };
+  enum class BootState {
+    WaitingForInitialize,
+    WaitingForCharacters,
+    ChickenCreated,
+    WaitingForSpawned,
+    CountingDown,
+    Racing
+  };
   enum class BootEvent { Initialized, CharactersComplete, ChickensBound, SpawnedComplete, GameStarted, Timeout };
 
   // ---- seeds and bootstrap ----
@@ -71,7 +78,7 @@ class GamePlayMultiplayer final : public pc::Behaviour {
   std::vector<float> playersDistances;
 
   // ---- scene values ----
-  std::vector<std::string> charactersList;           // chicken template names by character number
+  std::vector<std::string> charactersList;               // chicken template names by character number
   std::vector<pc::GameObject*> characterSpawnPositions;  // by entry index
   pc::GameObject* cameraObject = nullptr;
   std::vector<pc::Prefab> botsCharacters;
@@ -79,14 +86,14 @@ class GamePlayMultiplayer final : public pc::Behaviour {
   std::vector<pc::Color> colorList;
   pc::GameObject* tempObject = nullptr;
   pc::GameObject* charactersParentObject = nullptr;
-  int32_t raceViewId = 0;        // the race view's id (a scene view)
-  float bootstrapTimeout = 10.f;  // seconds without progress before the bootstrap goes on
-  float bindDelay = 1.f;          // own chicken created -> chickens bound
+  int32_t raceViewId = 0;                // the race view's id (a scene view)
+  float bootstrapTimeout = 10.f;         // seconds without progress before the bootstrap goes on
+  float bindDelay = 1.f;                 // own chicken created -> chickens bound
   pc::Vec3 botRowStart{-6.f, 0.f, 0.f};  // x is moved by botRowStep per human first
   float botRowStep = -6.f;
   int minSeed = 0, maxSeed = 499, minBots = 0, maxBots = 96;
-  double placementRate = 20;      // chicken placements streamed per second
-  double smoothingDelay = 0.15;   // how far behind the stream a remote chicken is shown
+  double placementRate = 20;     // chicken placements streamed per second
+  double smoothingDelay = 0.15;  // how far behind the stream a remote chicken is shown
 
   // ---- remote-call handlers (also run locally for All targets) ----
   void Initialize(int tempSeed1, int tempSeed2, int tempSeed3);
@@ -189,9 +196,9 @@ class GamePlayMultiplayer final : public pc::Behaviour {
   bool resultsShown_ = false;
   int localEntry_ = -1;
   PlayerMultiplayer* localPlayer_ = nullptr;
-  std::vector<bool> characterIn_;   // by human entry: its character has arrived
-  std::vector<bool> spawnedIn_;     // by human entry: its playerSpawned has arrived
-  std::vector<bool> left_;          // by human entry: left the room or gave up on
+  std::vector<bool> characterIn_;  // by human entry: its character has arrived
+  std::vector<bool> spawnedIn_;    // by human entry: its playerSpawned has arrived
+  std::vector<bool> left_;         // by human entry: left the room or gave up on
   std::vector<pc::Color> labelColour_;
   std::vector<int32_t> earlySpawned_;  // playerSpawned senders heard before the seeds
   std::vector<int> resultEntries_;

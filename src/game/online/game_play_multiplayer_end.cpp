@@ -15,9 +15,9 @@ namespace game {
 
 namespace {
 constexpr const char* kTag = "GamePlayMultiplayer";
-constexpr float kStatsDelay = 1.f;     // race ended -> the master's first result row
-constexpr float kStatsSpacing = 1.f;   // between two result rows
-constexpr float kResultsDelay = 5.f;   // race ended -> the results screen
+constexpr float kStatsDelay = 1.f;    // race ended -> the master's first result row
+constexpr float kStatsSpacing = 1.f;  // between two result rows
+constexpr float kResultsDelay = 5.f;  // race ended -> the results screen
 }  // namespace
 
 int GamePlayMultiplayer::positionOf(int entry) const {

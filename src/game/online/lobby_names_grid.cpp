@@ -17,12 +17,13 @@ void LobbyNamesGrid::lateUpdate() {
   width_ = w;
   height_ = h;
   // The canvas scales its reference resolution by matching width and height halfway in log space.
-  const float scale = std::exp2((std::log2(std::max(1, w) / referenceResolution.x) +
-                                 std::log2(std::max(1, h) / referenceResolution.y)) * 0.5f);
+  const float scale = std::exp2(
+      (std::log2(std::max(1, w) / referenceResolution.x) + std::log2(std::max(1, h) / referenceResolution.y)) * 0.5f);
   const float canvasW = static_cast<float>(w) / scale, canvasH = static_cast<float>(h) / scale;
   const int columns = std::max(1, static_cast<int>((canvasW - 2 * sideInset) / cellWidth));
   const int rows = std::max(1, (n + columns - 1) / columns);
-  const float cellH = std::min(maxCellHeight, std::max(1.f, canvasH - topInset - bottomInset) / static_cast<float>(rows));
+  const float cellH =
+      std::min(maxCellHeight, std::max(1.f, canvasH - topInset - bottomInset) / static_cast<float>(rows));
   const int used = std::min(columns, std::max(1, (n + rows - 1) / rows));
   const float left = -0.5f * cellWidth * static_cast<float>(used);
   for (int i = 0; i < n; ++i) {
@@ -31,7 +32,8 @@ void LobbyNamesGrid::lateUpdate() {
     r->anchorMin = r->anchorMax = {0.5f, 1};
     r->pivot = {0, 1};
     r->sizeDelta = {cellWidth, cellH};
-    r->anchoredPosition = {left + cellWidth * static_cast<float>(i / rows), -topInset - cellH * static_cast<float>(i % rows)};
+    r->anchoredPosition = {left + cellWidth * static_cast<float>(i / rows),
+                           -topInset - cellH * static_cast<float>(i % rows)};
   }
 }
 

@@ -8,8 +8,8 @@ namespace game {
 class LobbyNamesGrid final : public pc::Behaviour {
  public:
   pc::Vec2 referenceResolution{1080, 1920};  // the canvas's
-  float topInset = 330;     // reference units kept free above the grid
-  float bottomInset = 230;  // and below it
+  float topInset = 330;                      // reference units kept free above the grid
+  float bottomInset = 230;                   // and below it
   float sideInset = 40;
   float cellWidth = 250;
   float maxCellHeight = 56;

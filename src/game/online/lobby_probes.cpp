@@ -57,7 +57,9 @@ void registerLobbyProbes(pc::Engine& engine) {
   p.add("lobby.rowCount", [](pc::Engine&) {
     return std::to_string(MenuManager::instance ? MenuManager::instance->lobbyRowTexts().size() : 0);
   });
-  p.add("lobby.bots", [](pc::Engine&) { return std::to_string(MenuManager::instance ? MenuManager::instance->masterNumberOfBots : 0); });
+  p.add("lobby.bots", [](pc::Engine&) {
+    return std::to_string(MenuManager::instance ? MenuManager::instance->masterNumberOfBots : 0);
+  });
   // Every player and every bot of the online lobby listed (the bot rows come one by one).
   p.add("lobby.complete", [](pc::Engine& e) {
     MenuManager* m = MenuManager::instance;

@@ -32,8 +32,7 @@ LobbyState nextLobbyState(LobbyState s, LobbyEvent e) {
     case E::NoFit: return s == S::WaitingForRoomList ? S::Stuck : s;
     case E::JoinedPrivate: return s == S::Creating || s == S::Joining ? S::PrivateLobby : s;
     case E::JoinedOnline: return s == S::Creating || s == S::Joining ? S::OnlineLobby : s;
-    case E::RoomRequestFailed:
-      return s == S::Creating || s == S::Joining || s == S::WaitingForRoomList ? S::Stuck : s;
+    case E::RoomRequestFailed: return s == S::Creating || s == S::Joining || s == S::WaitingForRoomList ? S::Stuck : s;
     case E::ChangeScene: return s == S::PrivateLobby || s == S::OnlineLobby ? S::Loading : s;
   }
   return s;

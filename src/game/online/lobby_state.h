@@ -20,18 +20,18 @@ enum class LobbyState : uint8_t {
 };
 
 enum class LobbyEvent : uint8_t {
-  Connect,          // the game asked to connect
-  Connected,        // connected to the service
-  ConnectionLost,   // the connection failed or dropped
-  AskRoomList,      // a room-list request went out
-  CreateRoom,       // a create request went out
-  JoinRoom,         // a join request went out
-  NoFit,            // the list held a room of the typed number whose name part is not the room code
-  JoinedPrivate,    // joined (or created) a private room
-  JoinedOnline,     // joined (or created) an online room
+  Connect,            // the game asked to connect
+  Connected,          // connected to the service
+  ConnectionLost,     // the connection failed or dropped
+  AskRoomList,        // a room-list request went out
+  CreateRoom,         // a create request went out
+  JoinRoom,           // a join request went out
+  NoFit,              // the list held a room of the typed number whose name part is not the room code
+  JoinedPrivate,      // joined (or created) a private room
+  JoinedOnline,       // joined (or created) an online room
   RoomRequestFailed,  // the room list, create or join was refused
-  ChangeScene,      // the master's `changeScene` was accepted
-  Back,             // a lobby back button: disconnect (a connect follows)
+  ChangeScene,        // the master's `changeScene` was accepted
+  Back,               // a lobby back button: disconnect (a connect follows)
 };
 
 const char* lobbyStateName(LobbyState s);

@@ -32,7 +32,7 @@ inline constexpr const char* kPrivateSuffix = "_Private";
 inline constexpr const char* kOnlineSuffix = "_Online";
 inline constexpr const char* kPrivateMarker = "Private";  // what a private room's name must contain
 inline constexpr const char* kOnlineMarker = "Online";    // what an online room's name must contain
-inline constexpr int kRoomNumberMin = 1000;  // both ends included
+inline constexpr int kRoomNumberMin = 1000;               // both ends included
 inline constexpr int kRoomNumberMax = 9998;
 
 // "C" + bet number: the room's custom property key, the second part of every room name.
@@ -69,13 +69,13 @@ inline pc::net::RoomOptions roomOptions(const std::string& fullName, uint8_t max
 // ---- the match ----
 
 inline constexpr const char* kRaceSceneName = "GamePlayMultiplayer";
-inline constexpr int kPrivateBots = 2;      // `changeScene`'s count in a private match
-inline constexpr int kSeedMin = 0;          // every seed of the protocol, both ends included
+inline constexpr int kPrivateBots = 2;  // `changeScene`'s count in a private match
+inline constexpr int kSeedMin = 0;      // every seed of the protocol, both ends included
 inline constexpr int kSeedMax = 499;
-inline constexpr int kOnlineBotsMin = 92;   // the online lobby's bot count, both ends included
+inline constexpr int kOnlineBotsMin = 92;  // the online lobby's bot count, both ends included
 inline constexpr int kOnlineBotsMax = 96;
-inline constexpr int kResultRows = 4;       // `sendPlayerStats` rows 0..3
-inline constexpr int kAnimationCount = 4;   // `playAnimation`: 0 Idle, 1 Walk, 2 WalkBack, 3 Die
+inline constexpr int kResultRows = 4;      // `sendPlayerStats` rows 0..3
+inline constexpr int kAnimationCount = 4;  // `playAnimation`: 0 Idle, 1 Walk, 2 WalkBack, 3 Die
 inline constexpr float kLobbyCountdownSeconds = 30;
 inline constexpr float kLoadingSeconds = 2.8f;  // the loader's "Chickens found: " routine
 
@@ -117,24 +117,26 @@ inline constexpr Call sendSeedAndBotsToAllPlayer{
     "sendSeedAndBotsToAllPlayer", View::Lobby, Target::AllBuffered, {A::Int, A::Int}, 2, Sender::Master};
 inline constexpr Call updateLobbyOnlineModeUI{"updateLobbyOnlineModeUI", View::Lobby, Target::AllBuffered, {}, 0,
                                               Sender::AnyPlayer};
-inline constexpr Call sendSelectdPlayerToAll_Lobby{
-    "sendSelectdPlayerToAll", View::Lobby, Target::All, {A::Int, A::Int}, 2, Sender::EntryOwner};
-inline constexpr Call sendSelectdPlayerToAll_LobbyBadgesForOnlineMode{
-    "sendSelectdPlayerToAll_LobbyBadgesForOnlineMode", View::Lobby, Target::All, {A::Int, A::Int, A::Int}, 3,
-    Sender::EntryOwner};
+inline constexpr Call sendSelectdPlayerToAll_Lobby{"sendSelectdPlayerToAll", View::Lobby, Target::All,
+                                                   {A::Int, A::Int},         2,           Sender::EntryOwner};
+inline constexpr Call sendSelectdPlayerToAll_LobbyBadgesForOnlineMode{"sendSelectdPlayerToAll_LobbyBadgesForOnlineMode",
+                                                                      View::Lobby,
+                                                                      Target::All,
+                                                                      {A::Int, A::Int, A::Int},
+                                                                      3,
+                                                                      Sender::EntryOwner};
 // Loader view.
 inline constexpr Call changeScene{"changeScene", View::Loader, Target::All, {A::String, A::Int}, 2, Sender::Master};
 // Race view.
-inline constexpr Call Initialize{"Initialize", View::Race, Target::AllBuffered, {A::Int, A::Int, A::Int}, 3,
+inline constexpr Call Initialize{"Initialize",  View::Race, Target::AllBuffered, {A::Int, A::Int, A::Int}, 3,
                                  Sender::Master};
-inline constexpr Call sendSelectdPlayerToAll_Race{
-    "sendSelectdPlayerToAll", View::Race, Target::All, {A::Int, A::Int, A::Int}, 3, Sender::EntryOwner};
+inline constexpr Call sendSelectdPlayerToAll_Race{"sendSelectdPlayerToAll", View::Race, Target::All,
+                                                  {A::Int, A::Int, A::Int}, 3,          Sender::EntryOwner};
 inline constexpr Call playerSpawned{"playerSpawned", View::Race, Target::AllBuffered, {}, 0, Sender::AnyPlayer};
-inline constexpr Call playAnimation{"playAnimation", View::Race, Target::All, {A::Int, A::Int}, 2,
-                                    Sender::EntryOwner};
+inline constexpr Call playAnimation{"playAnimation", View::Race, Target::All, {A::Int, A::Int}, 2, Sender::EntryOwner};
 inline constexpr Call increamentRoad{"increamentRoad", View::Race, Target::All, {A::Int}, 1, Sender::EntryOwner};
-inline constexpr Call updatePlayerDistance{"updatePlayerDistance", View::Race, Target::All, {A::Int, A::Float}, 2,
-                                           Sender::EntryOwner};
+inline constexpr Call updatePlayerDistance{"updatePlayerDistance", View::Race, Target::All,
+                                           {A::Int, A::Float},     2,          Sender::EntryOwner};
 // Any client on which a bot died by itself; the entry must be a bot's.
 inline constexpr Call deathBot{"deathBot", View::Race, Target::All, {A::Int, A::Float}, 2, Sender::AnyPlayer};
 inline constexpr Call playerDied{"playerDied", View::Race, Target::All, {A::Int}, 1, Sender::EntryOwner};
@@ -143,13 +145,20 @@ inline constexpr Call sendPlayerStats{"sendPlayerStats", View::Race, Target::All
 }  // namespace calls
 
 inline constexpr std::array<const Call*, 15> kAllCalls = {
-    &calls::updateLobbyUI,        &calls::sendSeedAndBotsToAllPlayer,
-    &calls::updateLobbyOnlineModeUI, &calls::sendSelectdPlayerToAll_Lobby,
-    &calls::sendSelectdPlayerToAll_LobbyBadgesForOnlineMode, &calls::changeScene,
-    &calls::Initialize,           &calls::sendSelectdPlayerToAll_Race,
-    &calls::playerSpawned,        &calls::playAnimation,
-    &calls::increamentRoad,       &calls::updatePlayerDistance,
-    &calls::deathBot,             &calls::playerDied,
+    &calls::updateLobbyUI,
+    &calls::sendSeedAndBotsToAllPlayer,
+    &calls::updateLobbyOnlineModeUI,
+    &calls::sendSelectdPlayerToAll_Lobby,
+    &calls::sendSelectdPlayerToAll_LobbyBadgesForOnlineMode,
+    &calls::changeScene,
+    &calls::Initialize,
+    &calls::sendSelectdPlayerToAll_Race,
+    &calls::playerSpawned,
+    &calls::playAnimation,
+    &calls::increamentRoad,
+    &calls::updatePlayerDistance,
+    &calls::deathBot,
+    &calls::playerDied,
     &calls::sendPlayerStats,
 };
 
@@ -181,8 +190,12 @@ inline bool send(pc::net::Client& client, const Call& c, const pc::net::Args& ar
 }
 
 // Argument readers for a call whose shape `argsMatch` has checked.
-inline int32_t intArg(const pc::net::RpcCall& call, int i) { return std::get<int32_t>(call.args[static_cast<size_t>(i)]); }
-inline float floatArg(const pc::net::RpcCall& call, int i) { return std::get<float>(call.args[static_cast<size_t>(i)]); }
+inline int32_t intArg(const pc::net::RpcCall& call, int i) {
+  return std::get<int32_t>(call.args[static_cast<size_t>(i)]);
+}
+inline float floatArg(const pc::net::RpcCall& call, int i) {
+  return std::get<float>(call.args[static_cast<size_t>(i)]);
+}
 inline const std::string& stringArg(const pc::net::RpcCall& call, int i) {
   return std::get<std::string>(call.args[static_cast<size_t>(i)]);
 }

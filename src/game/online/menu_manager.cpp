@@ -199,7 +199,8 @@ void MenuManager::createNewOnlineModeRoom() {
 void MenuManager::CreateRoom(const std::string& strName, const std::string& strRoomCode) {
   pc::net::Client* c = client();
   if (!c || !move(LobbyEvent::CreateRoom)) return;
-  c->createRoom(match::roomOptions(match::privateRoomName(strName), match::maxPlayersPrivate(0), ROOM_CODE, strRoomCode));
+  c->createRoom(
+      match::roomOptions(match::privateRoomName(strName), match::maxPlayersPrivate(0), ROOM_CODE, strRoomCode));
   privateRoomName = strName.substr(0, strName.find('_'));
 }
 

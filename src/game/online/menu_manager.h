@@ -34,7 +34,7 @@ class MenuManager final : public pc::Behaviour {
 
   struct PlayerDetail {
     std::string playerName;
-    int playerID = 0;        // first the actor number, then the entry index
+    int playerID = 0;  // first the actor number, then the entry index
     int playerActorID = 0;
     int characterNumber = 0;
     int playerRankLobby = 0;
@@ -78,7 +78,7 @@ class MenuManager final : public pc::Behaviour {
   pc::GameObject* matsObject = nullptr;
   std::vector<pc::Prefab> multiplayerObjects;  // by character number
   pc::GameObject* multiplayerObjectsParent = nullptr;
-  pc::Prefab lobbyNameUIObject;                // one name row
+  pc::Prefab lobbyNameUIObject;  // one name row
   pc::GameObject* namesPanelObject = nullptr;
   pc::GameObject* tempObject = nullptr;
   pc::GameObject* tempNameObject = nullptr;

@@ -261,7 +261,8 @@ void MenuManager::handleLobbyCall(const pc::net::RpcCall& call) {
     if (!match::fromMaster(*c, call) && !(departed && !seedReceived_)) return drop("not from the master");
     const int s = match::intArg(call, 0), b = match::intArg(call, 1);
     if (s < match::kSeedMin || s > match::kSeedMax) return drop("seed " + std::to_string(s) + " out of range");
-    if (b < match::kOnlineBotsMin || b > match::kOnlineBotsMax) return drop("bot count " + std::to_string(b) + " out of range");
+    if (b < match::kOnlineBotsMin || b > match::kOnlineBotsMax)
+      return drop("bot count " + std::to_string(b) + " out of range");
     if (state_ == LobbyState::OnlineLobby) sendSeedAndBotsToAllPlayer(s, b);
   } else if (spec == &match::calls::sendSelectdPlayerToAll_Lobby) {
     const int i = match::intArg(call, 0), n = match::intArg(call, 1);

@@ -177,7 +177,8 @@ void UIManager::showResultRow(int r) {
   if (k < playerPositionsText.size()) setText(playerPositionsText[k], std::to_string(r + 1));
   if (k < playerSelectedCharactersImage.size() && playerSelectedCharactersImage[k]) {
     int c = gp->resultCharacter(r);
-    if (c >= 0 && static_cast<size_t>(c) < playersImage.size()) playerSelectedCharactersImage[k]->sprite = playersImage[static_cast<size_t>(c)];
+    if (c >= 0 && static_cast<size_t>(c) < playersImage.size())
+      playerSelectedCharactersImage[k]->sprite = playersImage[static_cast<size_t>(c)];
   }
   if (k < playerNamesText.size()) setText(playerNamesText[k], row.inGameplayerName);
   if (k < playerDistanceText.size()) setText(playerDistanceText[k], distanceText(row.inGamePlayerDistance));
@@ -212,7 +213,9 @@ void UIManager::playerPositionOnGameOver(int position, int playerID) {
   if (playerImage_gameOver && c >= 0 && static_cast<size_t>(c) < playersImage.size())
     playerImage_gameOver->sprite = playersImage[static_cast<size_t>(c)];
   setText(playerNameText_gameOver, prof.getString(PlayerPrefTag::playerName));
-  if (gp) setText(playerDistanceText_gameOver, distanceText(gp->playersList.players[static_cast<size_t>(playerID)].distanceCovered));
+  if (gp)
+    setText(playerDistanceText_gameOver,
+            distanceText(gp->playersList.players[static_cast<size_t>(playerID)].distanceCovered));
 }
 
 void UIManager::checkAchievement(int tempPosition) {

@@ -47,7 +47,8 @@ void NetworkManager::start() {
 void NetworkManager::onDestroy() {
   if (instance != this) return;
   instance = nullptr;
-  if (OnlineSession* s = existingOnlineSession(engine())) s->client().removeViewHandler(match::viewId(match::View::Loader));
+  if (OnlineSession* s = existingOnlineSession(engine()))
+    s->client().removeViewHandler(match::viewId(match::View::Loader));
 }
 
 void NetworkManager::handleLoaderCall(const pc::net::RpcCall& call) {
@@ -58,7 +59,8 @@ void NetworkManager::handleLoaderCall(const pc::net::RpcCall& call) {
     engine().log().warn(kTag, "dropped " + call.method + " from actor " + std::to_string(call.sender) + ": " + why);
   };
   const match::Call* spec = match::findCall(match::View::Loader, call.method);
-  if (spec != &match::calls::changeScene || !match::argsMatch(*spec, call.args)) return drop("not a loader call of that shape");
+  if (spec != &match::calls::changeScene || !match::argsMatch(*spec, call.args))
+    return drop("not a loader call of that shape");
   if (!match::fromMaster(c, call)) return drop("not from the master");
   const std::string& scene = match::stringArg(call, 0);
   const int total = match::intArg(call, 1);

@@ -71,7 +71,8 @@ void PlayerMultiplayer::update() {
       stopCoroutine("moveBackCoroutine");
       stopCoroutine("moveForwardCoroutine");
       send("playAnimation", 1);
-      if (engine().profile().getInt(PlayerPrefTag::currentPlayer) <= kLastVoicedCharacter && sound()) sound()->playChickenSound();
+      if (engine().profile().getInt(PlayerPrefTag::currentPlayer) <= kLastVoicedCharacter && sound())
+        sound()->playChickenSound();
     }
     transform().translate(pc::Vec3::forward() * (movementSpeed * engine().time().deltaTime()));
     if (pc::distance(transform().position(), currentStartPosition) < kEnteredWindow) isEnteringNewPoint = false;
@@ -294,7 +295,8 @@ void PlayerMultiplayer::playDieAnimation() {
 }
 
 void PlayerMultiplayer::enableCrown(int positionNumber) {
-  for (size_t i = 0; i < crownsObject.size(); ++i) crownsObject[i]->setActive(static_cast<int>(i) == positionNumber - 1);
+  for (size_t i = 0; i < crownsObject.size(); ++i)
+    crownsObject[i]->setActive(static_cast<int>(i) == positionNumber - 1);
 }
 
 void PlayerMultiplayer::disableCrown() {

@@ -33,7 +33,8 @@ pc::Routine RoadControllerMultiplayer::spawnCars() {
     const auto& cars = carsTypeList[static_cast<size_t>(scenerioNumber)].carSpawnScenerios;
     tempCarObject = engine().instantiate(cars[static_cast<size_t>(currentCarNumber)], spawnPosition, spawnRotation);
     if (tempCarObject)
-      if (auto* ai = tempCarObject->getComponent<CarAI>()) ai->carSide = right ? CarAI::CarSide::right : CarAI::CarSide::left;
+      if (auto* ai = tempCarObject->getComponent<CarAI>())
+        ai->carSide = right ? CarAI::CarSide::right : CarAI::CarSide::left;
     lane = (lane + 1) % static_cast<int>(markers.size());
     currentCarNumber = (currentCarNumber + 1) % totalCarsCount;
     ++carsSpawned_;

@@ -40,8 +40,8 @@ void RoadsManagerMultiPlayer::spawnRoadAndGreenBelt() {
   if (!anchor) return;
   tempObject = anchor->gameObject();
 
-  tempGreenBeltObject = engine().instantiate(greenBeltObjects[static_cast<size_t>(tempGreenBeltNumber)],
-                                             anchor->position(), {}, &strip);
+  tempGreenBeltObject =
+      engine().instantiate(greenBeltObjects[static_cast<size_t>(tempGreenBeltNumber)], anchor->position(), {}, &strip);
   tempGreenBeltNumber = (tempGreenBeltNumber + 1) % static_cast<int>(greenBeltObjects.size());
   if (!tempGreenBeltObject) return;
   if (isPowerupAvailable) {
@@ -58,7 +58,8 @@ void RoadsManagerMultiPlayer::spawnRoadAndGreenBelt() {
   tempRoadNumber = (tempRoadNumber + 1) % numberOfRoads;
   if (tempRoadObject)
     if (auto* rc = tempRoadObject->getComponent<RoadControllerMultiplayer>())
-      rc->roadSide = carFromRight ? RoadControllerMultiplayer::RoadSide::right : RoadControllerMultiplayer::RoadSide::left;
+      rc->roadSide =
+          carFromRight ? RoadControllerMultiplayer::RoadSide::right : RoadControllerMultiplayer::RoadSide::left;
   carFromRight = !carFromRight;
   ++pairsLaid_;
 }

@@ -66,7 +66,8 @@ void checkRaceEndAchievements(pc::ProfileStore& p, int roadCrossed, float player
     unlockAchievement(p, 25);
 }
 
-void checkMultiplayerResultAchievements(pc::ProfileStore& p, bool isMultiplayerGame, bool isOnlineMode, int tempPosition) {
+void checkMultiplayerResultAchievements(pc::ProfileStore& p, bool isMultiplayerGame, bool isOnlineMode,
+                                        int tempPosition) {
   if (!isMultiplayerGame || isOnlineMode) return;
   if (tempPosition == 1) {
     unlockAchievement(p, 15);
@@ -86,7 +87,9 @@ void checkShieldKillAchievements(pc::ProfileStore& p) {
 
 std::optional<std::string> achievementProgressText(const pc::ProfileStore& p, int n) {
   auto roads = [&](const char* of) { return "Roads Crossed: " + std::to_string(p.getInt(T::totalRoadsCount)) + of; };
-  auto powerups = [&](const char* of) { return "Powerups Used: " + std::to_string(p.getInt(T::powerupsUsedCount)) + of; };
+  auto powerups = [&](const char* of) {
+    return "Powerups Used: " + std::to_string(p.getInt(T::powerupsUsedCount)) + of;
+  };
   switch (n) {
     case 4: return roads("/100");
     case 5: return roads("/250");

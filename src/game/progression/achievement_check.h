@@ -23,7 +23,8 @@ void checkRaceEndAchievements(pc::ProfileStore& p, int roadCrossed, float player
 
 // The multiplayer result check (UIManager.checkAchievement): only private rooms among friends
 // count (`isMultiplayerGame` true and `isOnlineMode` false); `tempPosition` 1 is a win.
-void checkMultiplayerResultAchievements(pc::ProfileStore& p, bool isMultiplayerGame, bool isOnlineMode, int tempPosition);
+void checkMultiplayerResultAchievements(pc::ProfileStore& p, bool isMultiplayerGame, bool isOnlineMode,
+                                        int tempPosition);
 
 // The shield check: one more car destroyed by the shield.
 void checkShieldKillAchievements(pc::ProfileStore& p);

@@ -26,7 +26,8 @@ void CarAI::start() {
   int mode = GamePlay::instance ? static_cast<int>(GamePlay::instance->gameMode) : 0;
   carSpeed = speedFor(tuning, mode, multiplayer, engine().random());
   // The end point is only a position; no marker object is needed for it.
-  pc::Vec3 end = transform().position() + pc::Vec3{carSide == CarSide::right ? tuning.endDistance : -tuning.endDistance, 0, 0};
+  pc::Vec3 end =
+      transform().position() + pc::Vec3{carSide == CarSide::right ? tuning.endDistance : -tuning.endDistance, 0, 0};
   if (audioSource && audioSource->enabled() && audioSource->clip) audioSource->play();
   startCoroutine("MoveOverSpeed", MoveOverSpeed(gameObject(), end, carSpeed));
 }

@@ -14,10 +14,10 @@ class CarAI final : public pc::Behaviour {
 
   // The car's tuning; the scene builder sets it (game/scenes/race_tuning.h).
   struct Tuning {
-    float endDistance = 0;        // how far across its road a car drives
-    float arrival = 0;            // closer than this to the end point the car is removed
-    float rayOffsetZ = 0;         // the side rays' distance from the middle one, along z
-    float multiplayerSpeed = 0;   // one speed for every car of an online race
+    float endDistance = 0;                     // how far across its road a car drives
+    float arrival = 0;                         // closer than this to the end point the car is removed
+    float rayOffsetZ = 0;                      // the side rays' distance from the middle one, along z
+    float multiplayerSpeed = 0;                // one speed for every car of an online race
     float speedMin[3] = {}, speedMax[3] = {};  // per difficulty (0 easy, 1 medium, 2 hard)
   };
   Tuning tuning;

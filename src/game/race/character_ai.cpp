@@ -45,8 +45,8 @@ void CharacterAI::update() {
 }
 
 void CharacterAI::startForwardStep() {
-  moveForwardSafelyIEnumerator =
-      startCoroutine("MoveForwardSafelyCoroutine", MoveForwardSafelyCoroutine(gameObject(), destination_, characterSpeed));
+  moveForwardSafelyIEnumerator = startCoroutine("MoveForwardSafelyCoroutine",
+                                                MoveForwardSafelyCoroutine(gameObject(), destination_, characterSpeed));
 }
 
 pc::Routine CharacterAI::MoveForwardSafelyCoroutine(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
@@ -72,7 +72,8 @@ void CharacterAI::wanderCharacter() {
   forwardPosition = transform().position();
   backwardPosition = forwardPosition + pc::Vec3{0, 0, tuning.backOff};
   wanderIEnumeratorBackward = startCoroutine(
-      "WanderCoroutineBackward", WanderCoroutineBackward(gameObject(), backwardPosition, characterSpeed * tuning.backOffSpeedFactor));
+      "WanderCoroutineBackward",
+      WanderCoroutineBackward(gameObject(), backwardPosition, characterSpeed * tuning.backOffSpeedFactor));
 }
 
 pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {

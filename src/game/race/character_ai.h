@@ -41,14 +41,14 @@ class CharacterAI final : public pc::Behaviour {
 
   // The AI chicken's tuning; the scene builder sets it (game/scenes/race_tuning.h).
   struct Tuning {
-    float firstStep = 0, nextStep = 0;  // length of the first forward step and of every later one
-    float backOff = 0;                  // how far a warned chicken backs off
-    float backOffSpeedFactor = 0;       // its backing-off speed over its walking speed
-    float wanderArrival = 0;            // a step or a back-off ends this close to its point
-    float speedMin = 0, speedMax = 0;   // walking speed, drawn at the start
-    int deathMin = 0, deathMax = 0;     // whole seconds after the start it dies by itself
-    int crownChance = 0, crownDraw = 0; // a draw of 0..crownChance equal to crownDraw wins a crown
-    int firstAiCrown = 0;               // crowns from this child on are for AI chickens
+    float firstStep = 0, nextStep = 0;   // length of the first forward step and of every later one
+    float backOff = 0;                   // how far a warned chicken backs off
+    float backOffSpeedFactor = 0;        // its backing-off speed over its walking speed
+    float wanderArrival = 0;             // a step or a back-off ends this close to its point
+    float speedMin = 0, speedMax = 0;    // walking speed, drawn at the start
+    int deathMin = 0, deathMax = 0;      // whole seconds after the start it dies by itself
+    int crownChance = 0, crownDraw = 0;  // a draw of 0..crownChance equal to crownDraw wins a crown
+    int firstAiCrown = 0;                // crowns from this child on are for AI chickens
   };
   Tuning tuning;
 

@@ -11,7 +11,7 @@ class GameOverUI final : public pc::Behaviour {
  public:
   // The screen's pacing and where it leads; the scene builder sets it (game/scenes/race_tuning.h).
   struct Tuning {
-    float completeDelay = 0;     // the results follow a declined revive after this
+    float completeDelay = 0;                      // the results follow a declined revive after this
     float showAdDelay = 0, changeSceneDelay = 0;  // a home or restart press: advert, then scene
     int menuScene = 0, raceScene = 0;
   };

@@ -191,9 +191,7 @@ void GamePlay::updateCharacterDistance(int tempCharacterID, float tempDistance) 
   charactersList[static_cast<size_t>(slotOfId_[static_cast<size_t>(tempCharacterID)])].distance = tempDistance;
 }
 
-int GamePlay::aiRecordCount() const {
-  return static_cast<int>(charactersList.size()) - (resultsShown_ ? 1 : 0);
-}
+int GamePlay::aiRecordCount() const { return static_cast<int>(charactersList.size()) - (resultsShown_ ? 1 : 0); }
 
 void GamePlay::showPlayerPosition() {
   positionNumber = 0;

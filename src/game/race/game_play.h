@@ -28,17 +28,17 @@ class GamePlay final : public pc::Behaviour {
   // The director's tuning; the scene builder sets it (game/scenes/race_tuning.h), with
   // aiRowSpacing and powerupClockSeconds.
   struct Tuning {
-    int coinMin = 0, coinMax = 0;           // a coin pickup pays a draw from this range
-    int mediumRoad = 0, hardRoad = 0;       // the road counts at which the difficulty rises
+    int coinMin = 0, coinMax = 0;                       // a coin pickup pays a draw from this range
+    int mediumRoad = 0, hardRoad = 0;                   // the road counts at which the difficulty rises
     float showDistanceDelay = 0, showDistanceRate = 0;  // the distance label's refresh
     float positionPollDelay = 0, positionPollRate = 0;  // the place label's refresh
-    float aiHalfDepth = 0;                  // more than any AI chicken collider reaches along z
-    float idleDeathPause = 0;               // after an idle death, before the crack shows
+    float aiHalfDepth = 0;                              // more than any AI chicken collider reaches along z
+    float idleDeathPause = 0;                           // after an idle death, before the crack shows
     float crackDelay = 0;
-    float carDeathPause = 0;                // after a car's hit, before the game-over screen
-    float resultsRate = 0;                  // between rows of the results list
-    float winnerSeconds = 0;                // the winner banner's time on screen
-    int resultRows = 0;                     // rows of the results list
+    float carDeathPause = 0;  // after a car's hit, before the game-over screen
+    float resultsRate = 0;    // between rows of the results list
+    float winnerSeconds = 0;  // the winner banner's time on screen
+    int resultRows = 0;       // rows of the results list
   };
   Tuning tuning;
 
@@ -180,7 +180,7 @@ class GamePlay final : public pc::Behaviour {
   void fillResultRows();
   int aiRecordCount() const;
   Player* selectedPlayer_ = nullptr;
-  std::vector<int> slotOfId_;  // index in charactersList of each AI chicken's record
+  std::vector<int> slotOfId_;                                  // index in charactersList of each AI chicken's record
   std::unordered_map<const pc::GameObject*, int> idOfObject_;  // spawn index of each AI chicken
   int place_ = 0;
   bool resultsShown_ = false;

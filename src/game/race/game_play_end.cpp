@@ -61,7 +61,8 @@ void GamePlay::unParentCameraObject() {
 void GamePlay::setCameraToPlayerAfterRevive() {
   if (!cameraObject || !selectedPlayer_) return;
   cameraObject->transform().setParent(&selectedPlayer_->transform(), true);
-  if (cameaPositionBeforeUnparent) cameraObject->transform().setPosition(cameaPositionBeforeUnparent->transform().position());
+  if (cameaPositionBeforeUnparent)
+    cameraObject->transform().setPosition(cameaPositionBeforeUnparent->transform().position());
   if (auto* a = cameraObject->getComponent<pc::Animator>()) a->setEnabled(true);
 }
 
@@ -76,8 +77,13 @@ void GamePlay::tryToReviveAD() {
   if (ads) {
     pc::Ref<GamePlay> self(this);
     ads->setReviveHandlers(
-        lifeToken(), [self] { if (self) self->resetPlayerAfterRevive(); },
-        [self] { if (self) self->showAllPlayerStatsAtGameOver(); });
+        lifeToken(),
+        [self] {
+          if (self) self->resetPlayerAfterRevive();
+        },
+        [self] {
+          if (self) self->showAllPlayerStatsAtGameOver();
+        });
     ads->ShowRewardedVideo();
   } else {
     reviveOfferExpired();  // no advertising at all: the offer cannot be taken
@@ -156,7 +162,8 @@ void GamePlay::showAllPlayerStatsAtGameOver() {
   }
   invokeRepeating("showOtherPlayerStats", tuning.resultsRate, tuning.resultsRate);
 
-  prof.setInt(PlayerPrefTag::adCount, prof.getInt(PlayerPrefTag::adCount) == 1 ? 0 : prof.getInt(PlayerPrefTag::adCount) + 1);
+  prof.setInt(PlayerPrefTag::adCount,
+              prof.getInt(PlayerPrefTag::adCount) == 1 ? 0 : prof.getInt(PlayerPrefTag::adCount) + 1);
 
   if (static_cast<int>(charactersList.size()) - positionNumber + 1 == 2 && !isPlacedFirst) {
     isPlacedFirst = true;

@@ -60,7 +60,8 @@ void Player::update() {
       stopCoroutine("moveBackCoroutine");
       stopCoroutine("moveForwardCoroutine");
       if (playerAnim) playerAnim->play("Walk");
-      if (engine().profile().getInt(PlayerPrefTag::currentPlayer) <= tuning.lastVoicedCharacter && sound()) sound()->playChickenSound();
+      if (engine().profile().getInt(PlayerPrefTag::currentPlayer) <= tuning.lastVoicedCharacter && sound())
+        sound()->playChickenSound();
     }
     transform().translate(pc::Vec3::forward() * (movementSpeed * engine().time().deltaTime()));
     if (pc::distance(transform().position(), currentStartPosition) < tuning.enteredWindow) isEnteringNewPoint = false;
@@ -309,7 +310,8 @@ void Player::enableRankCrowns() {
 
 void Player::enableCrown(int positionNumber) {
   // Only the crown for this place shows; crowns already right are left alone.
-  for (size_t i = 0; i < crownsObject.size(); ++i) crownsObject[i]->setActive(static_cast<int>(i) == positionNumber - 1);
+  for (size_t i = 0; i < crownsObject.size(); ++i)
+    crownsObject[i]->setActive(static_cast<int>(i) == positionNumber - 1);
 }
 
 void Player::disableCrown() {

@@ -13,16 +13,16 @@ class Player final : public pc::Behaviour {
   // The chicken's tuning; the scene builder sets it (game/scenes/race_tuning.h), with
   // movementSpeed and countDownTimer.
   struct Tuning {
-    int idleSeconds = 0;         // seconds of standing still before the idle death
-    int warningAt = 0;           // the count at which the warning shows
-    float enteredWindow = 0;     // closer than this to the start point clears isEnteringNewPoint
-    float arrival = 0;           // a return walk rests within this of the start point
-    float boostFactor = 0;       // the speed power-up's factor
-    float powerupSeconds = 0;    // how long a power-up lasts
-    float flingSeconds = 0;      // a car's hit flings the chicken towards the camera this long
-    float fallSeconds = 0;       // then it falls this long
+    int idleSeconds = 0;                    // seconds of standing still before the idle death
+    int warningAt = 0;                      // the count at which the warning shows
+    float enteredWindow = 0;                // closer than this to the start point clears isEnteringNewPoint
+    float arrival = 0;                      // a return walk rests within this of the start point
+    float boostFactor = 0;                  // the speed power-up's factor
+    float powerupSeconds = 0;               // how long a power-up lasts
+    float flingSeconds = 0;                 // a car's hit flings the chicken towards the camera this long
+    float fallSeconds = 0;                  // then it falls this long
     float flingLeftX = 0, flingRightX = 0;  // the fling's sideways offset, by camera side
-    int lastVoicedCharacter = 0; // characters after this one walk silently
+    int lastVoicedCharacter = 0;            // characters after this one walk silently
   };
   Tuning tuning;
 

@@ -23,8 +23,14 @@ class PushWallsToCameraSides final : public pc::Behaviour {
       case ScreenEdge::RIGHT: newPosition.x = a * h + xOffset; break;
       case ScreenEdge::TOP: newPosition.y = h + yOffset; break;
       case ScreenEdge::BOTTOM: newPosition.y = yOffset - h; break;
-      case ScreenEdge::TOPLEFT: newPosition.x = xOffset - a * h; newPosition.y = h + yOffset; break;
-      case ScreenEdge::TOPRIGHT: newPosition.x = a * h + xOffset; newPosition.y = h + yOffset; break;
+      case ScreenEdge::TOPLEFT:
+        newPosition.x = xOffset - a * h;
+        newPosition.y = h + yOffset;
+        break;
+      case ScreenEdge::TOPRIGHT:
+        newPosition.x = a * h + xOffset;
+        newPosition.y = h + yOffset;
+        break;
     }
     transform().setPosition(newPosition);
   }

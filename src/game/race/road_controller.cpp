@@ -23,9 +23,7 @@ void RoadController::start() {
 
 int RoadController::getUniqueLane() {
   int count = static_cast<int>(rightCarPositionsObject.size());
-  do {
-    laneNumber = engine().random().range(0, count - 1);
-  } while (laneNumber == previousLaneNumber && count > 1);
+  do { laneNumber = engine().random().range(0, count - 1); } while (laneNumber == previousLaneNumber && count > 1);
   previousLaneNumber = laneNumber;
   return laneNumber;
 }
@@ -43,7 +41,8 @@ pc::Routine RoadController::spawnCars() {
     spawnPosition = markers[static_cast<size_t>(lane)]->transform().position();
     tempCarObject = engine().instantiate(carsObject[static_cast<size_t>(car)], spawnPosition, spawnRotation);
     if (tempCarObject)
-      if (auto* ai = tempCarObject->getComponent<CarAI>()) ai->carSide = right ? CarAI::CarSide::right : CarAI::CarSide::left;
+      if (auto* ai = tempCarObject->getComponent<CarAI>())
+        ai->carSide = right ? CarAI::CarSide::right : CarAI::CarSide::left;
     ++carsSpawned_;
     co_await pc::waitForSeconds(carSpawnTime);
   }

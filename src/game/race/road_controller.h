@@ -13,7 +13,7 @@ class RoadController final : public pc::Behaviour {
 
   // The spawn intervals; the scene builder sets them (game/scenes/race_tuning.h).
   struct Tuning {
-    float interval[3][3] = {};  // one-, two- and three-lane roads, per difficulty
+    float interval[3][3] = {};       // one-, two- and three-lane roads, per difficulty
     float wideMin = 0, wideMax = 0;  // five- and six-lane roads draw from this range
   };
   Tuning tuning;

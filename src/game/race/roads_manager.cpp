@@ -39,7 +39,8 @@ void RoadsManager::spawnRoadAndGreenBelt() {
   tempObject = last->getChild(1)->gameObject();
 
   int belt = engine().random().range(0, static_cast<int>(greenBeltObjects.size()) - 1);
-  tempGreenBeltObject = engine().instantiate(greenBeltObjects[static_cast<size_t>(belt)], tempObject->transform().position(), {}, &strip);
+  tempGreenBeltObject =
+      engine().instantiate(greenBeltObjects[static_cast<size_t>(belt)], tempObject->transform().position(), {}, &strip);
   spawnPowerObject(tempGreenBeltObject);
   GamePlay* gp = GamePlay::instance;
   if (gp && gp->isPowerupAvailable) {
@@ -49,7 +50,8 @@ void RoadsManager::spawnRoadAndGreenBelt() {
 
   tempObject = tempGreenBeltObject->transform().getChild(1)->gameObject();
   int road = getRandomRoadNumber();
-  tempGreenBeltObject = engine().instantiate(roadsObjects[static_cast<size_t>(road)], tempObject->transform().position(), {}, &strip);
+  tempGreenBeltObject =
+      engine().instantiate(roadsObjects[static_cast<size_t>(road)], tempObject->transform().position(), {}, &strip);
   if (auto* rc = tempGreenBeltObject->getComponent<RoadController>())
     rc->roadSide = carFromRight ? RoadController::RoadSide::right : RoadController::RoadSide::left;
   carFromRight = !carFromRight;
@@ -71,9 +73,7 @@ void RoadsManager::spawnShieldPowerObject(pc::GameObject* tempPowerObject) {
 int RoadsManager::getRandomRoadNumber() {
   int count = static_cast<int>(roadsObjects.size());
   int n;
-  do {
-    n = engine().random().range(0, count - 1);
-  } while (n == previousRoadNumber && count > 1);
+  do { n = engine().random().range(0, count - 1); } while (n == previousRoadNumber && count > 1);
   previousRoadNumber = n;
   return n;
 }

@@ -22,7 +22,8 @@ void startGame(pc::Engine& engine, int scene, int players) {
     engine.createObject("GameSparksManager")->addComponent<GameSparksManager>();
     engine.createObject("LeaderBoard")->addComponent<LeaderBoard>();
     engine.resumeAwake();
-    if (GameManager::instance) GameManager::instance->totalPlayers = players > 0 ? players : engine.random().range(92, 98);
+    if (GameManager::instance)
+      GameManager::instance->totalPlayers = players > 0 ? players : engine.random().range(92, 98);
   }
   engine.loadSceneNow(scene);
 }

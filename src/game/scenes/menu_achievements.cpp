@@ -15,7 +15,8 @@ constexpr int kRowsPerPage = 6;
 constexpr float kRowHeight = 120;
 
 // Children, in this order: 0 title, 1 reward label, 2 collect button, 3 collected mark, 4 progress.
-void achievementRow(pc::Engine& e, pc::Transform& parent, AchievementUI* ui, int i, const AchievementUI::achievementSlots& r) {
+void achievementRow(pc::Engine& e, pc::Transform& parent, AchievementUI* ui, int i,
+                    const AchievementUI::achievementSlots& r) {
   auto* row = node(e, parent, "AchievementRow" + std::to_string(i), {{0, 1}, {1, 1}}, {0, 0}, {-40, kRowHeight - 10});
   image(row, art::sprite::kPanel, pc::Color::hex(0x3d405b));
   auto& t = row->transform();
@@ -25,12 +26,15 @@ void achievementRow(pc::Engine& e, pc::Transform& parent, AchievementUI* ui, int
   reward->align = pc::TextAlign::Left;
   button(e, t, "CollectButton" + std::to_string(i), "COLLECT", at(1, 0.5f), {-120, 0}, {210, 80}, colors::good(),
          [ui, i] { ui->rewardAchievement(i); });
-  image(node(e, t, "CollectedMark", at(1, 0.5f), {-120, 0}, {80, 80}), art::sprite::kCheck)->gameObject()->setActive(false);
+  image(node(e, t, "CollectedMark", at(1, 0.5f), {-120, 0}, {80, 80}), art::sprite::kCheck)
+      ->gameObject()
+      ->setActive(false);
   label(e, t, "Progress", "", 26, at(1, 0.5f), {-330, 0}, {200, 80}, pc::Color::hex(0xcdeeff));
 }
 
 // Panels 1 to 3 carry their label at child 2.
-pc::GameObject* rewardPanel(pc::Engine& e, pc::Transform& content, const char* name, const char* icon, const char* text) {
+pc::GameObject* rewardPanel(pc::Engine& e, pc::Transform& content, const char* name, const char* icon,
+                            const char* text) {
   auto* p = node(e, content, name, at(0.5f, 0.5f), {0, 0}, {700, 320});
   auto& t = p->transform();
   image(node(e, t, "Icon", at(0.5f, 0.5f), {0, 70}, {140, 140}), icon);
@@ -64,8 +68,9 @@ void buildAchievementPopups(MenuRefs& m) {
   pager->nextButton = button(m.e, t, "AchievementNextButton", ">", at(0.5f, 0), {220, 80}, {120, 100}, colors::accent(),
                              [pager] { pager->onNext(); });
   pager->pageText = label(m.e, t, "AchievementPageText", "1 / 1", 40, at(0.5f, 0), {0, 80}, {240, 80});
-  ui->backButton = button(m.e, t, "AchievementBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-                          [ui] { ui->onBackButton(); }, art::sprite::kClose);
+  ui->backButton = button(
+      m.e, t, "AchievementBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+      [ui] { ui->onBackButton(); }, art::sprite::kClose);
   m.mainMenu.achievementUIObject = f.root;
 
   // The collection pop-up: its panel holds the reward panels at children 1 to 4.
@@ -75,23 +80,25 @@ void buildAchievementPopups(MenuRefs& m) {
   rewardPanel(m.e, s.content(), "SpeedReward", art::sprite::kSpeed, "");
   rewardPanel(m.e, s.content(), "ShieldReward", art::sprite::kShield, "");
   rewardPanel(m.e, s.content(), "BothReward", art::sprite::kStar, "2 SHIELD + 2 SPEED POWERUPS");
-  show->backButton = button(m.e, s.content(), "AchievementShowOkButton", "OK", at(0.5f, 0), {0, 80}, {300, 110}, colors::accent(),
-         [show] { show->onBackButton(); });
+  show->backButton = button(m.e, s.content(), "AchievementShowOkButton", "OK", at(0.5f, 0), {0, 80}, {300, 110},
+                            colors::accent(), [show] { show->onBackButton(); });
   ui->achievementShowObject = s.root;
 
   PopupFrame b;
   auto* badges = popup<BadgesUI>(m.e, m.canvas, "BadgesUI", "BADGES", {900, 1000}, &b);
-  label(m.e, b.content(), "Explanation", "Climb the leaderboard to wear a crown in every race", 32, at(0.5f, 1), {0, -150},
-        {800, 60});
+  label(m.e, b.content(), "Explanation", "Climb the leaderboard to wear a crown in every race", 32, at(0.5f, 1),
+        {0, -150}, {800, 60});
   const char* ranks[] = {"RANK 1", "RANK 2", "RANK 3", "TOP 10", "TOP 25", "TOP 100", "TOP 1000"};
   for (int i = 0; i < 7; ++i) {
     float y = -250.f - i * 95.f;
-    image(node(m.e, b.content(), "Crown" + std::to_string(i), at(0.5f, 1), {-150, y}, {80, 80}), art::sprite::rankCrown(i));
+    image(node(m.e, b.content(), "Crown" + std::to_string(i), at(0.5f, 1), {-150, y}, {80, 80}),
+          art::sprite::rankCrown(i));
     auto* l = label(m.e, b.content(), "CrownText" + std::to_string(i), ranks[i], 40, at(0.5f, 1), {80, y}, {340, 70});
     l->align = pc::TextAlign::Left;
   }
-  badges->backButton = button(m.e, b.content(), "BadgesBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-         [badges] { badges->onBackButton(); }, art::sprite::kClose);
+  badges->backButton = button(
+      m.e, b.content(), "BadgesBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+      [badges] { badges->onBackButton(); }, art::sprite::kClose);
   m.mainMenu.badgesUIObject = b.root;
 }
 

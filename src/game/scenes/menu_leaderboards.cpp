@@ -39,7 +39,8 @@ pc::GameObject* leaderboardRow(pc::Engine& e) {
 }
 
 pc::Transform* listPanel(MenuRefs& m, const char* name, const char* title, pc::GameObject*& rootOut) {
-  PopupFrame f = popupFrame(m.e, m.canvas, name, title, {960, 1040}, "LeaderboardAnimation", "LeaderboardAnimationBack");
+  PopupFrame f =
+      popupFrame(m.e, m.canvas, name, title, {960, 1040}, "LeaderboardAnimation", "LeaderboardAnimationBack");
   auto& t = f.content();
   auto* list = node(m.e, t, std::string(name) + "Rows", {{0, 0}, {1, 1}}, {0, -20}, {0, -320});
   auto* pager = list->addComponent<ListPager>();
@@ -53,8 +54,9 @@ pc::Transform* listPanel(MenuRefs& m, const char* name, const char* title, pc::G
                              colors::accent(), [pager] { pager->onNext(); });
   pager->pageText = label(m.e, t, std::string(name) + "PageText", "1 / 1", 40, at(0.5f, 0), {0, 80}, {240, 80});
   MainMenu* mm = &m.mainMenu;
-  button(m.e, t, std::string(name) + "BackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-         [mm] { mm->onLeaderboardBackButton(); }, art::sprite::kClose);
+  button(
+      m.e, t, std::string(name) + "BackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+      [mm] { mm->onLeaderboardBackButton(); }, art::sprite::kClose);
   rootOut = f.root;
   return &list->transform();
 }
@@ -66,16 +68,20 @@ void buildLeaderboards(MenuRefs& m) {
 
   PopupFrame option = popupFrame(m.e, m.canvas, "LeaderboardOption", "LEADERBOARDS", {760, 640}, "LeaderboardAnimation",
                                  "LeaderboardAnimationBack");
-  button(m.e, option.content(), "LeaderboardEndlessButton", "ENDLESS", at(0.5f, 0.5f), {0, 60}, {460, 120}, colors::good(),
-         [mm] { mm->onLeaderboardEndlessButton(); }, art::sprite::kRoad);
-  button(m.e, option.content(), "LeaderboardMultiplayerButton", "MULTIPLAYER", at(0.5f, 0.5f), {0, -100}, {460, 120},
-         colors::blue(), [mm] { mm->onLeaderboardMultiplayerButton(); }, art::sprite::kFriends);
-  button(m.e, option.content(), "LeaderboardOptionBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-         [mm] { mm->onLeaderboardOptionBackButton(); }, art::sprite::kClose);
+  button(
+      m.e, option.content(), "LeaderboardEndlessButton", "ENDLESS", at(0.5f, 0.5f), {0, 60}, {460, 120}, colors::good(),
+      [mm] { mm->onLeaderboardEndlessButton(); }, art::sprite::kRoad);
+  button(
+      m.e, option.content(), "LeaderboardMultiplayerButton", "MULTIPLAYER", at(0.5f, 0.5f), {0, -100}, {460, 120},
+      colors::blue(), [mm] { mm->onLeaderboardMultiplayerButton(); }, art::sprite::kFriends);
+  button(
+      m.e, option.content(), "LeaderboardOptionBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+      [mm] { mm->onLeaderboardOptionBackButton(); }, art::sprite::kClose);
   m.mainMenu.leaderboardOptionUIObject = option.root;
 
   pc::Transform* single = listPanel(m, "LeaderboardEndless", "TOP RUNNERS", m.mainMenu.leaderboardUIObject);
-  pc::Transform* multi = listPanel(m, "LeaderboardMultiplayer", "TOP WINNERS", m.mainMenu.leaderboardMultiplayerUIObject);
+  pc::Transform* multi =
+      listPanel(m, "LeaderboardMultiplayer", "TOP WINNERS", m.mainMenu.leaderboardMultiplayerUIObject);
 
   m.e.createObject("GameSparksManager")->addComponent<GameSparksManager>();
   auto* lb = m.e.createObject("LeaderBoard")->addComponent<LeaderBoard>();

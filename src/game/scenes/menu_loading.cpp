@@ -12,7 +12,8 @@ void buildLoadingPanel(MenuRefs& m) {
   image(panel, "", pc::Color::hex(0x2d6a4f));
   auto& t = panel->transform();
   label(m.e, t, "LoadingTitle", "LOOKING FOR RIVALS...", 56, at(0.5f, 0.5f), {0, 300}, {1000, 90}, colors::accent());
-  m.mainMenu.playersJoinText = label(m.e, t, "PlayersJoinText", "Chickens found: 0", 72, at(0.5f, 0.5f), {0, 170}, {1000, 110});
+  m.mainMenu.playersJoinText =
+      label(m.e, t, "PlayersJoinText", "Chickens found: 0", 72, at(0.5f, 0.5f), {0, 170}, {1000, 110});
 
   auto* jokeObj = node(m.e, t, "Jokes", at(0.5f, 0.5f), {0, -150}, {960, 340});
   image(jokeObj, art::sprite::kPanel, colors::panel());

@@ -18,11 +18,11 @@ namespace {
 
 // The online lobby's bot names.
 const char* const kBotNames[] = {
-    "Pecky",   "Clucky",  "Nugget",  "Feathers", "Drumstick", "Henny",   "Rocky",  "Goldie",  "Sunny",   "Pepper",
-    "Biscuit", "Omelette", "Waffles", "Noodle",  "Popcorn",   "Coco",    "Maple",  "Ziggy",   "Blaze",   "Turbo",
-    "Dash",    "Bolt",    "Rusty",   "Daisy",    "Tofu",      "Mochi",   "Sprout", "Crispy",  "Buttons", "Ginger",
-    "Hopper",  "Speedy",  "Chirp",   "Puff",     "Kiwi",      "Mango",   "Bean",   "Pickles", "Zoom",    "Bubbles",
-    "Scramble", "Yolko",  "Pip",     "Beaky",    "Fluffy",    "Taco",    "Dumpling", "Ruffles", "Sparky", "Comet"};
+    "Pecky",    "Clucky",   "Nugget",  "Feathers", "Drumstick", "Henny", "Rocky",    "Goldie",  "Sunny",   "Pepper",
+    "Biscuit",  "Omelette", "Waffles", "Noodle",   "Popcorn",   "Coco",  "Maple",    "Ziggy",   "Blaze",   "Turbo",
+    "Dash",     "Bolt",     "Rusty",   "Daisy",    "Tofu",      "Mochi", "Sprout",   "Crispy",  "Buttons", "Ginger",
+    "Hopper",   "Speedy",   "Chirp",   "Puff",     "Kiwi",      "Mango", "Bean",     "Pickles", "Zoom",    "Bubbles",
+    "Scramble", "Yolko",    "Pip",     "Beaky",    "Fluffy",    "Taco",  "Dumpling", "Ruffles", "Sparky",  "Comet"};
 
 // The 3D stage of the friends lobby: mats by entry index, in front of the menu camera.
 constexpr float kMatX[] = {0.9f, -0.9f, 2.5f, -2.5f};  // the camera looks down -z: +x is on the left
@@ -56,8 +56,9 @@ void registerLobbyTemplates(pc::Engine& e) {
     for (int b = 0; b < MenuManager::kBadgeCount; ++b) {
       auto* badge = node(en, badges->transform(), "Badge" + std::to_string(b), at(0.5f, 0.5f), {0, 0}, {40, 40});
       image(badge, art::sprite::rankCrown(b < 3 ? b : 3));
-      if (b >= 3) label(en, badge->transform(), "BadgeRank", std::to_string(b + 1), 20, at(0.5f, 0.5f), {0, -4}, {40, 24},
-                        colors::dark());
+      if (b >= 3)
+        label(en, badge->transform(), "BadgeRank", std::to_string(b + 1), 20, at(0.5f, 0.5f), {0, -4}, {40, 24},
+              colors::dark());
       badge->setActive(false);
     }
     badges->setActive(false);
@@ -97,25 +98,29 @@ void buildFriendsPanel(MenuRefs& m, MenuManager& mgr) {
   PopupFrame f;
   auto* ui = popup<LobbyUI>(m.e, m.canvas, "LobbyUI", "PLAY WITH FRIENDS", {820, 760}, &f);
   auto& t = f.content();
-  label(m.e, t, "FriendsHint", "Start a new room, or type a friend's room number.", 34, at(0.5f, 1), {0, -160}, {740, 90});
-  mgr.newGameButton = button(m.e, t, "NewGameButton", "NEW GAME", at(0.5f, 1), {0, -290}, {460, 110}, colors::good(),
-                             [&mgr] { mgr.createOrJoinBetRoom(nullptr); }, art::sprite::kPlay);
+  label(m.e, t, "FriendsHint", "Start a new room, or type a friend's room number.", 34, at(0.5f, 1), {0, -160},
+        {740, 90});
+  mgr.newGameButton = button(
+      m.e, t, "NewGameButton", "NEW GAME", at(0.5f, 1), {0, -290}, {460, 110}, colors::good(),
+      [&mgr] { mgr.createOrJoinBetRoom(nullptr); }, art::sprite::kPlay);
   auto* fieldObj = node(m.e, t, "RoomNumberInput", at(0.5f, 1), {0, -440}, {460, 110});
   image(fieldObj, art::sprite::kButton, pc::Color::hex(0xf4f6fb));
   auto* field = fieldObj->addComponent<pc::InputField>();
   field->placeholder = "Room number";
   field->characterLimit = 4;
-  mgr.joinGameButton = button(m.e, t, "JoinGameButton", "JOIN GAME", at(0.5f, 1), {0, -570}, {460, 110}, colors::blue(),
-                              [&mgr, field] { mgr.createOrJoinBetRoom(field); }, art::sprite::kFriends);
+  mgr.joinGameButton = button(
+      m.e, t, "JoinGameButton", "JOIN GAME", at(0.5f, 1), {0, -570}, {460, 110}, colors::blue(),
+      [&mgr, field] { mgr.createOrJoinBetRoom(field); }, art::sprite::kFriends);
   mgr.newGameButton->interactable = false;
   mgr.joinGameButton->interactable = false;
-  ui->backButton = button(m.e, t, "FriendsPanelBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-         [ui, &mgr] {
-           ui->onHomeButton();
-           if (GameManager* gm = GameManager::instance) gm->isMultiplayerGame = false;
-           mgr.onFriendsPanelBackButton();
-         },
-         art::sprite::kClose);
+  ui->backButton = button(
+      m.e, t, "FriendsPanelBackButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+      [ui, &mgr] {
+        ui->onHomeButton();
+        if (GameManager* gm = GameManager::instance) gm->isMultiplayerGame = false;
+        mgr.onFriendsPanelBackButton();
+      },
+      art::sprite::kClose);
   mgr.joinFriendsGameUIObject = f.root;
   m.mainMenu.lobbyUIObject = f.root;
 }
@@ -146,8 +151,9 @@ void buildFriendsLobby(MenuRefs& m, MenuManager& mgr, pc::Transform& screens) {
         colors::accent());
   auto* bottom = node(m.e, t, "FriendsLobbyBottomBar", {{0, 0}, {1, 0}}, {0, 120}, {0, 240});
   image(bottom, "", colors::panel());
-  mgr.startGameButton = button(m.e, bottom->transform(), "StartGameButton", "START", at(0.5f, 0.5f), {170, 0}, {300, 120},
-                               colors::good(), [&mgr] { mgr.OnStartGameButton(); }, art::sprite::kPlay);
+  mgr.startGameButton = button(
+      m.e, bottom->transform(), "StartGameButton", "START", at(0.5f, 0.5f), {170, 0}, {300, 120}, colors::good(),
+      [&mgr] { mgr.OnStartGameButton(); }, art::sprite::kPlay);
   mgr.startGameButton->interactable = false;
   mgr.backButton = button(m.e, bottom->transform(), "LobbyBackButton", "BACK", at(0.5f, 0.5f), {-170, 0}, {300, 120},
                           colors::grey(), [&mgr] { mgr.onBackButtonPlayWithFriends(); });
@@ -159,9 +165,8 @@ void buildOnlineLobby(MenuRefs& m, MenuManager& mgr, pc::Transform& screens) {
   auto& t = root->transform();
   auto* timerObj = node(m.e, t, "CountDownTimer", at(0.5f, 1), {0, -270}, {700, 90});
   label(m.e, timerObj->transform(), "CountDownTimerCaption", "RACE STARTS IN", 32, at(0.5f, 0.5f), {-90, 0}, {360, 60});
-  mgr.countDownTimerText =
-      label(m.e, timerObj->transform(), "CountDownTimerText", "30", 64, at(0.5f, 0.5f), {170, 0}, {160, 90},
-            colors::accent());
+  mgr.countDownTimerText = label(m.e, timerObj->transform(), "CountDownTimerText", "30", 64, at(0.5f, 0.5f), {170, 0},
+                                 {160, 90}, colors::accent());
   // The master's countdown shows the label; it hides with back.
   mgr.countDownTimerText->gameObject()->setActive(false);
   auto* names = node(m.e, t, "NamesPanel", fill(), {0, 0}, {0, 0});
@@ -188,7 +193,8 @@ void buildLoading(MenuRefs& m, NetworkManager& nm) {
   nm.blackBG = node(m.e, t, "BlackBG", fill(), {0, 0}, {0, 0});
   image(nm.blackBG, "", pc::Color::hex(0x101014, 0.92f));
   label(m.e, t, "OnlineLoadingTitle", "GET READY!", 64, at(0.5f, 0.5f), {0, 200}, {1000, 100}, colors::accent());
-  nm.playersJoinText = label(m.e, t, "OnlinePlayersJoinText", "Chickens found: 0", 72, at(0.5f, 0.5f), {0, 40}, {1000, 110});
+  nm.playersJoinText =
+      label(m.e, t, "OnlinePlayersJoinText", "Chickens found: 0", 72, at(0.5f, 0.5f), {0, 40}, {1000, 110});
   panel->setActive(false);
   nm.loadingUIObject = panel;
 }

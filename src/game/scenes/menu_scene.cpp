@@ -160,10 +160,12 @@ void buildMenuScene(pc::Engine& engine) {
   mm->playerNameText = label(engine, nameButton->gameObject()->transform(), "PlayerNameText", "", 46, at(0.5f, 0.5f),
                              {0, 0}, {380, 100});
   mm->namePlaceholder = kNamePlaceholder;
-  button(engine, p, "SettingsButton", "", at(1, 1), {-220, -90}, {120, 120}, colors::blue(), [mm] { mm->onSettingsButton(); },
-         art::sprite::kSettings);
-  button(engine, p, "QuitButton", "", at(1, 1), {-80, -90}, {120, 120}, colors::bad(), [mm] { mm->onQuitButton(); },
-         art::sprite::kClose);
+  button(
+      engine, p, "SettingsButton", "", at(1, 1), {-220, -90}, {120, 120}, colors::blue(),
+      [mm] { mm->onSettingsButton(); }, art::sprite::kSettings);
+  button(
+      engine, p, "QuitButton", "", at(1, 1), {-80, -90}, {120, 120}, colors::bad(), [mm] { mm->onQuitButton(); },
+      art::sprite::kClose);
 
   // Left column: store, achievements, badges, leaderboards, share.
   struct Side {
@@ -178,15 +180,18 @@ void buildMenuScene(pc::Engine& engine) {
                        {"FBShareButton", art::sprite::kShare, &MainMenu::onFBShareButton}};
   for (int i = 0; i < 5; ++i) {
     auto fn = side[i].fn;
-    button(engine, p, side[i].name, "", at(0, 0.5f), {100, 300 - i * 150.f}, {130, 130}, colors::panel(),
-           [mm, fn] { (mm->*fn)(); }, side[i].icon);
+    button(
+        engine, p, side[i].name, "", at(0, 0.5f), {100, 300 - i * 150.f}, {130, 130}, colors::panel(),
+        [mm, fn] { (mm->*fn)(); }, side[i].icon);
   }
 
   // Bottom row: the three play buttons (the two online ones wait for online play).
-  mm->offlineButton = button(engine, p, "PlayButton", "PLAY", at(0.5f, 0), {0, 190}, {420, 150}, colors::good(),
-                             [mm] { mm->onPlayButton(); }, art::sprite::kPlay);
-  mm->friendsPlayButton = button(engine, p, "FriendsPlayButton", "FRIENDS", at(0.5f, 0), {-330, 70}, {300, 110},
-                                 colors::blue(), [mm] { mm->onPlayWithFriendsButton(); }, art::sprite::kFriends);
+  mm->offlineButton = button(
+      engine, p, "PlayButton", "PLAY", at(0.5f, 0), {0, 190}, {420, 150}, colors::good(), [mm] { mm->onPlayButton(); },
+      art::sprite::kPlay);
+  mm->friendsPlayButton = button(
+      engine, p, "FriendsPlayButton", "FRIENDS", at(0.5f, 0), {-330, 70}, {300, 110}, colors::blue(),
+      [mm] { mm->onPlayWithFriendsButton(); }, art::sprite::kFriends);
   mm->onlinePlayButton = button(engine, p, "OnlinePlayButton", "ONLINE", at(0.5f, 0), {330, 70}, {300, 110},
                                 colors::blue(), {}, art::sprite::kGlobe);
   mm->friendsPlayButton->interactable = false;

@@ -26,8 +26,8 @@ void powerupCard(pc::Engine& e, pc::Transform& panel, const char* name, const ch
   image(node(e, t, "Icon", at(0.5f, 1), {0, -110}, {150, 150}), icon);
   label(e, t, "Name", title, 44, at(0.5f, 1), {0, -220}, {380, 60}, colors::accent());
   stock = label(e, t, "Stock", "0", 40, at(0.5f, 1), {0, -275}, {380, 50});
-  button(e, t, std::string(name) + "BuyButton", "BUY 1000", at(0.5f, 0), {0, 70}, {340, 100}, colors::good(), std::move(buy),
-         art::sprite::kCoin);
+  button(e, t, std::string(name) + "BuyButton", "BUY 1000", at(0.5f, 0), {0, 70}, {340, 100}, colors::good(),
+         std::move(buy), art::sprite::kCoin);
 }
 }  // namespace
 
@@ -44,29 +44,35 @@ void buildStore(MenuRefs& m) {
               [store] { store->onShieldPowerupButton(); });
 
   label(m.e, t, "FreeTitle", "WATCH A VIDEO", 40, at(0.5f, 0), {0, 320}, {900, 60}, colors::accent());
-  button(m.e, t, "CoinsVideoButton", "+250", at(0.5f, 0), {-300, 230}, {280, 110}, colors::blue(),
-         [store] { store->watchVideoCoins(); }, art::sprite::kCoin);
-  button(m.e, t, "ShieldVideoButton", "+1", at(0.5f, 0), {0, 230}, {280, 110}, colors::blue(),
-         [store] { store->onShieldVideoButton(); }, art::sprite::kShield);
-  button(m.e, t, "SpeedVideoButton", "+1", at(0.5f, 0), {300, 230}, {280, 110}, colors::blue(),
-         [store] { store->onSpeedVideoButton(); }, art::sprite::kSpeed);
+  button(
+      m.e, t, "CoinsVideoButton", "+250", at(0.5f, 0), {-300, 230}, {280, 110}, colors::blue(),
+      [store] { store->watchVideoCoins(); }, art::sprite::kCoin);
+  button(
+      m.e, t, "ShieldVideoButton", "+1", at(0.5f, 0), {0, 230}, {280, 110}, colors::blue(),
+      [store] { store->onShieldVideoButton(); }, art::sprite::kShield);
+  button(
+      m.e, t, "SpeedVideoButton", "+1", at(0.5f, 0), {300, 230}, {280, 110}, colors::blue(),
+      [store] { store->onSpeedVideoButton(); }, art::sprite::kSpeed);
 
   // The second place of each stock: the summary line at the bottom.
   auto* summary = node(m.e, t, "StockSummary", at(0.5f, 0), {0, 100}, {900, 70});
   label(m.e, summary->transform(), "SpeedLabel", "SPEED", 36, at(0.5f, 0.5f), {-300, 0}, {200, 60});
-  store->speedPowerupText[1] = label(m.e, summary->transform(), "SpeedCount", "0", 40, at(0.5f, 0.5f), {-160, 0}, {100, 60});
+  store->speedPowerupText[1] =
+      label(m.e, summary->transform(), "SpeedCount", "0", 40, at(0.5f, 0.5f), {-160, 0}, {100, 60});
   label(m.e, summary->transform(), "ShieldLabel", "SHIELD", 36, at(0.5f, 0.5f), {120, 0}, {200, 60});
-  store->shieldPowerupText[1] = label(m.e, summary->transform(), "ShieldCount", "0", 40, at(0.5f, 0.5f), {270, 0}, {100, 60});
+  store->shieldPowerupText[1] =
+      label(m.e, summary->transform(), "ShieldCount", "0", 40, at(0.5f, 0.5f), {270, 0}, {100, 60});
 
-  store->backButton = button(m.e, t, "StoreHomeButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
-                             [store] { store->onHomeButton(); }, art::sprite::kClose);
+  store->backButton = button(
+      m.e, t, "StoreHomeButton", "", at(1, 1), {-70, -70}, {100, 100}, colors::bad(),
+      [store] { store->onHomeButton(); }, art::sprite::kClose);
   m.mainMenu.storeUIObject = f.root;
 
   store->adLoadingWaitingObject =
       advertNotice(m.e, m.canvas, "AdLoadingWaiting", "PLEASE WAIT", "Loading a video for you...")->gameObject();
-  store->adLoadingFailedObject =
-      advertNotice(m.e, m.canvas, "AdLoadingFailed", "SORRY", "No video is available right now.\nPlease try again later.")
-          ->gameObject();
+  store->adLoadingFailedObject = advertNotice(m.e, m.canvas, "AdLoadingFailed", "SORRY",
+                                              "No video is available right now.\nPlease try again later.")
+                                     ->gameObject();
 }
 
 }  // namespace game::menu

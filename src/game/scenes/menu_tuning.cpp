@@ -4,11 +4,11 @@ namespace game::menu {
 
 const std::vector<CharacterSpec>& characters() {
   static const std::vector<CharacterSpec> list = {
-      {"CLUCKY", "SPEED: STEADY", 0},         {"PECKY", "SPEED: STEADY", 500},
-      {"NUGGET", "SPEED: BRISK", 1000},       {"HENRIETTA", "SPEED: BRISK", 1500},
-      {"DRUMSTICK", "SPEED: QUICK", 2000},    {"EGGBERT", "SPEED: QUICK", 3000},
-      {"FEATHERFOOT", "SPEED: SWIFT", 4000},  {"SIR SQUAWK", "SPEED: SWIFT", 5000},
-      {"DASHER", "SPEED: BLAZING", 7500},     {"GOLDEN GOOSE", "SPEED: BLAZING", 10000},
+      {"CLUCKY", "SPEED: STEADY", 0},        {"PECKY", "SPEED: STEADY", 500},
+      {"NUGGET", "SPEED: BRISK", 1000},      {"HENRIETTA", "SPEED: BRISK", 1500},
+      {"DRUMSTICK", "SPEED: QUICK", 2000},   {"EGGBERT", "SPEED: QUICK", 3000},
+      {"FEATHERFOOT", "SPEED: SWIFT", 4000}, {"SIR SQUAWK", "SPEED: SWIFT", 5000},
+      {"DASHER", "SPEED: BLAZING", 7500},    {"GOLDEN GOOSE", "SPEED: BLAZING", 10000},
   };
   return list;
 }
@@ -16,7 +16,9 @@ const std::vector<CharacterSpec>& characters() {
 namespace {
 using Row = AchievementUI::achievementSlots;
 Row coins(const char* title, int amount, bool progress = false) { return Row{title, amount, progress, false, 0, 0}; }
-Row powerups(const char* title, int speed, int shield, bool progress = false) { return Row{title, 0, progress, true, speed, shield}; }
+Row powerups(const char* title, int speed, int shield, bool progress = false) {
+  return Row{title, 0, progress, true, speed, shield};
+}
 }  // namespace
 
 const std::vector<AchievementUI::achievementSlots>& achievementRows() {

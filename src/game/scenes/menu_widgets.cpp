@@ -8,7 +8,8 @@ namespace {
 constexpr float kStateSeconds = 0.35f;  // shorter than the 0.4 s before a closing pop-up hides
 }  // namespace
 
-pc::GameObject* node(pc::Engine& e, pc::Transform& parent, const std::string& name, Anchors a, pc::Vec2 pos, pc::Vec2 size) {
+pc::GameObject* node(pc::Engine& e, pc::Transform& parent, const std::string& name, Anchors a, pc::Vec2 pos,
+                     pc::Vec2 size) {
   auto* o = e.createObject(name, &parent);
   auto* r = o->addComponent<pc::UiRect>();
   r->anchorMin = a.min;
@@ -35,7 +36,8 @@ pc::Label* label(pc::Engine& e, pc::Transform& parent, const std::string& name, 
 }
 
 pc::Button* button(pc::Engine& e, pc::Transform& parent, const std::string& name, const std::string& caption, Anchors a,
-                   pc::Vec2 pos, pc::Vec2 size, pc::Color face, std::function<void()> onClick, const std::string& icon) {
+                   pc::Vec2 pos, pc::Vec2 size, pc::Color face, std::function<void()> onClick,
+                   const std::string& icon) {
   auto* o = node(e, parent, name, a, pos, size);
   image(o, art::sprite::kButton, face);
   if (!icon.empty()) {

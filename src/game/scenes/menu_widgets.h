@@ -18,13 +18,15 @@ inline Anchors at(float x, float y) { return {{x, y}, {x, y}}; }
 inline Anchors fill() { return {{0, 0}, {1, 1}}; }
 
 // Kept short for the many calls below.
-pc::GameObject* node(pc::Engine& e, pc::Transform& parent, const std::string& name, Anchors a, pc::Vec2 pos, pc::Vec2 size);
+pc::GameObject* node(pc::Engine& e, pc::Transform& parent, const std::string& name, Anchors a, pc::Vec2 pos,
+                     pc::Vec2 size);
 pc::Image* image(pc::GameObject* o, const std::string& sprite, pc::Color color = pc::Color::white());
 pc::Label* label(pc::Engine& e, pc::Transform& parent, const std::string& name, const std::string& text, float fontSize,
                  Anchors a, pc::Vec2 pos, pc::Vec2 size, pc::Color color = pc::Color::white());
 // A button face with a caption (and an icon when given); `onClick` runs on every press.
 pc::Button* button(pc::Engine& e, pc::Transform& parent, const std::string& name, const std::string& caption, Anchors a,
-                   pc::Vec2 pos, pc::Vec2 size, pc::Color face, std::function<void()> onClick, const std::string& icon = "");
+                   pc::Vec2 pos, pc::Vec2 size, pc::Color face, std::function<void()> onClick,
+                   const std::string& icon = "");
 
 // The pop-up frame: root `name` (hidden) with a dimmed backdrop, and the panel (child 0) with
 // the animator of the pop-up's two states and a title label as its own child 0.

@@ -25,7 +25,7 @@ constexpr float kRowHeight = 110.f;
 constexpr float kRowPitch = 125.f;
 constexpr float kFirstRowY = -185.f;
 constexpr float kOwnRowY = kFirstRowY - 4 * kRowPitch - 20.f;  // -705: a gap below the podium
-constexpr float kButtonY = 95.f;                                 // from the panel's foot
+constexpr float kButtonY = 95.f;                               // from the panel's foot
 
 struct Ui {
   pc::Engine& e;
@@ -83,12 +83,13 @@ void buildRaceBar(Ui& ui, pc::GameObject* canvas, UIManager& m) {
   ui.image(m.playersPositionPanelObject, art::sprite::kPanel, pc::Color{0.05f, 0.06f, 0.12f, 0.6f});
   for (int r = 0; r < 4; ++r) {
     std::string n = std::to_string(r);
-    auto* row = ui.at(m.playersPositionPanelObject, "playersDistanceObjects" + n, {0.5f, 1}, {0, -40 - 62.f * r}, {450, 60});
+    auto* row =
+        ui.at(m.playersPositionPanelObject, "playersDistanceObjects" + n, {0.5f, 1}, {0, -40 - 62.f * r}, {450, 60});
     m.playersDistanceObjects.push_back(row);
     m.inGamePlayerName.push_back(ui.text(row, "inGamePlayerName" + n, {0, 0.5f}, {130, 0}, {250, 60}, "", 36,
                                          r == 0 ? kGold : pc::Color::white(), pc::TextAlign::Left));
-    m.inGamePlayerDistance.push_back(
-        ui.text(row, "inGamePlayerDistance" + n, {1, 0.5f}, {-95, 0}, {180, 60}, "", 34, pc::Color::white(), pc::TextAlign::Right));
+    m.inGamePlayerDistance.push_back(ui.text(row, "inGamePlayerDistance" + n, {1, 0.5f}, {-95, 0}, {180, 60}, "", 34,
+                                             pc::Color::white(), pc::TextAlign::Right));
     row->setActive(false);
   }
 
@@ -109,7 +110,8 @@ void buildDeathPanels(Ui& ui, pc::GameObject* canvas, UIManager& m) {
   m.gameOverPanelObject = ui.at(canvas, "gameOverPanelObject", {0.5f, 0.5f}, {0, 60}, {900, 440});
   ui.image(m.gameOverPanelObject, art::sprite::kPanel, kPanel);
   ui.text(m.gameOverPanelObject, "GameOverTitle", {0.5f, 1}, {0, -90}, {800, 120}, "GAME OVER", 96, kGold);
-  m.gameOverPositionText = ui.text(m.gameOverPanelObject, "gameOverPositionText", {0.5f, 1}, {0, -225}, {820, 90}, "", 60);
+  m.gameOverPositionText =
+      ui.text(m.gameOverPanelObject, "gameOverPositionText", {0.5f, 1}, {0, -225}, {820, 90}, "", 60);
   m.gameOverRoadsCrossedText =
       ui.text(m.gameOverPanelObject, "gameOverRoadsCrossedText", {0.5f, 1}, {0, -330}, {820, 90}, "", 56);
   m.gameOverPanelObject->setActive(false);
@@ -125,8 +127,8 @@ void buildResults(Ui& ui, pc::GameObject* canvas, UIManager& m) {
   auto* panel = ui.at(m.gameOverUIObject, "ResultsPanel", {0.5f, 0.5f}, {0, 0}, {960, kResultsHeight});
   ui.image(panel, art::sprite::kPanel, kPanel);
   ui.text(panel, "ResultsTitle", {0.5f, 1}, {0, -70}, {800, 100}, "RESULTS", 80, kGold);
-  auto row = [&](const std::string& name, float y, pc::Color tint, pc::GameObject*& obj, pc::Label*& pos, pc::Image*& pic,
-                 pc::Label*& nameLabel, pc::Label*& dist, const std::string& suffix) {
+  auto row = [&](const std::string& name, float y, pc::Color tint, pc::GameObject*& obj, pc::Label*& pos,
+                 pc::Image*& pic, pc::Label*& nameLabel, pc::Label*& dist, const std::string& suffix) {
     obj = ui.at(panel, name, {0.5f, 1}, {0, y}, {880, kRowHeight});
     ui.image(obj, art::sprite::kPanel, tint);
     pos = ui.text(obj, "playerPositionsText" + suffix, {0, 0.5f}, {60, 0}, {110, 100}, "", 54, kGold);
@@ -141,17 +143,17 @@ void buildResults(Ui& ui, pc::GameObject* canvas, UIManager& m) {
     pc::Label *pos, *nameLabel, *dist;
     pc::Image* pic;
     std::string n = std::to_string(r);
-    row("playerStatsObjects" + n, kFirstRowY - kRowPitch * static_cast<float>(r), pc::Color{1, 1, 1, 0.08f}, obj, pos, pic,
-        nameLabel, dist, n);
+    row("playerStatsObjects" + n, kFirstRowY - kRowPitch * static_cast<float>(r), pc::Color{1, 1, 1, 0.08f}, obj, pos,
+        pic, nameLabel, dist, n);
     m.playerStatsObjects.push_back(obj);
     m.playerPositionsText.push_back(pos);
     m.playerSelectedCharactersImage.push_back(pic);
     m.playerNamesText.push_back(nameLabel);
     m.playerDistanceText.push_back(dist);
   }
-  row("playerPostionStats_gameOver", kOwnRowY, pc::Color{kBlue.r, kBlue.g, kBlue.b, 0.5f}, m.playerPostionStats_gameOver,
-      m.playerPositionText_gameOver, m.playerImage_gameOver, m.playerNameText_gameOver, m.playerDistanceText_gameOver,
-      "_gameOver");
+  row("playerPostionStats_gameOver", kOwnRowY, pc::Color{kBlue.r, kBlue.g, kBlue.b, 0.5f},
+      m.playerPostionStats_gameOver, m.playerPositionText_gameOver, m.playerImage_gameOver, m.playerNameText_gameOver,
+      m.playerDistanceText_gameOver, "_gameOver");
   // The own row's parts carry the names the race gives them.
   m.playerPositionText_gameOver->gameObject()->setName("playerPositionText_gameOver");
   m.playerImage_gameOver->gameObject()->setName("playerImage_gameOver");

@@ -61,13 +61,18 @@ void registerMultiplayerProbes(pc::Engine& engine) {
   probes.add("mpEntries", [](pc::Engine&) { return mpEntriesText(); });
   probes.add("mpField", [](pc::Engine&) { return mpFieldText(); });
   probes.add("mpResults", [](pc::Engine&) { return mpResultsText(); });
-  probes.add("mpBoot", [](pc::Engine&) { return std::string(GPM::instance ? bootName(GPM::instance->bootState()) : "none"); });
+  probes.add("mpBoot",
+             [](pc::Engine&) { return std::string(GPM::instance ? bootName(GPM::instance->bootState()) : "none"); });
   probes.add("mpPlace", [](pc::Engine&) {
     return std::to_string(GPM::instance ? GPM::instance->positionOf(GPM::instance->localEntry()) : 0);
   });
-  probes.add("mpStarted", [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->isGameStart ? "true" : "false"); });
-  probes.add("mpEnded", [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->isGameEnded ? "true" : "false"); });
-  probes.add("mpResultsShown", [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->resultsShown() ? "true" : "false"); });
+  probes.add("mpStarted",
+             [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->isGameStart ? "true" : "false"); });
+  probes.add("mpEnded",
+             [](pc::Engine&) { return std::string(GPM::instance && GPM::instance->isGameEnded ? "true" : "false"); });
+  probes.add("mpResultsShown", [](pc::Engine&) {
+    return std::string(GPM::instance && GPM::instance->resultsShown() ? "true" : "false");
+  });
 }
 
 }  // namespace game

@@ -22,10 +22,10 @@ namespace M = multiplayer_tuning;
 
 namespace {
 const char* const kBotNames[] = {
-    "Pecky",  "Clucky",   "Nugget", "Feathers", "Drumstick", "Henrietta", "Rocky",   "Goldie",  "Sunny",  "Pepper",
-    "Biscuit", "Omelette", "Waffles", "Noodle",  "Popcorn",   "Coco",      "Maple",   "Ziggy",   "Blaze",  "Turbo",
-    "Dash",   "Bolt",     "Rusty",  "Daisy",    "Tofu",      "Mochi",     "Sprout",  "Crispy",  "Buttons", "Ginger",
-    "Hopper", "Speedy",   "Chirp",  "Puff",     "Kiwi",      "Mango",     "Bean",    "Pickles", "Zoom",   "Bubbles"};
+    "Pecky",   "Clucky",   "Nugget",  "Feathers", "Drumstick", "Henrietta", "Rocky",  "Goldie",  "Sunny",   "Pepper",
+    "Biscuit", "Omelette", "Waffles", "Noodle",   "Popcorn",   "Coco",      "Maple",  "Ziggy",   "Blaze",   "Turbo",
+    "Dash",    "Bolt",     "Rusty",   "Daisy",    "Tofu",      "Mochi",     "Sprout", "Crispy",  "Buttons", "Ginger",
+    "Hopper",  "Speedy",   "Chirp",   "Puff",     "Kiwi",      "Mango",     "Bean",   "Pickles", "Zoom",    "Bubbles"};
 const pc::Color kNameColours[] = {pc::Color::hex(0xffffff), pc::Color::hex(0xffe066), pc::Color::hex(0x8ce99a),
                                   pc::Color::hex(0x74c0fc), pc::Color::hex(0xffa8a8), pc::Color::hex(0xe599f7),
                                   pc::Color::hex(0xffc078)};

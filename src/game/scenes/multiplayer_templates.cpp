@@ -150,7 +150,8 @@ MultiplayerTemplates registerMultiplayerTemplates(pc::Engine& engine) {
   for (int i = 0; i < 5; ++i) {
     int lanes = M::kRoadLanes[i];
     t.roads.push_back("MpRoad" + std::to_string(lanes) + "Lane");
-    registerRoad(engine, t.roads.back(), lanes, static_cast<RoadControllerMultiplayer::RoadType>(i), i < 3 ? narrow : wide);
+    registerRoad(engine, t.roads.back(), lanes, static_cast<RoadControllerMultiplayer::RoadType>(i),
+                 i < 3 ? narrow : wide);
   }
   return t;
 }

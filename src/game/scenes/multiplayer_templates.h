@@ -14,7 +14,7 @@ struct MultiplayerTemplates {
   RaceTemplates race;
   std::vector<std::string> chickens;  // by character number
   std::vector<std::string> greenBelts;
-  std::vector<std::string> roads;     // by road type
+  std::vector<std::string> roads;  // by road type
 };
 
 // Registers every template of the scene (again is harmless); the camera rig's animator is the

@@ -6,9 +6,9 @@
 namespace game::multiplayer_tuning {
 
 // ---- the field: humans at x = 0, -6, ...; the bots on in the same row ----
-inline constexpr float kLaneSpacing = 6.f;     // between two chickens of the start row
-inline constexpr float kRowZ = -6.f;           // the start row, on the start ground
-inline constexpr int kSpawnPoints = 4;         // human spawn points (and landing markers per belt)
+inline constexpr float kLaneSpacing = 6.f;  // between two chickens of the start row
+inline constexpr float kRowZ = -6.f;        // the start row, on the start ground
+inline constexpr int kSpawnPoints = 4;      // human spawn points (and landing markers per belt)
 
 // ---- the bootstrap ----
 inline constexpr float kBootstrapTimeout = 10.f;  // seconds without progress before going on without the missing
@@ -35,7 +35,7 @@ inline constexpr float kCameraSwayLength = 0.6f;
 
 // ---- the world ----
 inline constexpr float kLayInterval = 4.f;
-inline constexpr float kTriggerWidth = 30.f;   // covers every human lane (x = 0 .. -18)
+inline constexpr float kTriggerWidth = 30.f;  // covers every human lane (x = 0 .. -18)
 inline constexpr float kLaneMarkerX = 110.f;
 // Road templates by lane count (OneLane .. SixLane) and the laying order of the strip.
 inline constexpr int kRoadLanes[5] = {1, 2, 3, 5, 6};

@@ -33,8 +33,8 @@ constexpr pc::Color kBlue = {0.2f, 0.5f, 0.95f, 1.f};
 constexpr float kResultsPanelHeight = 1040.f;
 constexpr float kResultRowHeight = 110.f;
 constexpr float kResultRowPitch = 120.f;
-constexpr float kFirstRowY = -175.f;                                  // centre of row 0
-constexpr float kOwnRowY = kFirstRowY - 5 * kResultRowPitch - 15.f;   // -790: spans -845..-735
+constexpr float kFirstRowY = -175.f;                                 // centre of row 0
+constexpr float kOwnRowY = kFirstRowY - 5 * kResultRowPitch - 15.f;  // -790: spans -845..-735
 constexpr float kButtonHeight = 130.f;
 constexpr float kButtonsY = 100.f;  // centre above the panel's foot: spans 35..165, below the own row
 
@@ -117,14 +117,16 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
 
   // Fallen chickens, newest last, down the left edge.
   // Low enough that a full feed stays under the top bar on a landscape screen.
-  gp.diedPlayerListObject = ui.rect(canvas, "diedPlayerListObject", {0, 0.5f}, {0, 0.5f}, {30, -60}, {440, 600}, {0, 0.5f});
+  gp.diedPlayerListObject =
+      ui.rect(canvas, "diedPlayerListObject", {0, 0.5f}, {0, 0.5f}, {30, -60}, {440, 600}, {0, 0.5f});
   auto* feed = gp.diedPlayerListObject->addComponent<StackedList>();
   feed->spacing = T::kDiedEntrySpacing;
   feed->maxRows = T::kDiedEntryRows;
 
   // Power-up buttons with their stock and their draining gauges.
   auto powerButton = [&](const char* name, const char* icon, const char* stockName, const char* gaugeName,
-                         const char* state, float x, std::function<void()> onClick, pc::Label*& stock, pc::Image*& gauge) {
+                         const char* state, float x, std::function<void()> onClick, pc::Label*& stock,
+                         pc::Image*& gauge) {
     auto* b = ui.button(canvas, name, {x < 0.5f ? 0.f : 1.f, 0}, {x < 0.5f ? 130.f : -130.f, 150}, {180, 180}, "",
                         pc::Color{0.2f, 0.2f, 0.3f, 0.85f}, std::move(onClick));
     ui.image(ui.fill(b->gameObject(), std::string(name) + "Icon"), icon);
@@ -139,10 +141,12 @@ void buildHud(Ui& ui, pc::GameObject* canvas, GamePlay& gp) {
     stock = ui.text(b->gameObject(), stockName, {1, 1}, {-42, -36}, {72, 56}, "0", 40, kGold);
     stock->outline = true;
   };
-  powerButton("speedPowerupButton", art::sprite::kSpeed, "speedoPowerupText", "powerupImage", "FilledAnimation", 0.f,
-              [&gp] { gp.onSpeedPowerupButton(); }, gp.speedoPowerupText, gp.powerupImage);
-  powerButton("shieldPowerupButton", art::sprite::kShield, "shieldPowerupText", "shieldImage", "FilledAnimationShield",
-              1.f, [&gp] { gp.onShieldPowerupButton(); }, gp.shieldPowerupText, gp.shieldImage);
+  powerButton(
+      "speedPowerupButton", art::sprite::kSpeed, "speedoPowerupText", "powerupImage", "FilledAnimation", 0.f,
+      [&gp] { gp.onSpeedPowerupButton(); }, gp.speedoPowerupText, gp.powerupImage);
+  powerButton(
+      "shieldPowerupButton", art::sprite::kShield, "shieldPowerupText", "shieldImage", "FilledAnimationShield", 1.f,
+      [&gp] { gp.onShieldPowerupButton(); }, gp.shieldPowerupText, gp.shieldImage);
 
   // Idle warnings: a red rim while the countdown runs, darker with a message near its end.
   gp.timerRedImage = ui.fill(canvas, "timerRedImage");
@@ -179,8 +183,10 @@ void buildResults(Ui& ui, pc::GameObject* parent, GamePlay& gp, GameOverUI& go) 
     std::string n = std::to_string(r);
     auto* row = rowAt(panel, "ResultRow" + n, kFirstRowY - kResultRowPitch * static_cast<float>(r));
     ui.image(row, art::sprite::kPanel, pc::Color{1, 1, 1, 0.08f});
-    gp.playerPositionsText.push_back(ui.text(row, "playerPositionsText" + n, {0, 0.5f}, {60, 0}, {100, 100}, "", 56, kGold));
-    gp.playerSelectedCharactersImage.push_back(ui.image(ui.at(row, "playerSelectedCharactersImage" + n, {0, 0.5f}, {180, 0}, {100, 100}), ""));
+    gp.playerPositionsText.push_back(
+        ui.text(row, "playerPositionsText" + n, {0, 0.5f}, {60, 0}, {100, 100}, "", 56, kGold));
+    gp.playerSelectedCharactersImage.push_back(
+        ui.image(ui.at(row, "playerSelectedCharactersImage" + n, {0, 0.5f}, {180, 0}, {100, 100}), ""));
     gp.playerNamesText.push_back(ui.text(row, "playerNamesText" + n, {0, 0.5f}, {420, 0}, {340, 100}, "", 44,
                                          pc::Color::white(), pc::TextAlign::Left));
     gp.playerDistanceText.push_back(ui.text(row, "playerDistanceText" + n, {1, 0.5f}, {-130, 0}, {240, 100}, "", 44,
@@ -190,9 +196,10 @@ void buildResults(Ui& ui, pc::GameObject* parent, GamePlay& gp, GameOverUI& go) 
   // The player's own row: half blue over the panel, opaque.
   ui.image(gp.playerPostionStats_gameOver, art::sprite::kPanel,
            pc::Color{(kBlue.r + kPanel.r) / 2, (kBlue.g + kPanel.g) / 2, (kBlue.b + kPanel.b) / 2, 1.f});
-  gp.playerPositionText_gameOver =
-      ui.text(gp.playerPostionStats_gameOver, "playerPositionText_gameOver", {0, 0.5f}, {60, 0}, {110, 100}, "", 50, kGold);
-  gp.playerImage_gameOver = ui.image(ui.at(gp.playerPostionStats_gameOver, "playerImage_gameOver", {0, 0.5f}, {180, 0}, {100, 100}), "");
+  gp.playerPositionText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerPositionText_gameOver", {0, 0.5f},
+                                           {60, 0}, {110, 100}, "", 50, kGold);
+  gp.playerImage_gameOver =
+      ui.image(ui.at(gp.playerPostionStats_gameOver, "playerImage_gameOver", {0, 0.5f}, {180, 0}, {100, 100}), "");
   gp.playerNameText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerNameText_gameOver", {0, 0.5f}, {420, 0},
                                        {340, 100}, "", 44, pc::Color::white(), pc::TextAlign::Left);
   gp.playerDistanceText_gameOver = ui.text(gp.playerPostionStats_gameOver, "playerDistanceText_gameOver", {1, 0.5f},
@@ -225,8 +232,8 @@ void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
   go->gaugeStep = T::kGaugeStep;
   // While the screen shows, the live parts of the HUD under and around it are hidden.
   auto* cover = gp.gameOverUIObject->addComponent<HudCover>();
-  for (const char* name : {"playerDistanceText_gameplay", "playerDistanceMultiplayerText_gameplay", "speedPowerupButton",
-                           "shieldPowerupButton"})
+  for (const char* name : {"playerDistanceText_gameplay", "playerDistanceMultiplayerText_gameplay",
+                           "speedPowerupButton", "shieldPowerupButton"})
     if (pc::Transform* t = canvas->transform().find(name)) cover->covered.push_back(t->gameObject());
   ui.image(ui.fill(gp.gameOverUIObject, "GameOverDim"), "", pc::Color{0, 0, 0, 0.55f});
   auto* offer = ui.at(gp.gameOverUIObject, "GameOverPanel", {0.5f, 0.5f}, {0, 0}, {900, kResultsPanelHeight});
@@ -246,7 +253,8 @@ void buildRaceHud(pc::Engine& engine, GamePlay& gp) {
   go->exposeField("videoImage", go->videoImage);
   go->sponserPanelObject = ui.fill(gp.gameOverUIObject, "sponserPanelObject");
   ui.image(go->sponserPanelObject, art::sprite::kPanel, pc::Color{0.05f, 0.05f, 0.1f, 0.97f});
-  ui.text(go->sponserPanelObject, "sponserText", {0.5f, 0.5f}, {0, 0}, {900, 200}, "Brought to you by our sponsors", 56);
+  ui.text(go->sponserPanelObject, "sponserText", {0.5f, 0.5f}, {0, 0}, {900, 200}, "Brought to you by our sponsors",
+          56);
   go->sponserPanelObject->setActive(false);
   go->exposeField("sponserPanelObject", go->sponserPanelObject);
   gp.gameOverUIObject->setActive(false);

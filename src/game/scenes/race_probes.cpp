@@ -24,18 +24,16 @@ const char* modeName(GamePlay::GameMode m) {
     default: return "none";
   }
 }
-bool playerAlive() {
-  return GamePlay::instance && !GamePlay::instance->issGameOver;
-}
+bool playerAlive() { return GamePlay::instance && !GamePlay::instance->issGameOver; }
 }  // namespace
 
 std::string raceStateDump(pc::Engine& engine) {
   GamePlay* gp = GamePlay::instance;
   if (!gp) return "";
-  std::string out = fmt::format("frame={};roads={};laid={};coins={};mode={};place={};over={};end={}",
-                                engine.time().frameCount(), gp->roadCrossed,
-                                RoadsManager::instance ? RoadsManager::instance->roadsLaid() : 0, gp->coins,
-                                modeName(gp->gameMode), gp->place(), gp->issGameOver ? 1 : 0, gp->isGameEndCompletely ? 1 : 0);
+  std::string out =
+      fmt::format("frame={};roads={};laid={};coins={};mode={};place={};over={};end={}", engine.time().frameCount(),
+                  gp->roadCrossed, RoadsManager::instance ? RoadsManager::instance->roadsLaid() : 0, gp->coins,
+                  modeName(gp->gameMode), gp->place(), gp->issGameOver ? 1 : 0, gp->isGameEndCompletely ? 1 : 0);
   if (Player* p = player()) {
     pc::Vec3 v = p->transform().position();
     out += fmt::format(";player={},{},{},{}", exact(v.x), exact(v.y), exact(v.z), exact(p->distanceFromSpawnPoint()));
@@ -51,18 +49,21 @@ std::string raceStateDump(pc::Engine& engine) {
     auto* ai = r.characterObject->getComponent<CharacterAI>();
     if (!ai) continue;
     pc::Vec3 v = r.characterObject->transform().position();
-    out += fmt::format("{}:{},{},{},{};", ai->characterAIID, exact(v.x), exact(v.z), exact(r.distance), ai->isDead ? 0 : 1);
+    out += fmt::format("{}:{},{},{},{};", ai->characterAIID, exact(v.x), exact(v.z), exact(r.distance),
+                       ai->isDead ? 0 : 1);
   }
   return out;
 }
 
 void registerRaceProbes(pc::Engine& engine) {
   auto& probes = valueProbes(engine);
-  probes.add("roads", [](pc::Engine&) { return std::to_string(GamePlay::instance ? GamePlay::instance->roadCrossed : 0); });
+  probes.add("roads",
+             [](pc::Engine&) { return std::to_string(GamePlay::instance ? GamePlay::instance->roadCrossed : 0); });
   probes.add("place", [](pc::Engine&) { return std::to_string(GamePlay::instance ? GamePlay::instance->place() : 0); });
   probes.add("distance", [](pc::Engine&) { return num(player() ? player()->distanceFromSpawnPoint() : 0.f); });
   probes.add("alive", [](pc::Engine&) { return std::string(playerAlive() ? "true" : "false"); });
-  probes.add("aiAlive", [](pc::Engine&) { return std::to_string(GamePlay::instance ? GamePlay::instance->aliveAI() : 0); });
+  probes.add("aiAlive",
+             [](pc::Engine&) { return std::to_string(GamePlay::instance ? GamePlay::instance->aliveAI() : 0); });
   probes.add("coins", [](pc::Engine&) { return std::to_string(GamePlay::instance ? GamePlay::instance->coins : 0); });
   probes.add("gameMode", [](pc::Engine&) {
     return std::string(GamePlay::instance ? modeName(GamePlay::instance->gameMode) : "none");

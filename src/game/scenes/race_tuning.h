@@ -21,8 +21,8 @@ inline constexpr pc::Vec3 kPlayerStart{0.f, 0.f, -6.f};
 inline constexpr pc::Vec3 kPlayerTriggerSize{0.8f, 1.f, 0.8f};
 inline constexpr float kCrownHeight = 1.7f;
 inline constexpr Player::Tuning kPlayer{
-    .idleSeconds = 15,       // standing still this long is the idle death
-    .warningAt = 5,          // the heartbeat and the dark red glow from this count on
+    .idleSeconds = 15,  // standing still this long is the idle death
+    .warningAt = 5,     // the heartbeat and the dark red glow from this count on
     .enteredWindow = 0.2f,
     .arrival = 0.1f,
     .boostFactor = 1.25f,
@@ -126,7 +126,7 @@ inline constexpr int kDiedEntryRows = 8;
 inline constexpr float kShieldBubbleScale = 1.3f;
 
 // ---- screens ----
-inline constexpr float kGaugeStep = 0.004f;  // the revive gauge drains in 250 drawn frames
+inline constexpr float kGaugeStep = 0.004f;           // the revive gauge drains in 250 drawn frames
 inline constexpr float kFillAnimationSeconds = 10.f;  // power-up gauges drain over the boost
 inline constexpr GameOverUI::Tuning kGameOver{
     .completeDelay = 3.f,

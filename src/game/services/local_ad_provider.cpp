@@ -25,7 +25,8 @@ class LocalBanner final : public BannerAd {
 
 class LocalInterstitial final : public InterstitialAd, public std::enable_shared_from_this<LocalInterstitial> {
  public:
-  LocalInterstitial(std::shared_ptr<LocalAdProvider> p, std::string unit) : provider_(std::move(p)), unit_(std::move(unit)) {}
+  LocalInterstitial(std::shared_ptr<LocalAdProvider> p, std::string unit)
+      : provider_(std::move(p)), unit_(std::move(unit)) {}
   void load(const AdRequest& r) override {
     std::weak_ptr<LocalInterstitial> self = shared_from_this();
     provider_->decideLoad("interstitial", unit_, r, [self](bool ok) {
@@ -48,7 +49,8 @@ class LocalInterstitial final : public InterstitialAd, public std::enable_shared
 
 class LocalRewarded final : public RewardedAd, public std::enable_shared_from_this<LocalRewarded> {
  public:
-  LocalRewarded(std::shared_ptr<LocalAdProvider> p, std::string unit) : provider_(std::move(p)), unit_(std::move(unit)) {}
+  LocalRewarded(std::shared_ptr<LocalAdProvider> p, std::string unit)
+      : provider_(std::move(p)), unit_(std::move(unit)) {}
   void load(const AdRequest& r) override {
     std::weak_ptr<LocalRewarded> self = shared_from_this();
     provider_->decideLoad("rewarded", unit_, r, [self](bool ok) {
@@ -170,7 +172,8 @@ bool LocalAdProvider::closeShowingAdvert() {
 LocalAdProvider& localAdProvider(pc::Engine& engine) {
   if (auto* p = engine.service<LocalAdProvider>()) return *p;
   Settings& s = settings(engine);
-  auto p = std::make_shared<LocalAdProvider>(engine, s.get(setting::adFillRate), static_cast<float>(s.get(setting::adRewardedSeconds)));
+  auto p = std::make_shared<LocalAdProvider>(engine, s.get(setting::adFillRate),
+                                             static_cast<float>(s.get(setting::adRewardedSeconds)));
   engine.setService<LocalAdProvider>(p);
   return *p;
 }

@@ -62,7 +62,8 @@ class LocalAdProvider final : public AdProvider, public std::enable_shared_from_
   bool closeShowingAdvert();
 
   // Used by the ads: decides one load now and reports it at the next frame.
-  void decideLoad(const std::string& kind, const std::string& unitId, const AdRequest& r, std::function<void(bool)> done);
+  void decideLoad(const std::string& kind, const std::string& unitId, const AdRequest& r,
+                  std::function<void(bool)> done);
   View takeNextView();
   pc::Engine& engine() { return engine_; }
   void advertShown(LocalAdvertView* view);

@@ -52,7 +52,8 @@ LocalAdvertView* LocalAdvertView::build(pc::Engine& e, bool rewardedVideo, float
   rectOf(pic, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {360, 360});
   pic->addComponent<pc::Image>()->sprite = art::portrait(rewardedVideo ? 3 : 1);
   label(e, ct, "AdvertText",
-        rewardedVideo ? "Ninety chickens. Endless roads. Only one crown." : "Cross the road. Dodge the cars. Beat the flock!",
+        rewardedVideo ? "Ninety chickens. Endless roads. Only one crown."
+                      : "Cross the road. Dodge the cars. Beat the flock!",
         40, {0.5f, 0.5f}, {0, -180}, {780, 120});
 
   auto* view = root->addComponent<LocalAdvertView>();

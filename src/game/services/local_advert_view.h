@@ -12,8 +12,8 @@ namespace game {
 class LocalAdvertView final : public pc::Behaviour {
  public:
   bool rewarded = false;
-  float seconds = 5.f;       // length of the video
-  float remaining = 0.f;     // countdown left
+  float seconds = 5.f;    // length of the video
+  float remaining = 0.f;  // countdown left
   bool paid = false;
   bool autoCloseAfterReward = false;
   bool closeAtOnce = false;

@@ -72,7 +72,8 @@ void LocalPlatformLeaderboards::load() {
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     std::string board, user, value;
-    if (!std::getline(fields, board, '\t') || !std::getline(fields, user, '\t') || !std::getline(fields, value)) continue;
+    if (!std::getline(fields, board, '\t') || !std::getline(fields, user, '\t') || !std::getline(fields, value))
+      continue;
     try {
       boards_[board][user] = std::stoll(value);
     } catch (const std::exception&) {

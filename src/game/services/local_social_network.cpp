@@ -47,7 +47,8 @@ void LocalSocialNetwork::logInWithReadPermissions(const std::vector<std::string>
   });
 }
 
-void LocalSocialNetwork::shareLink(const SocialShareContent& content, std::function<void(const SocialShareResult&)> done) {
+void LocalSocialNetwork::shareLink(const SocialShareContent& content,
+                                   std::function<void(const SocialShareResult&)> done) {
   lastShare_ = content;
   openScreen("SHARE", content.title + "\n" + content.contentUrl, "COPY LINK", [this, content, done](bool accept) {
     SocialShareResult r;

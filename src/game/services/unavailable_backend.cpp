@@ -33,7 +33,8 @@ void UnavailableBackend::logEvent(const std::string&, const std::map<std::string
   engine_.post([done] { done({true, kUnavailable}); });
 }
 
-void UnavailableBackend::leaderboard(const std::string&, int, std::function<void(const BackendLeaderboardAnswer&)> done) {
+void UnavailableBackend::leaderboard(const std::string&, int,
+                                     std::function<void(const BackendLeaderboardAnswer&)> done) {
   engine_.post([done] { done({true, kUnavailable, {}}); });
 }
 

@@ -11,7 +11,8 @@ class UnavailableBackend final : public BackendService {
   explicit UnavailableBackend(pc::Engine& engine) : engine_(engine) {}
   void onAvailable(std::function<void(bool)> fn) override;
   void authenticateDevice(std::function<void(const BackendAuthAnswer&)> done) override;
-  void authenticate(const std::string&, const std::string&, std::function<void(const BackendAuthAnswer&)> done) override;
+  void authenticate(const std::string&, const std::string&,
+                    std::function<void(const BackendAuthAnswer&)> done) override;
   void registerPlayer(const std::string&, const std::string&, const std::string&,
                       std::function<void(const BackendAuthAnswer&)> done) override;
   void logEvent(const std::string&, const std::map<std::string, std::string>&,

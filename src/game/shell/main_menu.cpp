@@ -210,7 +210,8 @@ pc::Routine MainMenu::loadingCoroutine() {
     float at;
     int lo, hi, increments;
   };
-  static constexpr Stage kStages[] = {{0.4f, 10, 29, 3}, {0.8f, 30, 49, 2}, {1.2f, 50, 69, 5}, {1.6f, 70, 89, 4}, {2.0f, 90, 96, 2}};
+  static constexpr Stage kStages[] = {
+      {0.4f, 10, 29, 3}, {0.8f, 30, 49, 2}, {1.2f, 50, 69, 5}, {1.6f, 70, 89, 4}, {2.0f, 90, 96, 2}};
   // A 32-bit counter: adding 0.4f five times gives exactly 0.4f, 0.8f, 1.2f, 1.6f and 2.0f.
   float stage = 0.f;
   for (int step = 0; step < 6; ++step) {

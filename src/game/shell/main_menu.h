@@ -23,10 +23,10 @@ class MenuMultiplayer {
 // What the menu asks of the services above the shell (leaderboards, adverts). The menu scene
 // builder fills these; an empty hook does nothing, as a missing service would.
 struct MainMenuHooks {
-  std::function<void()> authorizePlayer;             // a returning signed-in player at start
-  std::function<void()> getLeaderboard;              // the endless leaderboard was opened
-  std::function<void()> getLeaderboardMultiplayer;   // the multiplayer leaderboard was opened
-  std::function<void()> showInterstitial;            // the sponsor panel's advert
+  std::function<void()> authorizePlayer;            // a returning signed-in player at start
+  std::function<void()> getLeaderboard;             // the endless leaderboard was opened
+  std::function<void()> getLeaderboardMultiplayer;  // the multiplayer leaderboard was opened
+  std::function<void()> showInterstitial;           // the sponsor panel's advert
 };
 
 class MainMenu final : public pc::Behaviour {
@@ -34,8 +34,8 @@ class MainMenu final : public pc::Behaviour {
   // Puts `name` in the name box `label`, or `placeholder` dimmed when there is no name yet.
   static void showName(pc::Label* label, const std::string& name, const std::string& placeholder);
 
-  static constexpr float kCountStep = 0.4f;   // the count's stage step and the wait after each stage
-  static constexpr float kCountTick = 0.1f;   // between increments inside a stage
+  static constexpr float kCountStep = 0.4f;  // the count's stage step and the wait after each stage
+  static constexpr float kCountTick = 0.1f;  // between increments inside a stage
 
   int coins = 0;
   std::string playerName;

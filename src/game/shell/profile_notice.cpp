@@ -7,8 +7,7 @@
 namespace game {
 
 std::string ProfileNotice::setAsideText(const std::string& path) {
-  return "Your saved progress could not be read, so a new profile was started. The old file is kept as " + path +
-         ".";
+  return "Your saved progress could not be read, so a new profile was started. The old file is kept as " + path + ".";
 }
 
 std::string ProfileNotice::unreadableText(const std::string& path) {
@@ -25,8 +24,7 @@ std::string ProfileNotice::cannotSaveText(const pc::Error& why, const std::strin
     default: reason = "the disk refused to write"; break;
   }
   std::string folder = where.empty() ? "" : " to " + std::filesystem::path(where).parent_path().string();
-  return "Progress cannot be saved" + folder + " right now: " + reason +
-         ". The game goes on and keeps trying to save.";
+  return "Progress cannot be saved" + folder + " right now: " + reason + ". The game goes on and keeps trying to save.";
 }
 
 void ProfileNotice::awake() {
@@ -75,8 +73,6 @@ void ProfileNotice::close() {
   if (panel) panel->setActive(false);
 }
 
-std::string ProfileNotice::shownText() const {
-  return panel && text && panel->activeInHierarchy() ? text->text : "";
-}
+std::string ProfileNotice::shownText() const { return panel && text && panel->activeInHierarchy() ? text->text : ""; }
 
 }  // namespace game

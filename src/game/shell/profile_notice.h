@@ -20,8 +20,8 @@ class ProfileNotice final : public pc::Behaviour {
  public:
   pc::GameObject* panel = nullptr;  // shown while a notice is up
   pc::Label* text = nullptr;
-  float retryInterval = 3.f;   // seconds (unscaled) between quiet retries of refused writes
-  float showSeconds = 12.f;    // a notice hides by itself after this long
+  float retryInterval = 3.f;  // seconds (unscaled) between quiet retries of refused writes
+  float showSeconds = 12.f;   // a notice hides by itself after this long
 
   // The notice on screen now, "" when none.
   std::string shownText() const;

@@ -15,11 +15,13 @@ pc::SettingCatalog& c = settingCatalog();
 }
 
 // Online services
-const pc::Setting<std::string> roomsHost{
-    c, "roomsHost", "", "Room service host for online play; empty starts (or joins) one on 127.0.0.1"};
+const pc::Setting<std::string> roomsHost{c, "roomsHost", "",
+                                         "Room service host for online play; empty starts (or joins) one on 127.0.0.1"};
 const pc::Setting<int> roomsPort{c, "roomsPort", 47800, "Room service UDP port", {.min = 1, .max = 65535}};
 const pc::Setting<int> roomsWebSocketPort{
-    c, "roomsWebSocketPort", 47802,
+    c,
+    "roomsWebSocketPort",
+    47802,
     "Room service WebSocket port: browser clients connect there (the embedded service listens on it too)",
     {.min = 1, .max = 65535}};
 const pc::Setting<std::string> backendUrl{
@@ -27,7 +29,9 @@ const pc::Setting<std::string> backendUrl{
 const pc::Setting<int> backendPort{
     c, "backendPort", 47801, "Port of the embedded game backend on 127.0.0.1", {.min = 1, .max = 65535}};
 const pc::Setting<std::string> accountPassword{
-    c, "accountPassword", "",
+    c,
+    "accountPassword",
+    "",
     "Account password used to sign the player in to the game backend; empty means a random secret made for this "
     "installation on first start and kept in the profile",
     {.secret = true}};

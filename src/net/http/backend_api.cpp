@@ -27,8 +27,7 @@ void BackendApi::logEvent(const std::string& eventKey, const std::map<std::strin
   std::map<std::string, std::string> headers;
   std::string bearer = token();
   if (!bearer.empty()) headers["Authorization"] = "Bearer " + bearer;
-  client_.post("/v1/events", {{"eventKey", eventKey}, {"attributes", attributes}}, std::move(done),
-               std::move(headers));
+  client_.post("/v1/events", {{"eventKey", eventKey}, {"attributes", attributes}}, std::move(done), std::move(headers));
 }
 
 void BackendApi::leaderboard(const std::string& shortCode, int entryCount, HttpJsonCallback done) {
@@ -52,4 +51,4 @@ HttpJsonCallback BackendApi::keepToken(HttpJsonCallback done) {
   };
 }
 
-} // namespace pc::http
+}  // namespace pc::http

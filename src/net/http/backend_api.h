@@ -12,7 +12,7 @@
 namespace pc::http {
 
 class BackendApi {
-public:
+ public:
   explicit BackendApi(HttpJsonClientOptions options);
 
   // GET /healthz: ok() when the backend answers.
@@ -32,7 +32,7 @@ public:
   // The token of the last successful player sign-in or registration ("" before one).
   std::string token() const;
 
-private:
+ private:
   // Wraps `done` so a successful sign-in answer stores its token first.
   HttpJsonCallback keepToken(HttpJsonCallback done);
 
@@ -41,4 +41,4 @@ private:
   std::string token_;
 };
 
-} // namespace pc::http
+}  // namespace pc::http

@@ -31,7 +31,7 @@ HttpJsonResponse toResponse(const httplib::Result& result) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 struct HttpJsonClient::State {
   explicit State(HttpJsonClientOptions o) : options(std::move(o)) {}
@@ -40,15 +40,14 @@ struct HttpJsonClient::State {
   std::condition_variable ready;     // a request was queued, or the client stops
   std::condition_variable finished;  // the worker is done
   std::deque<Request> queue;
-  HttpJsonCallback inFlight;         // the callback of the request being sent (taken by whoever answers it)
-  bool busy = false;                 // a request is being sent
+  HttpJsonCallback inFlight;  // the callback of the request being sent (taken by whoever answers it)
+  bool busy = false;          // a request is being sent
   bool stopping = false;
   bool done = false;
   httplib::Client* client = nullptr;  // the worker's, while it runs
 };
 
-HttpJsonClient::HttpJsonClient(HttpJsonClientOptions options)
-    : state_(std::make_shared<State>(std::move(options))) {
+HttpJsonClient::HttpJsonClient(HttpJsonClientOptions options) : state_(std::make_shared<State>(std::move(options))) {
   worker_ = std::thread(run, state_);
 }
 
@@ -69,7 +68,8 @@ HttpJsonClient::~HttpJsonClient() {
     auto deadline = std::chrono::steady_clock::now() + toMicros(s.options.stopGraceSeconds);
     while (!s.done) {
       if (s.client) s.client->stop();
-      if (s.finished.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+      if (s.finished.wait_until(lock,
+                                std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
                                 [&] { return s.done; }))
         break;
       if (std::chrono::steady_clock::now() >= deadline) break;
@@ -81,8 +81,10 @@ HttpJsonClient::~HttpJsonClient() {
       std::lock_guard lock(s.mutex);
       finished = s.done;
     }
-    if (finished) worker_.join();
-    else worker_.detach();  // it holds its own share of the state and calls nothing of ours
+    if (finished)
+      worker_.join();
+    else
+      worker_.detach();  // it holds its own share of the state and calls nothing of ours
   }
   HttpJsonResponse stopped;
   stopped.error = "client stopped";
@@ -179,4 +181,4 @@ void HttpJsonClient::run(std::shared_ptr<State> state) {
   s.finished.notify_all();
 }
 
-} // namespace pc::http
+}  // namespace pc::http

@@ -17,9 +17,9 @@ namespace pc::http {
 
 // One answer: the HTTP status and parsed JSON body, or a transport/parse error.
 struct HttpJsonResponse {
-  int status = 0;             // 0 when no HTTP answer arrived
-  nlohmann::json body;        // the parsed body (null when empty)
-  std::string error;          // empty unless the request failed before a JSON answer was read
+  int status = 0;       // 0 when no HTTP answer arrived
+  nlohmann::json body;  // the parsed body (null when empty)
+  std::string error;    // empty unless the request failed before a JSON answer was read
   // True for a 2xx answer with a JSON (or empty) body.
   bool ok() const { return error.empty() && status >= 200 && status < 300; }
 };
@@ -27,16 +27,16 @@ struct HttpJsonResponse {
 using HttpJsonCallback = std::function<void(HttpJsonResponse)>;
 
 struct HttpJsonClientOptions {
-  std::string baseUrl;          // "http://127.0.0.1:8090" or "https://backend.example"
+  std::string baseUrl;  // "http://127.0.0.1:8090" or "https://backend.example"
   double connectTimeoutSeconds = 5;
   double readTimeoutSeconds = 10;
-  size_t maxQueued = 256;       // requests beyond this fail at once with "queue full"
-  std::string caCertPath;       // extra CA bundle for https; empty: the system's
+  size_t maxQueued = 256;         // requests beyond this fail at once with "queue full"
+  std::string caCertPath;         // extra CA bundle for https; empty: the system's
   double stopGraceSeconds = 0.5;  // how long the destructor waits for an interrupted request
 };
 
 class HttpJsonClient {
-public:
+ public:
   explicit HttpJsonClient(HttpJsonClientOptions options);
   // Stops the worker at once: the request in flight is interrupted (its connection shut) and
   // every request not answered yet, queued or in flight, is answered here with the error
@@ -55,7 +55,7 @@ public:
   // Requests queued or in flight (a request whose callback has started no longer counts).
   size_t pending() const;
 
-private:
+ private:
   struct Request {
     std::string method, path, body;
     std::map<std::string, std::string> headers;
@@ -70,4 +70,4 @@ private:
   std::thread worker_;
 };
 
-} // namespace pc::http
+}  // namespace pc::http

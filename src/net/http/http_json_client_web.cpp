@@ -49,8 +49,7 @@ struct HttpJsonClient::State {
   std::vector<const char*> headers;
 };
 
-HttpJsonClient::HttpJsonClient(HttpJsonClientOptions options)
-    : state_(std::make_shared<State>(std::move(options))) {}
+HttpJsonClient::HttpJsonClient(HttpJsonClientOptions options) : state_(std::make_shared<State>(std::move(options))) {}
 
 HttpJsonClient::~HttpJsonClient() {
   State& s = *state_;

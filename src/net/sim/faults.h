@@ -12,12 +12,12 @@
 namespace pc::net::sim {
 
 struct ChannelFaults {
-  double latency = 0.0;       // one way, in seconds
-  double jitter = 0.0;        // each datagram takes up to this much longer (uniform)
-  double loss = 0.0;          // chance that one datagram is lost
-  double duplicate = 0.0;     // chance that one datagram arrives twice
-  double reorder = 0.0;       // chance that one datagram is held back by reorderDelay
-  double reorderDelay = 0.05; // seconds
+  double latency = 0.0;        // one way, in seconds
+  double jitter = 0.0;         // each datagram takes up to this much longer (uniform)
+  double loss = 0.0;           // chance that one datagram is lost
+  double duplicate = 0.0;      // chance that one datagram arrives twice
+  double reorder = 0.0;        // chance that one datagram is held back by reorderDelay
+  double reorderDelay = 0.05;  // seconds
 };
 
 struct LinkFaults {

@@ -45,17 +45,17 @@ struct Datagram {
 };
 
 struct Later {
-  bool operator()(const Datagram& a, const Datagram& b) const {
-    return a.at != b.at ? a.at > b.at : a.order > b.order;
-  }
+  bool operator()(const Datagram& a, const Datagram& b) const { return a.at != b.at ? a.at > b.at : a.order > b.order; }
 };
 
 bool isIpLiteral(const std::string& h) {
   if (h.empty()) return false;
   int dots = 0;
   for (char c : h) {
-    if (c == '.') ++dots;
-    else if (c < '0' || c > '9') return false;
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
   }
   return dots == 3;
 }
@@ -66,17 +66,17 @@ struct State {
   struct DirState {
     uint64_t nextReliableSeq = 0;
     uint64_t nextSequencedSeq = 1;
-    uint64_t nextDeliver = 0;                 // receiver: the next reliable seq to hand over
-    std::map<uint64_t, Datagram> held;        // receiver: reliable datagrams that came early
-    uint64_t lastSequenced = 0;               // receiver: newest sequenced update handed over
+    uint64_t nextDeliver = 0;           // receiver: the next reliable seq to hand over
+    std::map<uint64_t, Datagram> held;  // receiver: reliable datagrams that came early
+    uint64_t lastSequenced = 0;         // receiver: newest sequenced update handed over
   };
   struct Link {
     uint32_t id = 0;
     uint32_t endpoint = 0;
     std::string hostName;
     uint16_t port = 0;
-    uint32_t host = 0;           // once accepted
-    ConnectionId connection = 0; // once accepted
+    uint32_t host = 0;            // once accepted
+    ConnectionId connection = 0;  // once accepted
     enum Phase { Connecting, Open, Closed } phase = Connecting;
     LinkFaults faults;
     bool down = false;
@@ -338,8 +338,7 @@ struct State {
         e.data = *d.data;
         toEndpoint(l, std::move(e));
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

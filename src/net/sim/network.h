@@ -31,12 +31,12 @@ using ConnectionId = uint32_t;
 
 // Per-link counters, for tests that want to see the faults at work.
 struct LinkStats {
-  uint64_t sent = 0;          // datagrams handed to the link (both directions, resends excluded)
-  uint64_t lost = 0;          // transmissions lost on the way
-  uint64_t resent = 0;        // reliable resends
-  uint64_t duplicated = 0;    // extra copies made
-  uint64_t discarded = 0;     // copies the receiver dropped (duplicates, stale sequenced updates)
-  uint64_t delivered = 0;     // datagrams handed to the application
+  uint64_t sent = 0;        // datagrams handed to the link (both directions, resends excluded)
+  uint64_t lost = 0;        // transmissions lost on the way
+  uint64_t resent = 0;      // reliable resends
+  uint64_t duplicated = 0;  // extra copies made
+  uint64_t discarded = 0;   // copies the receiver dropped (duplicates, stale sequenced updates)
+  uint64_t delivered = 0;   // datagrams handed to the application
 };
 
 // A client transport on the simulated network. Hand it to pc::net::Client (keep a raw pointer

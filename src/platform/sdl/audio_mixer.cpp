@@ -7,8 +7,9 @@ namespace pc::sdl {
 
 void AudioMixer::played(AudioSource& src, const ClipPtr& clip, float volume, bool loop) {
   std::lock_guard<std::mutex> lock(mutex_);
-  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == &src && !v.oneShot; }),
-                voices_.end());
+  voices_.erase(
+      std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == &src && !v.oneShot; }),
+      voices_.end());
   if (!clip || clip->samples.empty()) return;
   voices_.push_back({&src, src.lifeToken(), clip, 0, volume, src.pitch > 0 ? src.pitch : 1.f, loop, false});
 }
@@ -21,8 +22,9 @@ void AudioMixer::playedOneShot(AudioSource& src, const ClipPtr& clip, float volu
 
 void AudioMixer::stopped(AudioSource& src) {
   std::lock_guard<std::mutex> lock(mutex_);
-  voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == &src && !v.oneShot; }),
-                voices_.end());
+  voices_.erase(
+      std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == &src && !v.oneShot; }),
+      voices_.end());
 }
 
 void AudioMixer::volumeChanged(AudioSource& src, float volume) {
@@ -71,7 +73,9 @@ void AudioMixer::mix(float* out, int frames) {
     }
   }
   voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
-                               [](const Voice& v) { return !v.loop && v.position >= static_cast<double>(v.clip->samples.size()); }),
+                               [](const Voice& v) {
+                                 return !v.loop && v.position >= static_cast<double>(v.clip->samples.size());
+                               }),
                 voices_.end());
   // A gentle limiter: many sounds at once never clip harshly.
   for (int i = 0; i < frames; ++i) out[i] = std::tanh(out[i] * master_);

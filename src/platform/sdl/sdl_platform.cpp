@@ -90,7 +90,8 @@ class SdlPlatform final : public Platform {
     // GL ES 3.0 first (what phones and WebGL2 have); desktop GL 3.3 core where ES is missing.
     for (int attempt = 0; attempt < 2; ++attempt) {
       desktopGL_ = attempt == 1;
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, desktopGL_ ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_ES);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                          desktopGL_ ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_ES);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
       SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, desktopGL_ ? 3 : 0);
       SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -181,9 +182,7 @@ class SdlPlatform final : public Platform {
     Input& in = engine.input();
     float mouseDx = 0;
     std::vector<Touch> touches;
-    for (auto& [id, t] : fingers_) {
-      t.phase = Touch::Phase::Stationary;
-    }
+    for (auto& [id, t] : fingers_) { t.phase = Touch::Phase::Stationary; }
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
@@ -202,8 +201,10 @@ class SdlPlatform final : public Platform {
           if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
           mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-          if (mouseDown_) ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
-          else ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
+          if (mouseDown_)
+            ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
+          else
+            ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
           break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -247,8 +248,10 @@ class SdlPlatform final : public Platform {
     bool editing = ui().editing(engine);
     if (editing != textInput_) {
       textInput_ = editing;
-      if (editing) SDL_StartTextInput();
-      else SDL_StopTextInput();
+      if (editing)
+        SDL_StartTextInput();
+      else
+        SDL_StopTextInput();
     }
   }
 

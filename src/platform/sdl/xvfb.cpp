@@ -33,7 +33,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   int n = 90 + static_cast<int>(::getpid() % 97);
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   for (int attempt = 0; attempt < 8 && !ok_; ++attempt, n = 90 + (n - 90 + 1) % 400) {
-    for (int tries = 0; tries < 400 && (exists("/tmp/.X" + std::to_string(n) + "-lock") || exists("/tmp/.X11-unix/X" + std::to_string(n)));
+    for (int tries = 0; tries < 400 && (exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                                        exists("/tmp/.X11-unix/X" + std::to_string(n)));
          ++tries)
       n = 90 + (n - 90 + 1) % 400;
     std::string display = ":" + std::to_string(n);
@@ -44,7 +45,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() == 1) ::_exit(1);
 #endif
-      ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
       ::_exit(127);
     }
     if (pid_ < 0) {
@@ -56,7 +58,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        error_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed" : "Xvfb exited at once on " + display;
+        error_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed"
+                                                                 : "Xvfb exited at once on " + display;
         if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return;
         break;
       }

@@ -137,7 +137,8 @@ class WebPlatform final : public Platform {
     app.openURL = [&engine](const std::string& url) {
       std::string link = url;
       const std::string market = "market://details?id=";
-      if (link.rfind(market, 0) == 0) link = "https://play.google.com/store/apps/details?id=" + link.substr(market.size());
+      if (link.rfind(market, 0) == 0)
+        link = "https://play.google.com/store/apps/details?id=" + link.substr(market.size());
       if (link.rfind("https://", 0) != 0 && link.rfind("http://", 0) != 0) {
         engine.log().warn("Platform", "refused to open a link that is not http(s)");
         return;
@@ -195,8 +196,10 @@ class WebPlatform final : public Platform {
           if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
           mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
           mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-          if (mouseDown_) ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
-          else ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
+          if (mouseDown_)
+            ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
+          else
+            ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
           break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:

@@ -128,7 +128,6 @@ class BrowserProfileStore final : public ProfileStore {
   std::string location() const override { return "the browser's local storage"; }
 
  private:
-
  private:
   std::string prefix_;
 };

@@ -75,7 +75,8 @@ TEST_F(ScriptOnTheMenu, PressAtAPlaceHitsWhatIsThere) {
   const pc::Vec2 settings = centreOf("SettingsButton");
   // Nothing pressable in the lower-left corner: the press and release open nothing.
   EXPECT_EQ(run("press 2 2\nrelease\nwait 0.5\nexpect menuPopups = none\n"
-                "press " + at(settings) + "\nwait 0.1\nrelease\nwait 0.5\nexpect menuPopups = SettingsUI\n"),
+                "press " +
+                at(settings) + "\nwait 0.1\nrelease\nwait 0.5\nexpect menuPopups = SettingsUI\n"),
             0);
   // The pop-up's close button, then a press past the screen's edge, which is refused.
   const pc::Vec2 home = centreOf("SettingsHomeButton");

@@ -21,7 +21,9 @@ class AchievementsTest : public MenuFixture {
     return ui->achievementParentObject->transform().getChild(row)->getChild(p)->gameObject();
   }
   std::string partText(int row, int p) { return part(row, p)->getComponent<pc::Label>()->text; }
-  pc::GameObject* showPanel(int panel) { return ui->achievementShowObject->transform().getChild(0)->getChild(panel)->gameObject(); }
+  pc::GameObject* showPanel(int panel) {
+    return ui->achievementShowObject->transform().getChild(0)->getChild(panel)->gameObject();
+  }
   AchievementUI* ui = nullptr;
 };
 
@@ -31,10 +33,11 @@ TEST_F(AchievementsTest, EveryAchievementHasARowWithItsRewardText) {
   for (int i = 0; i < 28; ++i) {
     const auto& r = ui->achievementList[static_cast<size_t>(i)];
     EXPECT_EQ(partText(i, 0), r.achievementText);
-    std::string expected = !r.isPowerup ? "Reward: " + std::to_string(r.coinsReward) + " Coins"
-                           : (r.speedPowerupCount >= 1 && r.shieldPowerupCount >= 1) ? "Reward: 2 Shield and 2 Speed Power"
-                           : r.speedPowerupCount >= 1 ? "Reward: " + std::to_string(r.speedPowerupCount) + " Speed Power"
-                                                      : "Reward: " + std::to_string(r.shieldPowerupCount) + " Shield Power";
+    std::string expected =
+        !r.isPowerup ? "Reward: " + std::to_string(r.coinsReward) + " Coins"
+        : (r.speedPowerupCount >= 1 && r.shieldPowerupCount >= 1) ? "Reward: 2 Shield and 2 Speed Power"
+        : r.speedPowerupCount >= 1 ? "Reward: " + std::to_string(r.speedPowerupCount) + " Speed Power"
+                                   : "Reward: " + std::to_string(r.shieldPowerupCount) + " Shield Power";
     EXPECT_EQ(partText(i, 1), expected) << "row " << i;
   }
   EXPECT_EQ(partText(2, 1), "Reward: 2 Speed Power");
@@ -94,7 +97,8 @@ TEST_F(AchievementsTest, CollectingPowerupsShowsTheMatchingPanel) {
     const char* label;  // nullptr: the fixed both-kinds panel
   };
   int collected = 1;
-  for (Case c : {Case{2, 2, 2, 0, "2 SPEED POWERUPS"}, Case{6, 3, 0, 2, "2 SHIELD POWERUPS"}, Case{3, 4, 2, 2, nullptr}}) {
+  for (Case c :
+       {Case{2, 2, 2, 0, "2 SPEED POWERUPS"}, Case{6, 3, 0, 2, "2 SHIELD POWERUPS"}, Case{3, 4, 2, 2, nullptr}}) {
     SCOPED_TRACE(c.row);
     e.profile().setInt("speedPowerup", 0);
     e.profile().setInt("shieldPowerup", 0);

@@ -86,7 +86,8 @@ TEST_F(MainMenuTest, CountRunsAllFiveStagesAndLoadsTheRaceWithNinetyTwoToNinetyE
     auto* mm = fresh.findObjectOfType<MainMenu>(true);
     ASSERT_NE(mm, nullptr);
     mm->offlineButton->click();
-    for (pc::Button* b : {mm->offlineButton, mm->friendsPlayButton, mm->onlinePlayButton}) EXPECT_FALSE(b->interactable);
+    for (pc::Button* b : {mm->offlineButton, mm->friendsPlayButton, mm->onlinePlayButton})
+      EXPECT_FALSE(b->interactable);
     EXPECT_EQ(mm->anim->currentState(), "MainMenuAnimationBack");
     EXPECT_FALSE(GameManager::instance->isOnlineMode);
 
@@ -118,7 +119,8 @@ TEST_F(MainMenuTest, CountRunsAllFiveStagesAndLoadsTheRaceWithNinetyTwoToNinetyE
       int lo, hi;
       double at;
       int increments;
-    } stages[] = {{0, 10, 29, 0.0, 3}, {4, 30, 49, 0.7, 2}, {7, 50, 69, 1.3, 5}, {13, 70, 89, 2.2, 4}, {18, 90, 96, 3.0, 2}};
+    } stages[] = {
+        {0, 10, 29, 0.0, 3}, {4, 30, 49, 0.7, 2}, {7, 50, 69, 1.3, 5}, {13, 70, 89, 2.2, 4}, {18, 90, 96, 3.0, 2}};
     for (auto& s : stages) {
       EXPECT_GE(seen[s.first].n, s.lo);
       EXPECT_LE(seen[s.first].n, s.hi);
@@ -187,17 +189,22 @@ TEST_F(MainMenuTest, RacesStartedFromTheMenuAlternateAdCountAndCountOpenings) {
   for (int race = 1; race <= 3; ++race) {
     SCOPED_TRACE(race);
     ASSERT_TRUE(click("PlayButton"));
-    ASSERT_TRUE(runUntil(e, [&] { return e.activeSceneIndex() == 1; }, 10));
+    ASSERT_TRUE(runUntil(
+        e, [&] { return e.activeSceneIndex() == 1; }, 10));
     // Nobody touches the screen: the idle chicken dies and the revive offer runs out.
-    ASSERT_TRUE(runUntil(e, [&] { return shown("homeButton"); }, 40));
+    ASSERT_TRUE(runUntil(
+        e, [&] { return shown("homeButton"); }, 40));
     EXPECT_EQ(pref("adCount"), race % 2);
     EXPECT_EQ(pref("revivalAdCount"), 0);
     ASSERT_TRUE(click("homeButton"));
     // The player closes the interstitial when it shows; the game waits for that.
-    ASSERT_TRUE(runUntil(e, [&] {
-      ads->closeShowingAdvert();
-      return e.activeSceneIndex() == 0 && shown("PlayButton");
-    }, 10));
+    ASSERT_TRUE(runUntil(
+        e,
+        [&] {
+          ads->closeShowingAdvert();
+          return e.activeSceneIndex() == 0 && shown("PlayButton");
+        },
+        10));
     // Openings 2, 3, 4; the later answer at the second restarts the count, so the fourth is
     // a second opening again.
     const int expected = race == 2 ? 1 : 2;

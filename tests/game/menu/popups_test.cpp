@@ -28,19 +28,21 @@ struct PatternCase {
 };
 
 const PatternCase kPopupCases[] = {
-      {"StoreButton", "StoreUI", "StoreHomeButton", "StoreAnimation", "StoreAnimationBack", true},
-      {"AchievementButton", "AchievementUI", "AchievementBackButton", "AchievementAnimation", "AchievementAnimationBack", true},
-      {"BadgesButton", "BadgesUI", "BadgesBackButton", "BadgesAnimation", "BadgesAnimationBack", true},
-      {"SettingsButton", "SettingsUI", "SettingsHomeButton", "SettingsAnimation", "SettingsAnimationBack", true},
-      {"QuitButton", "QuitUI", "QuitNoButton", "QuitAnimation", "QuitAnimationBack", true},
-      {"PlayerNameButton", "NameUI", "NameCloseButton", "NameAnimation", "NameAnimationBack", false},
-      {"FBShareButton", "FBLogin", "FBLaterButton", "FBAnimation", "FBAnimationBack", true},
-      {"", "RateUs", "RateUsLaterButton", "RateUsAnimation", "RateUsAnimationBack", true},
-      {"", "RateUsReward", "RateUsRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
-      {"", "ShareReward", "ShareRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
-      {"", "AdLoadingWaiting", "AdLoadingWaitingOkButton", "RewardAnimation", "RewardAnimationBack", true},
-      {"", "AdLoadingFailed", "AdLoadingFailedOkButton", "RewardAnimation", "RewardAnimationBack", true},
-      {"", "AchievementShowUI", "AchievementShowOkButton", "AchievementShowAnimation", "AchievementShowAnimationBack", true},
+    {"StoreButton", "StoreUI", "StoreHomeButton", "StoreAnimation", "StoreAnimationBack", true},
+    {"AchievementButton", "AchievementUI", "AchievementBackButton", "AchievementAnimation", "AchievementAnimationBack",
+     true},
+    {"BadgesButton", "BadgesUI", "BadgesBackButton", "BadgesAnimation", "BadgesAnimationBack", true},
+    {"SettingsButton", "SettingsUI", "SettingsHomeButton", "SettingsAnimation", "SettingsAnimationBack", true},
+    {"QuitButton", "QuitUI", "QuitNoButton", "QuitAnimation", "QuitAnimationBack", true},
+    {"PlayerNameButton", "NameUI", "NameCloseButton", "NameAnimation", "NameAnimationBack", false},
+    {"FBShareButton", "FBLogin", "FBLaterButton", "FBAnimation", "FBAnimationBack", true},
+    {"", "RateUs", "RateUsLaterButton", "RateUsAnimation", "RateUsAnimationBack", true},
+    {"", "RateUsReward", "RateUsRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
+    {"", "ShareReward", "ShareRewardOkButton", "RewardAnimation", "RewardAnimationBack", true},
+    {"", "AdLoadingWaiting", "AdLoadingWaitingOkButton", "RewardAnimation", "RewardAnimationBack", true},
+    {"", "AdLoadingFailed", "AdLoadingFailedOkButton", "RewardAnimation", "RewardAnimationBack", true},
+    {"", "AchievementShowUI", "AchievementShowOkButton", "AchievementShowAnimation", "AchievementShowAnimationBack",
+     true},
 };
 
 TEST_F(PopupsTest, EveryPopupFollowsThePattern) {

@@ -84,7 +84,8 @@ class FailingSocialNetwork final : public SocialNetwork {
   }
   void activateApp() override { ++activations; }
   bool isLoggedIn() const override { return false; }
-  void logInWithReadPermissions(const std::vector<std::string>&, std::function<void(const SocialLoginResult&)> done) override {
+  void logInWithReadPermissions(const std::vector<std::string>&,
+                                std::function<void(const SocialLoginResult&)> done) override {
     if (done) done(SocialLoginResult{});
   }
   void logOut() override {}

@@ -27,9 +27,10 @@ TEST_F(StoreTest, ExactlyTheBalanceBuysOnePowerupAndOneCoinLessBuysNothing) {
     int coins;
     bool bought;
   };
-  for (Case c : {Case{"SpeedCardBuyButton", "speedPowerup", 1000, true}, Case{"SpeedCardBuyButton", "speedPowerup", 999, false},
-                 Case{"ShieldCardBuyButton", "shieldPowerup", 1000, true},
-                 Case{"ShieldCardBuyButton", "shieldPowerup", 999, false}}) {
+  for (Case c :
+       {Case{"SpeedCardBuyButton", "speedPowerup", 1000, true}, Case{"SpeedCardBuyButton", "speedPowerup", 999, false},
+        Case{"ShieldCardBuyButton", "shieldPowerup", 1000, true},
+        Case{"ShieldCardBuyButton", "shieldPowerup", 999, false}}) {
     SCOPED_TRACE(std::string(c.buy) + " with " + std::to_string(c.coins));
     e.profile().setInt(c.key, 0);
     e.profile().setInt("achievementNumberUnlocked10", 0);

@@ -17,7 +17,8 @@ class ConnectingTest : public ::testing::Test {
     c->connectingText = label;
     c->onGameStart = [this] { ++starts; };
   }
-  // Runs whole 1/100 s frames (a wait ends on the first frame past it) up to `seconds` of game time since the test began.
+  // Runs whole 1/100 s frames (a wait ends on the first frame past it) up to `seconds` of game time since the test
+  // began.
   void runTo(double seconds) {
     while (e.time().time() + 1e-9 < seconds) e.frame(0.01f);
   }
@@ -33,7 +34,10 @@ TEST_F(ConnectingTest, DotsCycleEveryThirtyFiveHundredthsUntilTheCountdown) {
   const struct {
     double at;
     const char* text;
-  } steps[] = {{0.2, "CONNECTING."}, {0.55, "CONNECTING.."}, {0.9, "CONNECTING..."}, {1.25, "CONNECTING."},
+  } steps[] = {{0.2, "CONNECTING."},
+               {0.55, "CONNECTING.."},
+               {0.9, "CONNECTING..."},
+               {1.25, "CONNECTING."},
                {1.6, "CONNECTING.."}};
   for (auto& s : steps) {
     runTo(s.at);

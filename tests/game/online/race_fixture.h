@@ -42,7 +42,9 @@ class MpRaceFixture : public ::testing::Test {
   }
 
   GamePlayMultiplayer& gp() { return *GamePlayMultiplayer::instance; }
-  PlayerMultiplayer* me() { return GamePlayMultiplayer::instance ? GamePlayMultiplayer::instance->localPlayer() : nullptr; }
+  PlayerMultiplayer* me() {
+    return GamePlayMultiplayer::instance ? GamePlayMultiplayer::instance->localPlayer() : nullptr;
+  }
   float myZ() { return me()->transform().position().z; }
   std::string label(const std::string& name);
   bool shown(const std::string& name);

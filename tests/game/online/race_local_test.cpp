@@ -51,7 +51,8 @@ TEST_F(MpLocalRace, WorldIsLaidOnAFourSecondClockInTheFixedOrder) {
   for (int k = 0; k < 4; ++k) {
     auto* road = strip.getChild(2 + 2 * k)->gameObject()->getComponent<RoadControllerMultiplayer>();
     ASSERT_NE(road, nullptr);
-    EXPECT_EQ(road->roadSide, k % 2 == 0 ? RoadControllerMultiplayer::RoadSide::left : RoadControllerMultiplayer::RoadSide::right);
+    EXPECT_EQ(road->roadSide,
+              k % 2 == 0 ? RoadControllerMultiplayer::RoadSide::left : RoadControllerMultiplayer::RoadSide::right);
   }
 }
 

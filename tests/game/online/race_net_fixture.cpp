@@ -93,7 +93,8 @@ bool MpNetRace::gameIntoRoom(bool create, const std::string& room, int maxPlayer
   client().joinLobby(match::kLobbyName);
   runNet(0.2);
   if (create) {
-    client().createRoom(match::roomOptions(room, static_cast<uint8_t>(maxPlayers), match::roomCode(), match::betValue()));
+    client().createRoom(
+        match::roomOptions(room, static_cast<uint8_t>(maxPlayers), match::roomCode(), match::betValue()));
   } else {
     client().joinRoom(room);
   }

@@ -35,11 +35,13 @@ std::vector<ExpectedBot> expectedBots(const GamePlayMultiplayer& gp, int seedCha
   r.setSeed(static_cast<uint32_t>(seedCharacter));
   for (auto& b : out) b.character = r.range(0, art::kAiLooks - 1);
   r.setSeed(static_cast<uint32_t>(seedName));
-  for (auto& b : out) b.name = gp.characterAINames[static_cast<size_t>(r.range(0, static_cast<int>(gp.characterAINames.size()) - 1))];
+  for (auto& b : out)
+    b.name = gp.characterAINames[static_cast<size_t>(r.range(0, static_cast<int>(gp.characterAINames.size()) - 1))];
   return out;
 }
 
-void expectField(const GamePlayMultiplayer& gp, const std::vector<std::string>& humans, const std::vector<ExpectedBot>& bots) {
+void expectField(const GamePlayMultiplayer& gp, const std::vector<std::string>& humans,
+                 const std::vector<ExpectedBot>& bots) {
   ASSERT_EQ(gp.entryCount(), static_cast<int>(humans.size() + bots.size()));
   for (size_t i = 0; i < humans.size(); ++i) EXPECT_EQ(gp.playersList.players[i].playerName, humans[i]) << i;
   for (size_t b = 0; b < bots.size(); ++b) {
@@ -97,7 +99,8 @@ TEST_P(MpPrivateMatch, OfTwoReachesTheMastersResultsWithTheSameField) {
   ASSERT_TRUE(until([&] { return resultsShown(); }, 40));
 
   // Humans by actor number (the room's creator first), then the two bots from the seeds.
-  std::vector<std::string> humans = gameIsMaster ? std::vector<std::string>{"Ann", "Bob"} : std::vector<std::string>{"Bob", "Ann"};
+  std::vector<std::string> humans =
+      gameIsMaster ? std::vector<std::string>{"Ann", "Bob"} : std::vector<std::string>{"Bob", "Ann"};
   int s1 = gp().seedNumberCharacter, s2 = gp().seedNumberName;
   if (!gameIsMaster) {
     EXPECT_EQ(s1, bob.seeds[0]);
@@ -133,7 +136,9 @@ TEST_P(MpPrivateMatch, OfTwoReachesTheMastersResultsWithTheSameField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WhoIsMaster, MpPrivateMatch, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "GameIsMaster" : "PeerIsMaster"; });
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? "GameIsMaster" : "PeerIsMaster";
+                         });
 
 TEST_F(MpNetRaceTest, OnlineMatchFieldsTheLobbyBotsPlusTheTwoHumansInARow) {
   setUpGame(true, 94, 123);
@@ -258,7 +263,8 @@ TEST_P(MpSilentPlayer, BootstrapGoesOnWithoutHimAfterTenQuietSeconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MpSilentPlayer,
-                         ::testing::Values(SilentCase{"NoCharacter", false, false}, SilentCase{"NoSpawned", true, false}),
+                         ::testing::Values(SilentCase{"NoCharacter", false, false},
+                                           SilentCase{"NoSpawned", true, false}),
                          [](const ::testing::TestParamInfo<SilentCase>& i) { return std::string(i.param.name); });
 
 // ------------------------------------------------------------------ spoofing
@@ -327,7 +333,8 @@ TEST_F(MpNetRaceTest, MastersRowsThatComeBeforeOurOwnEndAreShownWhenItComes) {
   EXPECT_FALSE(gp().isGameEnded);
   ASSERT_TRUE(until([&] { return resultsShown(); }, 40));
   auto rows = shownRows();
-  for (int r = 0; r < 4; ++r) EXPECT_EQ(rows[static_cast<size_t>(r)].first, bob.rows[static_cast<size_t>(r)].first) << r;
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(rows[static_cast<size_t>(r)].first, bob.rows[static_cast<size_t>(r)].first) << r;
 }
 
 // ------------------------------------------------------------------ a bad network

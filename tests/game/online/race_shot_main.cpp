@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto arg = [&](int i, int def) { return argc > i ? std::atoi(argv[i]) : def; };
-  int w = arg(2, 1280), h = arg(3, 720), frames = arg(4, 420), holdFrom = arg(5, -1), holdTo = arg(6, -1), bots = arg(7, 94);
+  int w = arg(2, 1280), h = arg(3, 720), frames = arg(4, 420), holdFrom = arg(5, -1), holdTo = arg(6, -1),
+      bots = arg(7, 94);
   pc::sdl::VirtualDisplay display;
   if (!display.ok()) {
     std::fprintf(stderr, "mp_race_shot: %s\n", display.error().c_str());

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MultiplayerResultCheck, OnlyPrivateRoomWinsCountAndTheTenthAndHundredthUnlock) {
   pc::MemoryProfileStore p;
-  checkMultiplayerResultAchievements(p, true, true, 1);  // a random online match
+  checkMultiplayerResultAchievements(p, true, true, 1);    // a random online match
   checkMultiplayerResultAchievements(p, false, false, 1);  // not a multiplayer game
   EXPECT_EQ(p.getInt("totalWinsCount"), 0);
   EXPECT_TRUE(unlocked(p).empty());

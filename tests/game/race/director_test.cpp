@@ -85,7 +85,8 @@ TEST_F(DirectorTest, MultiplierLiftsThePlayersPlace) {
 
 TEST_F(DirectorTest, DifficultyRisesOnTheFifthAndTenthRoad) {
   startRace(95, 3);
-  const char* want[] = {"easy", "easy", "easy", "easy", "medium", "medium", "medium", "medium", "medium", "hard", "hard", "hard"};
+  const char* want[] = {"easy",   "easy",   "easy",   "easy", "medium", "medium",
+                        "medium", "medium", "medium", "hard", "hard",   "hard"};
   auto& probes = valueProbes(engine);
   for (int road = 1; road <= 12; ++road) {
     gp().increamentRoad();
@@ -105,9 +106,7 @@ TEST_F(DirectorTest, AiChickensReportEverySecondAndAllDieWithin59Seconds) {
   // Each record keeps the chicken's own last distance.
   for (auto& r : gp().charactersList) {
     auto* ai = r.characterObject->getComponent<CharacterAI>();
-    if (r.distance > 0) {
-      EXPECT_NEAR(r.distance, ai->distanceAfterDeath(), 6.f);
-    }
+    if (r.distance > 0) { EXPECT_NEAR(r.distance, ai->distanceAfterDeath(), 6.f); }
   }
 }
 

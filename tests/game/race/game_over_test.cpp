@@ -169,7 +169,8 @@ TEST_P(ResultRowsTest, FiveBestRowsThePlayersOwnRowAndTheRealPlace) {
   ASSERT_TRUE(runUntil([&] { return gp().resultsShown(); }, 7.f));
   // The five largest distances, best first; the player's record among them when it is.
   std::vector<std::string> want;
-  for (int i = ahead - 1; i >= 0 && want.size() < 5; --i) want.push_back(fmt::format("{:.2f}m", 50.f + static_cast<float>(i)));
+  for (int i = ahead - 1; i >= 0 && want.size() < 5; --i)
+    want.push_back(fmt::format("{:.2f}m", 50.f + static_cast<float>(i)));
   if (want.size() < 5) want.push_back("20.00m");
   while (want.size() < 5) want.push_back("1.00m");
   for (int r = 0; r < 5; ++r) {
@@ -191,7 +192,8 @@ TEST_P(ResultRowsTest, FiveBestRowsThePlayersOwnRowAndTheRealPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GameOver, ResultRowsTest,
-                         ::testing::Values(RowsCase{0, false}, RowsCase{4, false}, RowsCase{5, true}, RowsCase{20, true}));
+                         ::testing::Values(RowsCase{0, false}, RowsCase{4, false}, RowsCase{5, true},
+                                           RowsCase{20, true}));
 
 TEST_F(GameOverTest, ReportsWhileTheResultsShowReachEachChickensOwnRecord) {
   startRace(95, 31);

@@ -40,9 +40,9 @@ TEST_P(ReleaseTest, ReturnWalkComesToRestOnTheNewBeltsMarker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, ReleaseTest,
-                         ::testing::Values(ReleaseCase{"ShortOfMarker", 1.0f}, ReleaseCase{"InsideTheWindowShort", 0.15f},
-                                           ReleaseCase{"JustShort", 0.12f}, ReleaseCase{"PastMarker", -0.15f},
-                                           ReleaseCase{"WellPast", -1.5f}),
+                         ::testing::Values(ReleaseCase{"ShortOfMarker", 1.0f},
+                                           ReleaseCase{"InsideTheWindowShort", 0.15f}, ReleaseCase{"JustShort", 0.12f},
+                                           ReleaseCase{"PastMarker", -0.15f}, ReleaseCase{"WellPast", -1.5f}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(PlayerTest, ReturnWalkTakesWholeStepsAndRestsInsideTheWindowNotOnThePoint) {
@@ -171,7 +171,8 @@ TEST_P(ShieldKillTest, ShieldDestroysTheCarSpendsItselfAndCountsTheKill) {
   EXPECT_FALSE(obj("shieldParticleObject"));
   EXPECT_EQ(prefs().getInt(PlayerPrefTag::shieldPowerupUsedCount), GetParam().before + 1);
   for (int a : {22, 23, 24})
-    EXPECT_EQ(prefs().getInt(prefKey(PlayerPrefTag::achievementNumberUnlocked, a)), a == GetParam().unlocked ? 1 : 0) << a;
+    EXPECT_EQ(prefs().getInt(prefKey(PlayerPrefTag::achievementNumberUnlocked, a)), a == GetParam().unlocked ? 1 : 0)
+        << a;
   // Spent: the next car kills.
   engine.instantiate("Car1", player().transform().position(), {});
   run(0.1f);
@@ -268,7 +269,8 @@ TEST_F(PlayerTest, CoinContactAddsOneTo49AndStoresTheBalance) {
 TEST_F(PlayerTest, RankCrownFollowsTheTier) {
   struct Case {
     int rank, crown;
-  } cases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {10, 3}, {11, 4}, {25, 4}, {26, 5}, {100, 5}, {101, 6}, {1000, 6}, {1001, -1}, {0, -1}, {-1, -1}};
+  } cases[] = {{1, 0},  {2, 1},   {3, 2},   {4, 3},    {10, 3},    {11, 4}, {25, 4},
+               {26, 5}, {100, 5}, {101, 6}, {1000, 6}, {1001, -1}, {0, -1}, {-1, -1}};
   for (auto& c : cases) EXPECT_EQ(rankCrownIndex(c.rank), c.crown) << c.rank;
 }
 

@@ -32,8 +32,15 @@ TEST_P(ResultsLayoutTest, RowsOwnRowAndButtonsNeitherOverlapNorLeaveTheScreen) {
   ASSERT_NE(canvasObj, nullptr);
   auto* canvas = canvasObj->getComponent<pc::Canvas>();
   pc::UiBox screen = pc::canvasBox(*canvasObj, *canvas, GetParam().width, GetParam().height);
-  const std::vector<std::string> names = {"ResultsTitle", "ResultRow0", "ResultRow1", "ResultRow2", "ResultRow3",
-                                          "ResultRow4", "playerPostionStats_gameOver", "homeButton", "continueButton"};
+  const std::vector<std::string> names = {"ResultsTitle",
+                                          "ResultRow0",
+                                          "ResultRow1",
+                                          "ResultRow2",
+                                          "ResultRow3",
+                                          "ResultRow4",
+                                          "playerPostionStats_gameOver",
+                                          "homeButton",
+                                          "continueButton"};
   std::vector<pc::UiBox> boxes(names.size());
   std::vector<bool> seen(names.size(), false);
   pc::walkCanvas(*canvasObj, screen, [&](pc::GameObject& g, const pc::UiBox& b) {

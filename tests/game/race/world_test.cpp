@@ -23,7 +23,8 @@ class WorldTest : public RaceFixture {
   std::vector<RoadController*> roads() {
     std::vector<RoadController*> out;
     pc::Transform& strip = RoadsManager::instance->roadAndGreenBeltParentObject->transform();
-    for (int i = 2; i < strip.childCount(); i += 2) out.push_back(strip.getChild(i)->gameObject()->getComponent<RoadController>());
+    for (int i = 2; i < strip.childCount(); i += 2)
+      out.push_back(strip.getChild(i)->gameObject()->getComponent<RoadController>());
     return out;
   }
   std::string templateOf(RoadController* r) {
@@ -175,7 +176,9 @@ TEST_F(WorldTest, SpawnIntervalTableByTypeAndMode) {
   struct Case {
     RoadType type;
     float easy, medium, hard;
-  } cases[] = {{RoadType::OneLane, 0.95f, 0.85f, 0.75f}, {RoadType::TwoLane, 0.7f, 0.6f, 0.5f}, {RoadType::ThreeLane, 0.6f, 0.5f, 0.4f}};
+  } cases[] = {{RoadType::OneLane, 0.95f, 0.85f, 0.75f},
+               {RoadType::TwoLane, 0.7f, 0.6f, 0.5f},
+               {RoadType::ThreeLane, 0.6f, 0.5f, 0.4f}};
   for (auto& c : cases) {
     EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(race_tuning::kRoad, c.type, 0, rnd), c.easy);
     EXPECT_FLOAT_EQ(RoadController::spawnIntervalFor(race_tuning::kRoad, c.type, 1, rnd), c.medium);

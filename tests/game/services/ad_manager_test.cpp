@@ -35,7 +35,8 @@ class AdManagerTest : public ::testing::Test {
     store->adLoadingFailedObject->setActive(false);
 
     auto* race = e.createObject("GamePlay");
-    ads->setReviveHandlers(race->lifeToken(), [this] { ++revived; }, [this] { ++results; });
+    ads->setReviveHandlers(
+        race->lifeToken(), [this] { ++revived; }, [this] { ++results; });
     run(3);  // initialise, request both adverts, answer the loads
   }
 
@@ -197,7 +198,8 @@ TEST_F(AdManagerTest, ReviveOutcomes) {
     AdOutcome outcome;
     int revived, results;
   };
-  for (Case c : {Case{AdOutcome::Rewarded, 1, 0}, Case{AdOutcome::ClosedEarly, 0, 1}, Case{AdOutcome::FailedToLoad, 0, 1}}) {
+  for (Case c :
+       {Case{AdOutcome::Rewarded, 1, 0}, Case{AdOutcome::ClosedEarly, 0, 1}, Case{AdOutcome::FailedToLoad, 0, 1}}) {
     revived = results = 0;
     run(2);  // a loaded video is current
     provider->setNextOutcome(c.outcome);

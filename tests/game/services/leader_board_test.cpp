@@ -23,12 +23,15 @@ struct FakeBackend : BackendService {
   std::vector<int> entryCounts;
   std::map<std::string, std::vector<BackendEntry>> boards;
   explicit FakeBackend(pc::Engine& en) : e(en) {}
-  void onAvailable(std::function<void(bool)> fn) override { e.post([fn] { fn(true); }); }
+  void onAvailable(std::function<void(bool)> fn) override {
+    e.post([fn] { fn(true); });
+  }
   void authenticateDevice(std::function<void(const BackendAuthAnswer&)> done) override {
     calls.push_back("device");
     e.post([done] { done({false, "", "device"}); });
   }
-  void authenticate(const std::string& u, const std::string& p, std::function<void(const BackendAuthAnswer&)> done) override {
+  void authenticate(const std::string& u, const std::string& p,
+                    std::function<void(const BackendAuthAnswer&)> done) override {
     calls.push_back("login " + u);
     bool ok = known.count(u) && !p.empty();
     e.post([done, ok, u] { done({!ok, ok ? "" : "{\"DETAILS\":\"UNRECOGNISED\"}", u, ok ? u : ""}); });
@@ -89,7 +92,9 @@ struct LeaderBoardTest : ::testing::Test {
   void frames(int n = 2) {
     for (int i = 0; i < n; ++i) e.frame(1 / 60.f);
   }
-  int count(const std::string& call) { return static_cast<int>(std::count(backend->calls.begin(), backend->calls.end(), call)); }
+  int count(const std::string& call) {
+    return static_cast<int>(std::count(backend->calls.begin(), backend->calls.end(), call));
+  }
   static std::vector<BackendEntry> entries(int n, const char* attr) {
     std::vector<BackendEntry> out;
     for (int i = 1; i <= n; ++i) out.push_back({"p" + std::to_string(i), i, {{attr, std::to_string(1000 - i)}}});
@@ -217,8 +222,9 @@ TEST(LeaderBoardUnavailableTest, EverythingIsLoggedAndNothingBreaks) {
   LeaderBoard::instance->PostScoreBttn();
   LeaderBoard::instance->GetLeaderboard();
   for (int i = 0; i < 4; ++i) e.frame(1 / 60.f);
-  for (const char* line : {"Error Authenticating Device...", "Error Authenticating Player...", "Registering Player...",
-                           "Error Registering Player...", "Error Posting Score...", "Error Retrieving Leaderboard Data..."})
+  for (const char* line :
+       {"Error Authenticating Device...", "Error Authenticating Player...", "Registering Player...",
+        "Error Registering Player...", "Error Posting Score...", "Error Retrieving Leaderboard Data..."})
     EXPECT_TRUE(e.log().contains(line)) << line;
   EXPECT_EQ(GameManager::instance->playerRank, 0);
 }

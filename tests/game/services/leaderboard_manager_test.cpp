@@ -77,8 +77,10 @@ TEST_F(LeaderboardManagerTest, ARefusedReportIsNeverLoggedAsPosted) {
   mgr->ReportScoreToLeaderboard_Multiplayer(3);
   run(3);
   EXPECT_EQ(board->reports(), 0);
-  for (const char* posted : {"Score Posted!", "Games Win Count Posted!"}) EXPECT_FALSE(e.log().contains(posted)) << posted;
-  for (const char* failed : {"Score not posted", "Games Win Count not posted"}) EXPECT_TRUE(e.log().contains(failed)) << failed;
+  for (const char* posted : {"Score Posted!", "Games Win Count Posted!"})
+    EXPECT_FALSE(e.log().contains(posted)) << posted;
+  for (const char* failed : {"Score not posted", "Games Win Count not posted"})
+    EXPECT_TRUE(e.log().contains(failed)) << failed;
 }
 
 TEST_F(LeaderboardManagerTest, GetRankAfterTwoSecondsDoesNothingWhenSignedIn) {

@@ -9,7 +9,8 @@ using namespace game;
 TEST(GameSettingsTest, ConfigFileValuesAreTypedAndRangeChecked) {
   Settings s;
   EXPECT_EQ(s.get(setting::roomsPort), 47800);
-  auto problems = s.loadConfig("roomsPort = 5000\n storeLink=https://x.test/y \nadFillRate = 1.5\nbackendPort = http\n");
+  auto problems =
+      s.loadConfig("roomsPort = 5000\n storeLink=https://x.test/y \nadFillRate = 1.5\nbackendPort = http\n");
   EXPECT_EQ(s.get(setting::roomsPort), 5000);
   EXPECT_EQ(s.get(setting::storeLink), "https://x.test/y");
   EXPECT_DOUBLE_EQ(s.get(setting::adFillRate), 1.0);

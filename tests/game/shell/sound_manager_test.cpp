@@ -77,7 +77,8 @@ TEST_F(SoundManagerTest, AiDeathCriesDrawEveryIndex) {
   std::set<std::string> heard;
   for (int i = 0; i < 60; ++i) SoundManager::instance->playAICharacterDeathSound();
   for (auto& ev : audio.find(Kind::OneShot)) heard.insert(ev.clip);
-  EXPECT_EQ(heard, (std::set<std::string>{"AICharacterDeathSound0", "AICharacterDeathSound1", "AICharacterDeathSound2"}));
+  EXPECT_EQ(heard,
+            (std::set<std::string>{"AICharacterDeathSound0", "AICharacterDeathSound1", "AICharacterDeathSound2"}));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ std::vector<uint8_t> packet(uint32_t n) { return {uint8_t(n), uint8_t(n >> 8), u
 uint32_t number(const std::vector<uint8_t>& p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
 
 struct Pair {
-  explicit Pair(const LinkFaults& faults, uint64_t seed = 11) : network(seed), transport(network.makeTransport(faults)) {
+  explicit Pair(const LinkFaults& faults, uint64_t seed = 11)
+      : network(seed), transport(network.makeTransport(faults)) {
     std::string error;
     EXPECT_TRUE(transport->connect("10.0.0.1", 7000, error)) << error;
     run(1.0);

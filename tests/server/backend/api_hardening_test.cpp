@@ -21,7 +21,8 @@ json loginBody(const std::string& name, const std::string& password) {
   return {{"userName", name}, {"password", password}};
 }
 
-Answer loginFrom(TestBackend& b, const std::string& forwardedFor, const std::string& name, const std::string& password) {
+Answer loginFrom(TestBackend& b, const std::string& forwardedFor, const std::string& name,
+                 const std::string& password) {
   auto r = b.client->Post("/v1/auth/login", {{"X-Forwarded-For", forwardedFor}}, loginBody(name, password).dump(),
                           "application/json");
   Answer a;
@@ -65,21 +66,21 @@ TEST(BackendHardening, TheClientAddressComesFromTheProxyHeaderOnlyWhenConfigured
   auto store = openStore("sqlite:" + (dir.path / "a.db").string(), 1, RankSource::Memory, error);
   ASSERT_TRUE(store) << error;
   struct Case {
-    const char* header;      // proxy-header setting
-    const char* peer;        // TCP peer
-    const char* forwarded;   // X-Forwarded-For sent
-    const char* client;      // the address the request counts against
+    const char* header;     // proxy-header setting
+    const char* peer;       // TCP peer
+    const char* forwarded;  // X-Forwarded-For sent
+    const char* client;     // the address the request counts against
   };
   const Case cases[] = {
-      {"", "127.0.0.1", "203.0.113.9", "127.0.0.1"},                        // no proxy configured: ignored
-      {"X-Forwarded-For", "127.0.0.1", "203.0.113.9", "203.0.113.9"},       // from the trusted proxy
-      {"X-Forwarded-For", "192.0.2.50", "203.0.113.9", "192.0.2.50"},       // from anyone else: ignored
-      {"X-Forwarded-For", "127.0.0.1", "6.6.6.6, 203.0.113.9", "203.0.113.9"}, // client-written entries left of it
-      {"X-Forwarded-For", "127.0.0.1", "203.0.113.9, 127.0.0.1", "203.0.113.9"}, // a chain of our own proxies
+      {"", "127.0.0.1", "203.0.113.9", "127.0.0.1"},                              // no proxy configured: ignored
+      {"X-Forwarded-For", "127.0.0.1", "203.0.113.9", "203.0.113.9"},             // from the trusted proxy
+      {"X-Forwarded-For", "192.0.2.50", "203.0.113.9", "192.0.2.50"},             // from anyone else: ignored
+      {"X-Forwarded-For", "127.0.0.1", "6.6.6.6, 203.0.113.9", "203.0.113.9"},    // client-written entries left of it
+      {"X-Forwarded-For", "127.0.0.1", "203.0.113.9, 127.0.0.1", "203.0.113.9"},  // a chain of our own proxies
       {"X-Forwarded-For", "127.0.0.1", "not-an-address", "127.0.0.1"},
       {"X-Forwarded-For", "127.0.0.1", "", "127.0.0.1"},
       {"X-Forwarded-For", "127.0.0.1", "2001:DB8::1", "2001:db8::1"},
-      {"X-Real-IP", "127.0.0.1", "203.0.113.9", "127.0.0.1"}, // the header sent is not the configured one
+      {"X-Real-IP", "127.0.0.1", "203.0.113.9", "127.0.0.1"},  // the header sent is not the configured one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.header) + " / " + c.peer + " / " + c.forwarded);
@@ -118,7 +119,8 @@ TEST(BackendHardening, HealthIsDegradedWhileWritesFailAndRecovers) {
                     "--metrics-port", "-1"});
   ASSERT_GT(p.port, 0) << p.startupText;
   httplib::Client c("127.0.0.1", p.port);
-  auto reg = c.Post("/v1/auth/register", R"({"displayName":"d","userName":"d","password":"password1"})", "application/json");
+  auto reg =
+      c.Post("/v1/auth/register", R"({"displayName":"d","userName":"d","password":"password1"})", "application/json");
   ASSERT_TRUE(reg && reg->status == 200);
   std::string token = json::parse(reg->body)["authToken"];
   auto post = [&](int value) {
@@ -132,7 +134,7 @@ TEST(BackendHardening, HealthIsDegradedWhileWritesFailAndRecovers) {
   // No file may grow any more: as good as a full disk for the database.
   rlimit normal{};
   ASSERT_EQ(prlimit(p.pid, RLIMIT_FSIZE, nullptr, &normal), 0);
-  rlimit tiny{1, normal.rlim_max}; // the soft limit only, so it can be raised again
+  rlimit tiny{1, normal.rlim_max};  // the soft limit only, so it can be raised again
   ASSERT_EQ(prlimit(p.pid, RLIMIT_FSIZE, &tiny, nullptr), 0);
   EXPECT_EQ(post(2), 500);
   auto health = c.Get("/healthz");
@@ -248,5 +250,5 @@ TEST(BackendHardening, EventsAboveTheScoreCapAreRefused) {
   EXPECT_EQ(Config{}.maxScore, 100'000'000);
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

@@ -60,8 +60,8 @@ TEST(BackendApi, KnownNameSignsInAndItsTokenPosts) {
 
 TEST(BackendApi, PlayerAtPositionThreeIsRankThreeAfterTwoOthers) {
   TestBackend b;
-  const std::pair<const char*, const char*> players[] = {{"first", "300"}, {"me", "100"}, {"second", "200"},
-                                                          {"fourth", "50"}};
+  const std::pair<const char*, const char*> players[] = {
+      {"first", "300"}, {"me", "100"}, {"second", "200"}, {"fourth", "50"}};
   for (const auto& [name, score] : players)
     ASSERT_EQ(b.postScore(b.registerPlayer(name), kSingle, "PROGRESS", score), 200);
   Answer board = b.get("/v1/leaderboards/LEVEL_PROGRESS?entryCount=700");
@@ -95,8 +95,8 @@ TEST(BackendApi, AtMostTheRequestedEntriesAndRanksRunOn) {
     const char* query;
     size_t expected;
   };
-  for (const Case& c : {Case{"?entryCount=700", 700}, Case{"?entryCount=1", 1}, Case{"?entryCount=5000", 720},
-                        Case{"", 100}}) {
+  for (const Case& c :
+       {Case{"?entryCount=700", 700}, Case{"?entryCount=1", 1}, Case{"?entryCount=5000", 720}, Case{"", 100}}) {
     Answer a = b.get(std::string("/v1/leaderboards/LEVEL_PROGRESS") + c.query);
     ASSERT_EQ(a.status, 200) << c.query;
     const json& entries = a.body["entries"];
@@ -205,12 +205,12 @@ TEST(BackendApi, MalformedBodiesGetClearJsonErrors) {
       {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT"})", true, "INVALID_FIELD", "attributes"},
       {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":[]})", true, "INVALID_FIELD", "attributes"},
       {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{}})", true, "INVALID_FIELD", "attributes"},
-      {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"12a"}})", true,
+      {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"12a"}})", true, "INVALID_FIELD",
+       "attributes.PROGRESS"},
+      {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":1.5}})", true, "INVALID_FIELD",
+       "attributes.PROGRESS"},
+      {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"99999999999999999999"}})", true,
        "INVALID_FIELD", "attributes.PROGRESS"},
-      {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":1.5}})", true,
-       "INVALID_FIELD", "attributes.PROGRESS"},
-      {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"99999999999999999999"}})",
-       true, "INVALID_FIELD", "attributes.PROGRESS"},
       {"/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"5","EXTRA":"1"}})", true,
        "INVALID_FIELD", "attributes"},
       {"/v1/events", R"({"eventKey":"NO_SUCH_EVENT","attributes":{"PROGRESS":"5"}})", true, "UNRECOGNISED_EVENT",
@@ -220,13 +220,13 @@ TEST(BackendApi, MalformedBodiesGetClearJsonErrors) {
     Answer a = b.post(c.path, c.body, c.withToken ? token : "");
     SCOPED_TRACE(std::string(c.path) + " " + c.body);
     expectError(a, 400, c.code);
-    if (*c.field) {
-      EXPECT_EQ(a.body["error"].value("field", ""), c.field);
-    }
+    if (*c.field) { EXPECT_EQ(a.body["error"].value("field", ""), c.field); }
   }
   // The good forms of the same event: decimal text and a JSON integer.
-  EXPECT_EQ(b.post("/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"-4"}})", token).status, 200);
-  EXPECT_EQ(b.post("/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":12}})", token).status, 200);
+  EXPECT_EQ(b.post("/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":"-4"}})", token).status,
+            200);
+  EXPECT_EQ(b.post("/v1/events", R"({"eventKey":"LEVEL_PROGRESS_EVENT","attributes":{"PROGRESS":12}})", token).status,
+            200);
   EXPECT_EQ(b.get("/v1/leaderboards/LEVEL_PROGRESS/rank?userName=valid").body["PROGRESS"], 12);
 }
 
@@ -288,8 +288,8 @@ TEST(BackendApi, HealthMetricsAndThePage) {
   EXPECT_EQ(script->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test
 
 namespace backend::test {
 namespace {
@@ -315,8 +315,8 @@ TEST(BackendServer, StartReportsABusyPortAndCanRestart) {
   EXPECT_EQ(r->status, 200);
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test
 
 namespace backend::test {
 namespace {
@@ -337,5 +337,5 @@ TEST(BackendServer, BrowsersFromAllowedOriginsMayCallTheApi) {
   EXPECT_FALSE(other->has_header("Access-Control-Allow-Origin"));
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

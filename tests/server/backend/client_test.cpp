@@ -13,9 +13,9 @@
 namespace backend::test {
 namespace {
 
+using pc::makeInstallationSecret;
 using pc::http::BackendApi;
 using pc::http::HttpJsonResponse;
-using pc::makeInstallationSecret;
 
 // Turns a callback into a value the test can wait for.
 struct Waiter {
@@ -55,7 +55,9 @@ TEST(BackendClient, SignInFallsBackToRegistrationThenPostsAndReadsTheBoard) {
   ASSERT_TRUE(reg.ok()) << reg.body.dump() << reg.error;
   EXPECT_EQ(reg.body["displayName"], "Chick");
   EXPECT_FALSE(api.token().empty());
-  auto posted = call([&](auto cb) { api.logEvent("LEVEL_PROGRESS_MULTIPLAYER_EVENT", {{"PROGRESS_MULTIPLAYER", "2"}}, cb); });
+  auto posted = call([&](auto cb) {
+    api.logEvent("LEVEL_PROGRESS_MULTIPLAYER_EVENT", {{"PROGRESS_MULTIPLAYER", "2"}}, cb);
+  });
   EXPECT_TRUE(posted.ok()) << posted.body.dump();
   auto board = call([&](auto cb) { api.leaderboard("LEVEL_PROGRESS_MULTIPLAYER", 700, cb); });
   ASSERT_TRUE(board.ok());
@@ -80,7 +82,7 @@ TEST(BackendClient, TransportFailuresAndNonJsonAnswersAreErrors) {
   int freePort;
   {
     TestBackend b;
-    freePort = b.port; // closed once the backend stops
+    freePort = b.port;  // closed once the backend stops
   }
   pc::http::HttpJsonClient down(opts("http://127.0.0.1:" + std::to_string(freePort), 2));
   auto r = call([&](auto cb) { down.get("/healthz", cb); });
@@ -118,8 +120,10 @@ TEST(BackendClient, QueuedRequestsFailWhenTheQueueIsFullOrTheClientStops) {
 TEST(BackendClient, HttpsWithTheServersCertificate) {
   TempDir certs;
   std::string cert = (certs.path / "cert.pem").string(), key = (certs.path / "key.pem").string();
-  std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                    "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+  std::string cmd =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << "openssl could not make a test certificate";
   TestBackend b([&](Config& c) {
     c.tlsCert = cert;
@@ -147,5 +151,5 @@ TEST(InstallationSecret, IsLongRandomHex) {
   EXPECT_EQ(seen.size(), 100u);
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

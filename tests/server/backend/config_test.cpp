@@ -42,12 +42,14 @@ TEST(BackendConfig, ADefaultConfigHoldsTheDeclaredDefaults) {
 TEST(BackendConfig, FlagsOverrideTheFileAndBoardsAddOrRedefine) {
   TempDir dir;
   std::string file = (dir.path / "backend.conf").string();
-  std::ofstream(file) << "# a comment\nport = 9000\nmax-score = 77\n"
-                         "board = LEVEL_PROGRESS_MULTIPLAYER LEVEL_PROGRESS_MULTIPLAYER_EVENT PROGRESS_MULTIPLAYER latest\n";
+  std::ofstream(file)
+      << "# a comment\nport = 9000\nmax-score = 77\n"
+         "board = LEVEL_PROGRESS_MULTIPLAYER LEVEL_PROGRESS_MULTIPLAYER_EVENT PROGRESS_MULTIPLAYER latest\n";
   Config c;
   std::string error;
-  ASSERT_TRUE(parse(c, {"--port", "9100", "--config", file, "--board", "WEEKLY WEEKLY_EVENT POINTS best",
-                        "--cors-origins", "https://a.example, https://b.example"},
+  ASSERT_TRUE(parse(c,
+                    {"--port", "9100", "--config", file, "--board", "WEEKLY WEEKLY_EVENT POINTS best", "--cors-origins",
+                     "https://a.example, https://b.example"},
                     error))
       << error;
   EXPECT_EQ(c.port, 9100) << "the flag wins wherever --config stands";
@@ -79,5 +81,5 @@ TEST(BackendConfig, TheReadmeTableIsTheDeclarations) {
       << settingCatalog().markdownTable();
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

@@ -186,7 +186,8 @@ TEST(BackendHostile, ConnectionCapsRefuseTheExcessAndServeOthers) {
   ASSERT_TRUE(other.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));
   EXPECT_NE(other.receive(3, "}").find("200 OK"), std::string::npos);
   // The total cap holds across addresses.
-  for (int i = 0; i < 29; ++i) held.push_back(std::make_unique<RawConnection>(server.port, "127.0.3." + std::to_string(10 + i)));
+  for (int i = 0; i < 29; ++i)
+    held.push_back(std::make_unique<RawConnection>(server.port, "127.0.3." + std::to_string(10 + i)));
   RawConnection over(server.port, "127.0.3.99");
   EXPECT_NE(over.receive(3, "}}").find("503"), std::string::npos);
   // Closing some makes room again.
@@ -194,7 +195,8 @@ TEST(BackendHostile, ConnectionCapsRefuseTheExcessAndServeOthers) {
   bool served = false;
   for (int attempt = 0; attempt < 50 && !served; ++attempt) {
     RawConnection again(server.port, "127.0.3.99");
-    served = again.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n") && again.receive(3, "}").find("200 OK") != std::string::npos;
+    served = again.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n") &&
+             again.receive(3, "}").find("200 OK") != std::string::npos;
     if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(served);
@@ -218,7 +220,9 @@ TEST(BackendHostile, OversizedRequestsAreRefusedAndClosed) {
   for (int i = 0; i < 4; ++i) chunkedBody += "200\r\n" + std::string(0x200, 'c') + "\r\n";
   const Case cases[] = {
       {"declared length", "POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2000\r\n\r\n" + body, "413"},
-      {"chunked", "POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody + "0\r\n\r\n", "413"},
+      {"chunked",
+       "POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunkedBody + "0\r\n\r\n",
+       "413"},
       {"header count", "GET /healthz HTTP/1.1\r\nHost: x\r\n" + manyHeaders + "\r\n", "431"},
       {"header size", "GET /healthz HTTP/1.1\r\nHost: x\r\n" + bigHeader + "\r\n", "431"},
       {"not HTTP", "HELLO THERE\r\n\r\n", "400"},
@@ -237,8 +241,8 @@ TEST(BackendHostile, OversizedRequestsAreRefusedAndClosed) {
   std::string json = R"({"userName":"nobody","password":"whatever1"})";
   char size[16];
   std::snprintf(size, sizeof size, "%zx", json.size());
-  fine.send("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" +
-            json + "\r\n0\r\n\r\n");
+  fine.send("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) +
+            "\r\n" + json + "\r\n0\r\n\r\n");
   EXPECT_EQ(fine.receive(3, "}}").rfind("HTTP/1.1 401", 0), 0u);
 }
 
@@ -253,8 +257,8 @@ TEST(BackendHostile, ARefusedRequestsBodyNeverRunsAsTheNextRequest) {
   // request of its own if it were left on the connection.
   RawConnection conn(b.port);
   const std::string login = R"({"userName":"nobody","password":"whatever1"})";
-  conn.send("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(login.size()) +
-            "\r\n\r\n" + login);
+  conn.send("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(login.size()) + "\r\n\r\n" +
+            login);
   ASSERT_EQ(conn.receive(3, "}}").rfind("HTTP/1.1 401", 0), 0u);
   const std::string smuggled = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
   conn.send("POST /v1/auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(smuggled.size()) +
@@ -282,5 +286,5 @@ TEST(BackendHostile, SlowHeadsAndBodiesAreCutOffByTheirDeadlines) {
   EXPECT_EQ(idle.receive(3, "}").rfind("HTTP/1.1 200", 0), 0u);
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

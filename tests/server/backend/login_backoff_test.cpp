@@ -70,5 +70,5 @@ TEST(LoginBackoff, NegativeFreeFailuresTurnItOff) {
   EXPECT_EQ(b.wait("hen", Clock::time_point{}), 0);
 }
 
-} // namespace
-} // namespace backend
+}  // namespace
+}  // namespace backend

@@ -32,8 +32,8 @@ TEST(BackendProcess, SigtermKeepsEveryAcknowledgedWrite) {
   {
     httplib::Client c("127.0.0.1", p.port);
     for (int i = 0; i < kPlayers; ++i) {
-      nlohmann::json body = {{"displayName", "s" + std::to_string(i)}, {"userName", "s" + std::to_string(i)},
-                             {"password", "password1"}};
+      nlohmann::json body = {
+          {"displayName", "s" + std::to_string(i)}, {"userName", "s" + std::to_string(i)}, {"password", "password1"}};
       auto r = c.Post("/v1/auth/register", body.dump(), "application/json");
       ASSERT_TRUE(r && r->status == 200);
       tokens.push_back(nlohmann::json::parse(r->body)["authToken"]);
@@ -51,7 +51,7 @@ TEST(BackendProcess, SigtermKeepsEveryAcknowledgedWrite) {
         nlohmann::json body = {{"eventKey", "LEVEL_PROGRESS_EVENT"},
                                {"attributes", {{"PROGRESS", std::to_string(value)}}}};
         auto r = c.Post("/v1/events", h, body.dump(), "application/json");
-        if (!r || r->status != 200) break; // the server is going away
+        if (!r || r->status != 200) break;  // the server is going away
         acknowledged[static_cast<size_t>(i)] = value;
       }
     });
@@ -92,5 +92,5 @@ TEST(BackendProcess, BadFlagsAndConfigFilesAreRefused) {
   EXPECT_EQ(run({"--help"}), 0);
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

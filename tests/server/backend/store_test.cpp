@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t kNow = 1'700'000'000;
 
 class StoreTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     url = freshDatabaseUrl(dir);
     reopen(RankSource::Memory);
@@ -86,12 +86,12 @@ TEST_F(StoreTest, BestKeepsTheHighestAndLatestKeepsTheLast) {
 }
 
 TEST_F(StoreTest, TiesShareARankAndTheNextRankSkips) {
-  const std::pair<const char*, std::int64_t> players[] = {{"dan", 30}, {"bea", 40}, {"cid", 40}, {"amy", 50},
-                                                           {"eve", 30}, {"fay", 10}};
+  const std::pair<const char*, std::int64_t> players[] = {{"dan", 30}, {"bea", 40}, {"cid", 40},
+                                                          {"amy", 50}, {"eve", 30}, {"fay", 10}};
   for (const auto& [name, value] : players)
     ASSERT_TRUE(store->submitScore("B", addUser(name), name, value, ScoreMode::Best, kNow).ok());
   for (RankSource source : {RankSource::Memory, RankSource::Database}) {
-    reopen(source); // the memory index is rebuilt from the database
+    reopen(source);  // the memory index is rebuilt from the database
     auto top = store->topEntries("B", 700);
     ASSERT_TRUE(top.ok()) << top.error;
     ASSERT_EQ(top.value.size(), 6u);
@@ -144,12 +144,12 @@ TEST_F(StoreTest, SessionsOfPlayersAndDevices) {
 
 TEST_F(StoreTest, ExpiredSessionsAreSweptAfterARestart) {
   std::int64_t id = addUser("old");
-  std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
+  std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   ASSERT_TRUE(store->saveSession("expired", {id, "old", now - 10}, "").ok());
   ASSERT_TRUE(store->saveSession("valid", {id, "old", now + 3600}, "").ok());
   reopen(RankSource::Memory);
-  addUser("trigger"); // the first write of a run sweeps
+  addUser("trigger");  // the first write of a run sweeps
   EXPECT_FALSE(store->findSession("expired").value.has_value());
   EXPECT_TRUE(store->findSession("valid").value.has_value());
 }
@@ -163,8 +163,9 @@ TEST_F(StoreTest, ConcurrentWritesAreAllCommittedAndSurviveClose) {
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
       for (int i = 1; i <= kPosts; ++i)
-        if (!store->submitScore("B", ids[static_cast<size_t>(t)], "t" + std::to_string(t), t * 1000 + i,
-                                ScoreMode::Best, kNow)
+        if (!store
+                 ->submitScore("B", ids[static_cast<size_t>(t)], "t" + std::to_string(t), t * 1000 + i, ScoreMode::Best,
+                               kNow)
                  .ok())
           ++failures;
     });
@@ -173,7 +174,8 @@ TEST_F(StoreTest, ConcurrentWritesAreAllCommittedAndSurviveClose) {
   reopen(RankSource::Memory);
   auto top = store->topEntries("B", 100);
   ASSERT_EQ(top.value.size(), static_cast<size_t>(kThreads));
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(top.value[static_cast<size_t>(kThreads - 1 - t)].value, t * 1000 + kPosts);
+  for (int t = 0; t < kThreads; ++t)
+    EXPECT_EQ(top.value[static_cast<size_t>(kThreads - 1 - t)].value, t * 1000 + kPosts);
 }
 
 TEST_F(StoreTest, ImportedPlayersRankWithPostedOnes) {
@@ -183,7 +185,7 @@ TEST_F(StoreTest, ImportedPlayersRankWithPostedOnes) {
   ASSERT_TRUE(imported.ok()) << imported.error;
   std::int64_t id = addUser("late");
   ASSERT_TRUE(store->submitScore("B", id, "late", 145, ScoreMode::Best, kNow).ok());
-  EXPECT_EQ(store->playerEntry("B", "late").value->rank, 16); // the 15 values 150 … 290 are above
+  EXPECT_EQ(store->playerEntry("B", "late").value->rank, 16);  // the 15 values 150 … 290 are above
   EXPECT_EQ(store->boardSize("M"), 30);
   EXPECT_FALSE(store->createUser("seed3", "x", "y").value.has_value());
 }
@@ -202,9 +204,10 @@ TEST_F(StoreTest, PostgresConnectionsLostByTheServerAreReopened) {
   auto admin = openPostgres(url, error);
   ASSERT_TRUE(admin) << error;
   std::vector<SqlRow> rows;
-  ASSERT_TRUE(admin->query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                           "WHERE pid <> pg_backend_pid() AND datname = current_database()",
-                           {}, rows, error))
+  ASSERT_TRUE(
+      admin->query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                   "WHERE pid <> pg_backend_pid() AND datname = current_database()",
+                   {}, rows, error))
       << error;
   // The writer's batch fails on the dead connection and is redone on a new one.
   auto created = store->createUser("after", "after", "hash");
@@ -226,9 +229,9 @@ TEST_F(StoreTest, TheServerRunsOnThisDatabase) {
   const std::pair<const char*, const char*> players[] = {{"zoe", "7"}, {"Yan", "9"}, {"xia", "9"}};
   for (const auto& [name, score] : players)
     ASSERT_EQ(b.postScore(b.registerPlayer(name), "LEVEL_PROGRESS_EVENT", "PROGRESS", score), 200);
-  EXPECT_EQ(b.postJson("/v1/auth/register", {{"displayName", "x"}, {"userName", "zoe"}, {"password", "password1"}})
-                .status,
-            409);
+  EXPECT_EQ(
+      b.postJson("/v1/auth/register", {{"displayName", "x"}, {"userName", "zoe"}, {"password", "password1"}}).status,
+      409);
   auto entries = b.get("/v1/leaderboards/LEVEL_PROGRESS?entryCount=700").body["entries"];
   ASSERT_EQ(entries.size(), 3u);
   // Byte order among ties on both databases: upper case first.
@@ -247,5 +250,5 @@ TEST(StoreUrl, UnknownSchemesAreRefused) {
   EXPECT_FALSE(openStore("sqlite:/nonexistent-dir/x/y.db", 1, RankSource::Memory, error));
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

@@ -232,4 +232,4 @@ void raiseFileLimit() {
   }
 }
 
-} // namespace backend::test
+}  // namespace backend::test

@@ -38,7 +38,7 @@ struct Answer {
 
 // A running backend plus a client speaking to it.
 class TestBackend {
-public:
+ public:
   // Starts on testConfig() with a new SQLite file, after `adjust` changed what a test needs.
   explicit TestBackend(const std::function<void(Config&)>& adjust = {});
   ~TestBackend();
@@ -56,26 +56,26 @@ public:
   Config config;
   Server server;
   int port = 0;
-  int metricsPort = 0; // the /metrics listener (a free port of its own)
+  int metricsPort = 0;  // the /metrics listener (a free port of its own)
   std::unique_ptr<httplib::Client> client;
 };
 
 // plumecross-backend run as its own process with `args`; the port is read from what it prints.
 struct BackendProcess {
   explicit BackendProcess(std::vector<std::string> args);
-  ~BackendProcess(); // kills it if it still runs
+  ~BackendProcess();  // kills it if it still runs
   // SIGTERM, then the wait status.
   int terminate();
   // Resident memory in KiB (VmRSS), 0 once it has gone.
   long residentKiB() const;
   pid_t pid = -1;
   int port = 0;
-  std::string startupText; // what it printed until it listened
+  std::string startupText;  // what it printed until it listened
 };
 
 // A raw TCP connection for speaking (or misspeaking) HTTP by hand.
 class RawConnection {
-public:
+ public:
   // Connects from `sourceAddress` (any 127.x.y.z works on loopback) when given.
   explicit RawConnection(int port, const std::string& sourceAddress = "");
   ~RawConnection();
@@ -90,11 +90,11 @@ public:
   bool closedWithin(double seconds);
   int fd() const { return fd_; }
 
-private:
+ private:
   int fd_ = -1;
 };
 
 // Raises this process's open-file limit to the hard limit.
 void raiseFileLimit();
 
-} // namespace backend::test
+}  // namespace backend::test

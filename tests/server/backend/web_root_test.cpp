@@ -35,7 +35,8 @@ std::string gunzip(const std::string& data) {
 struct WebBuild {
   TempDir dir;
   fs::path root = dir.path / "web";
-  std::string html = "<!doctype html><title>Plumecross</title><script src=\"game.js\"></script>" + std::string(600, ' ');
+  std::string html =
+      "<!doctype html><title>Plumecross</title><script src=\"game.js\"></script>" + std::string(600, ' ');
   std::string js = "var Module = {};\n" + std::string(3000, ';');
   std::string wasm;
   WebBuild() {
@@ -54,7 +55,7 @@ struct WebBuild {
 TEST(BackendWebRoot, ServesTheBuildWithTypesCompressionAndCacheHeaders) {
   WebBuild web;
   TestBackend b([&](Config& c) { c.webRoot = web.root.string(); });
-  b.client->set_decompress(false); // the test reads the bytes as sent
+  b.client->set_decompress(false);  // the test reads the bytes as sent
   struct Case {
     const char* path;
     const char* type;
@@ -114,10 +115,10 @@ TEST(BackendWebRoot, ServesTheBuildWithTypesCompressionAndCacheHeaders) {
 TEST(BackendWebRoot, NothingOutsideTheFolderIsReachable) {
   WebBuild web;
   TestBackend b([&](Config& c) { c.webRoot = web.root.string(); });
-  for (const char* path : {"/play/../outside.txt", "/play/%2e%2e/outside.txt", "/play/assets/..%2f..%2foutside.txt",
-                           "/play/.hidden", "/play/%2ehidden", "/play/leak.txt", "/play/assets", "/play/nothing.js",
-                           "/play/game.js%00.html", "/play/assets%5c..%5c..%5coutside.txt", "/play//etc/passwd",
-                           "/play/%zz"}) {
+  for (const char* path :
+       {"/play/../outside.txt", "/play/%2e%2e/outside.txt", "/play/assets/..%2f..%2foutside.txt", "/play/.hidden",
+        "/play/%2ehidden", "/play/leak.txt", "/play/assets", "/play/nothing.js", "/play/game.js%00.html",
+        "/play/assets%5c..%5c..%5coutside.txt", "/play//etc/passwd", "/play/%zz"}) {
     SCOPED_TRACE(path);
     RawConnection c(b.port);
     c.send(std::string("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -136,5 +137,5 @@ TEST(BackendWebRoot, OffWithoutAFolder) {
   EXPECT_EQ(b.client->Get("/")->body.find("/play/"), std::string::npos) << "no link to a build that is not served";
 }
 
-} // namespace
-} // namespace backend::test
+}  // namespace
+}  // namespace backend::test

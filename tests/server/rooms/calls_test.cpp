@@ -55,8 +55,8 @@ TEST_F(CallsTest, LateJoinerGetsBufferedCallsInOrderButNoChangeScene) {
   TestClient& c = connect("Late");
   join(c, "4711_C0_Online");
   settle();
-  EXPECT_EQ(c.methods(),
-            (std::vector<std::string>{"sendSeedAndBotsToAllPlayer", "updateLobbyOnlineModeUI", "updateLobbyOnlineModeUI"}));
+  EXPECT_EQ(c.methods(), (std::vector<std::string>{"sendSeedAndBotsToAllPlayer", "updateLobbyOnlineModeUI",
+                                                   "updateLobbyOnlineModeUI"}));
   EXPECT_EQ(c.calls[0].sender, 1);
   EXPECT_EQ(c.calls[0].args, (Args{int32_t(417), int32_t(94)}));
   EXPECT_EQ(c.calls[2].sender, 2);

@@ -128,7 +128,12 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
       if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
     }
   };
-  ASSERT_TRUE(pump_.runUntil([&] { service(); return connected; }, 5));
+  ASSERT_TRUE(pump_.runUntil(
+      [&] {
+        service();
+        return connected;
+      },
+      5));
   auto sendBytes = [&](const std::vector<uint8_t>& bytes) {
     enet_peer_send(peer, kChannelReliable, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
   };
@@ -138,7 +143,8 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
   framed.bytes(hello.data(), hello.size());
   sendBytes(framed.buffer());
   sendBytes(std::vector<uint8_t>(20 * 1024, 0));
-  double worst = pingDuring(service, [&] { return disconnected; }, 3);
+  double worst = pingDuring(
+      service, [&] { return disconnected; }, 3);
   EXPECT_EQ(code, uint32_t(DropReason::Oversized));
   EXPECT_TRUE(logged("(Mallory): oversized message: packet of 20480 bytes"));
   EXPECT_LT(worst, 0.5);
@@ -152,7 +158,12 @@ TEST_F(HostileTest, AListFloodLeavesOthersRoundTripShortAndTheFlooderServed) {
   RawEnet raw;
   std::string err;
   ASSERT_TRUE(raw.t->connect("127.0.0.1", port_, err));
-  ASSERT_TRUE(pump_.runUntil([&] { raw.poll(); return raw.connected; }, 5));
+  ASSERT_TRUE(pump_.runUntil(
+      [&] {
+        raw.poll();
+        return raw.connected;
+      },
+      5));
   raw.send({Hello{kProtocolVersion, "Lister"}, JoinLobby{"myLobby", LobbyType::SqlFilter}});
   double start = clockSeconds();
   double next = start;
@@ -160,7 +171,8 @@ TEST_F(HostileTest, AListFloodLeavesOthersRoundTripShortAndTheFlooderServed) {
     raw.poll();
     for (; next < clockSeconds(); next += 0.05) raw.send(lists);
   };
-  double worst = pingDuring(flood, [&] { return clockSeconds() > start + 1.5; }, 5);
+  double worst = pingDuring(
+      flood, [&] { return clockSeconds() > start + 1.5; }, 5);
   EXPECT_LT(worst, 0.5);
   EXPECT_FALSE(raw.disconnected);
   EXPECT_GT(raw.received, 10u);  // answered (packed), mostly with refusals

@@ -11,7 +11,9 @@ using net::sim::RawPeer;
 class LimitsTest : public RoomsTest {
  protected:
   // Moves the fake clock on by `seconds`, servicing everyone.
-  void wait(double seconds) { net().runUntil([] { return false; }, seconds); }
+  void wait(double seconds) {
+    net().runUntil([] { return false; }, seconds);
+  }
   template <class T>
   size_t count(const RawPeer& p) {
     size_t n = 0;
@@ -55,7 +57,7 @@ TEST(RoomServiceAddressTest, ConnectionsFromOneAddressAreCapped) {
   service.connected(2, 0, "10.0.0.1");
   service.connected(3, 0, "10.0.0.1");  // one too many
   service.connected(4, 0, "10.0.0.2");
-  service.connected(5, 0, "");          // an address the listener does not know is not counted
+  service.connected(5, 0, "");  // an address the listener does not know is not counted
   ASSERT_EQ(out.dropped.size(), 1u);
   EXPECT_EQ(out.dropped[0], std::make_pair(PeerId(3), DropReason::Flood));
   EXPECT_EQ(service.peerCount(), 4u);
@@ -138,8 +140,11 @@ TEST_F(LimitsTest, ListsScanAndReturnAtMostTheirLimits) {
     size_t expected;
   };
   // Rooms r0..r5 with n = 0..5; the filter matches the odd ones.
-  for (const Case& k : std::vector<Case>{{100, 200, "", 6}, {4, 200, "", 4}, {100, 3, "", 3},
-                                         {4, 200, "n = 1 OR n = 3 OR n = 5", 2}, {100, 2, "n > 0", 2}}) {
+  for (const Case& k : std::vector<Case>{{100, 200, "", 6},
+                                         {4, 200, "", 4},
+                                         {100, 3, "", 3},
+                                         {4, 200, "n = 1 OR n = 3 OR n = 5", 2},
+                                         {100, 2, "n > 0", 2}}) {
     SCOPED_TRACE(std::to_string(k.scanned) + "/" + std::to_string(k.listed) + " " + k.filter);
     options.limits.maxRoomsScanned = k.scanned;
     options.limits.maxRoomsListed = k.listed;

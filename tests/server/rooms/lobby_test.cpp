@@ -234,4 +234,3 @@ TEST_F(RoomsTest, DisconnectAndConnectAgainAtOnceComesBackToTheLobby) {
 
 }  // namespace
 }  // namespace pc::rooms::test
-

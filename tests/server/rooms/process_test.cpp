@@ -34,8 +34,8 @@ TEST(RoomsProcessTest, ServesOnTheGivenPortAndShutsDownGracefullyOnSigterm) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  const char* argv[] = {PLUMECROSS_ROOMS_BINARY, "--bind", "127.0.0.1", "--port", "0", "--stats-interval", "0.2",
-                        nullptr};
+  const char* argv[] = {PLUMECROSS_ROOMS_BINARY, "--bind", "127.0.0.1", "--port", "0",
+                        "--stats-interval",      "0.2",    nullptr};
   pid_t pid = 0;
   ASSERT_EQ(posix_spawn(&pid, PLUMECROSS_ROOMS_BINARY, &actions, nullptr, const_cast<char**>(argv), environ), 0);
   posix_spawn_file_actions_destroy(&actions);

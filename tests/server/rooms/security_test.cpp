@@ -47,10 +47,16 @@ TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
     DropReason reason;
   };
   std::vector<Case> cases = {
-      {"call outside a room", true, false, [](RawPeer& p) { p.send({call("playAnimation", {int32_t(0), int32_t(1)})}); },
+      {"call outside a room", true, false,
+       [](RawPeer& p) {
+         p.send({call("playAnimation", {int32_t(0), int32_t(1)})});
+       },
        DropReason::NotInRoom},
       {"object outside a room", true, false,
-       [](RawPeer& p) { p.send({Instantiate{1001, "Chicken0", {}, {}, 0}}); }, DropReason::NotInRoom},
+       [](RawPeer& p) {
+         p.send({Instantiate{1001, "Chicken0", {}, {}, 0}});
+       },
+       DropReason::NotInRoom},
       {"oversized message", true, true,
        [](RawPeer& p) {
          std::vector<uint8_t> b{uint8_t(3000 & 0xff), uint8_t(3000 >> 8)};
@@ -58,31 +64,50 @@ TEST_F(SecurityTest, EveryRefusalDropsThePeerWithItsLoggedReason) {
          p.sendBytes(b);
        },
        DropReason::Oversized},
-      {"too many arguments", true, true,
-       [](RawPeer& p) { p.send({call("x", Args(kMaxArgs + 1, int32_t(7)))}); }, DropReason::TooManyArgs},
+      {"too many arguments", true, true, [](RawPeer& p) { p.send({call("x", Args(kMaxArgs + 1, int32_t(7)))}); },
+       DropReason::TooManyArgs},
       {"over-long string", true, true,
-       [](RawPeer& p) { p.send({call("x", {std::string(kMaxStringArgBytes + 1, 'z')})}); },
-       DropReason::StringTooLong},
+       [](RawPeer& p) { p.send({call("x", {std::string(kMaxStringArgBytes + 1, 'z')})}); }, DropReason::StringTooLong},
       {"over-long nick name", false, false,
-       [](RawPeer& p) { p.send({Hello{kProtocolVersion, std::string(kMaxNickNameBytes + 1, 'n')}}); },
+       [](RawPeer& p) {
+         p.send({Hello{kProtocolVersion, std::string(kMaxNickNameBytes + 1, 'n')}});
+       },
        DropReason::StringTooLong},
       {"nick name with control characters", false, false,
-       [](RawPeer& p) { p.send({Hello{kProtocolVersion, "Mal\x1b[2Jlory"}}); }, DropReason::Malformed},
-      {"nick name changed to control characters", true, false,
-       [](RawPeer& p) { p.send({SetNickName{"tab\there"}}); }, DropReason::Malformed},
+       [](RawPeer& p) {
+         p.send({Hello{kProtocolVersion, "Mal\x1b[2Jlory"}});
+       },
+       DropReason::Malformed},
+      {"nick name changed to control characters", true, false, [](RawPeer& p) { p.send({SetNickName{"tab\there"}}); },
+       DropReason::Malformed},
       {"flood", true, true,
-       [](RawPeer& p) { p.send(std::vector<Message>(150, Message(call("updatePlayerDistance", {int32_t(0), 1.f})))); },
+       [](RawPeer& p) {
+         p.send(std::vector<Message>(150, Message(call("updatePlayerDistance", {int32_t(0), 1.f}))));
+       },
        DropReason::Flood},
       {"buffered calls beyond the room's cap", true, true,
        [](RawPeer& p) { p.send(std::vector<Message>(6, Message(call("playerSpawned", {}, Target::AllBuffered)))); },
        DropReason::BufferFull},
       {"object with another actor's view id", true, true,
-       [](RawPeer& p) { p.send({Instantiate{2001, "Chicken0", {}, {}, 0}}); }, DropReason::NotOwner},
+       [](RawPeer& p) {
+         p.send({Instantiate{2001, "Chicken0", {}, {}, 0}});
+       },
+       DropReason::NotOwner},
       {"forged sender", true, true,
-       [](RawPeer& p) { p.send({RpcEvent{2, 1, "playerDied", {int32_t(0)}}}); }, DropReason::Protocol},
+       [](RawPeer& p) {
+         p.send({RpcEvent{2, 1, "playerDied", {int32_t(0)}}});
+       },
+       DropReason::Protocol},
       {"no hello first", false, false, [](RawPeer& p) { p.send({JoinRoom{"r"}}); }, DropReason::Protocol},
-      {"garbage", true, false, [](RawPeer& p) { p.sendBytes({0x02, 0x00, 0xEE, 0x01}); }, DropReason::Malformed},
-      {"truncated frame", true, false, [](RawPeer& p) { p.sendBytes({0x09, 0x00, 0x08, 0x01}); },
+      {"garbage", true, false,
+       [](RawPeer& p) {
+         p.sendBytes({0x02, 0x00, 0xEE, 0x01});
+       },
+       DropReason::Malformed},
+      {"truncated frame", true, false,
+       [](RawPeer& p) {
+         p.sendBytes({0x09, 0x00, 0x08, 0x01});
+       },
        DropReason::Malformed},
   };
   for (const Case& k : cases) {

@@ -78,7 +78,10 @@ TEST_F(WebSocketTest, DropsReachTheBrowserWithTheirReason) {
       {"an empty message", true, {}, DropReason::Malformed, "not a packet"},
       {"a channel that does not exist", true, {7, 1, 0, 9}, DropReason::Malformed, "not a packet"},
       // An Rpc (kind 8) outside a room, framed as a client frames it: the service's own refusal.
-      {"a call outside a room", true, {0, 13, 0, 8, 1, 0, 0, 0, 4, 0, 'p', 'i', 'n', 'g', 0, 0}, DropReason::NotInRoom,
+      {"a call outside a room",
+       true,
+       {0, 13, 0, 8, 1, 0, 0, 0, 4, 0, 'p', 'i', 'n', 'g', 0, 0},
+       DropReason::NotInRoom,
        "dropping peer"},
   };
   int n = 0;
@@ -128,9 +131,7 @@ TEST(WebSocketFlags, PortFlagTurnsTheListenerOn) {
     RoomsCommandLine command;
     std::string err = parseServerFlags(int(c.args.size()), c.args.data(), config, command);
     EXPECT_EQ(err.empty(), c.ok) << err;
-    if (c.ok) {
-      EXPECT_EQ(config.webSocketPort, c.port);
-    }
+    if (c.ok) { EXPECT_EQ(config.webSocketPort, c.port); }
   }
 }
 
