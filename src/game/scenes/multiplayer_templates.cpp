@@ -16,6 +16,7 @@
 #include "game/race/lookat.h"
 #include "game/race/player_position.h"
 #include "game/race/rotate_crown.h"
+#include "game/scenes/template_parts.h"
 #include "game/scenes/multiplayer_tuning.h"
 #include "game/shell/game_tags.h"
 
@@ -25,21 +26,9 @@ namespace M = multiplayer_tuning;
 
 namespace {
 
-pc::GameObject* child(pc::Engine& e, pc::GameObject* parent, const std::string& name, pc::Vec3 local = {}) {
-  auto* g = e.createObject(name, &parent->transform());
-  g->transform().setLocalPosition(local);
-  return g;
-}
-
-pc::BoxCollider* box(pc::GameObject* g, pc::Vec3 size, pc::Vec3 center, bool trigger) {
-  auto* c = g->addComponent<pc::BoxCollider>();
-  c->size = size;
-  c->center = center;
-  c->isTrigger = trigger;
-  return c;
-}
-
-void mesh(pc::GameObject* g, const std::string& name) { g->addComponent<pc::MeshRenderer>()->mesh = name; }
+using parts::box;
+using parts::child;
+using parts::mesh;
 
 void registerChicken(pc::Engine& engine, const std::string& name, int character) {
   engine.registerTemplate(name, [character](pc::Engine& e) {

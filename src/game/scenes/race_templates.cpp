@@ -21,6 +21,7 @@
 #include "game/race/player_position.h"
 #include "game/race/road_controller.h"
 #include "game/race/rotate.h"
+#include "game/scenes/template_parts.h"
 #include "game/scenes/race_tuning.h"
 #include "game/shell/game_tags.h"
 
@@ -30,21 +31,9 @@ namespace T = race_tuning;
 
 namespace {
 
-pc::GameObject* child(pc::Engine& e, pc::GameObject* parent, const std::string& name, pc::Vec3 local = {}) {
-  auto* g = e.createObject(name, &parent->transform());
-  g->transform().setLocalPosition(local);
-  return g;
-}
-
-pc::BoxCollider* box(pc::GameObject* g, pc::Vec3 size, pc::Vec3 center, bool trigger) {
-  auto* c = g->addComponent<pc::BoxCollider>();
-  c->size = size;
-  c->center = center;
-  c->isTrigger = trigger;
-  return c;
-}
-
-void mesh(pc::GameObject* g, const std::string& name) { g->addComponent<pc::MeshRenderer>()->mesh = name; }
+using parts::box;
+using parts::child;
+using parts::mesh;
 
 pc::GameObject* effect(pc::Engine& e, const std::string& name, const char* fx, float seconds) {
   auto* g = e.createObject(name);
