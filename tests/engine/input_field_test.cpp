@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "b",
                    0, "ab"},
         AcceptCase{"NoLimit", "\u00e9\u00e9\u00e9", 0, "\u00e9\u00e9\u00e9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(InputFieldTest, ATextCutToTheSameValueFiresNoChange) {
   pc::Engine e;

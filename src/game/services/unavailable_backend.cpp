@@ -15,17 +15,17 @@ void UnavailableBackend::onAvailable(std::function<void(bool)> fn) {
 }
 
 void UnavailableBackend::authenticateDevice(std::function<void(const BackendAuthAnswer&)> done) {
-  engine_.post([done] { done({true, kUnavailable, ""}); });
+  engine_.post([done] { done({true, kUnavailable, "", ""}); });
 }
 
 void UnavailableBackend::authenticate(const std::string&, const std::string&,
                                       std::function<void(const BackendAuthAnswer&)> done) {
-  engine_.post([done] { done({true, kUnavailable, ""}); });
+  engine_.post([done] { done({true, kUnavailable, "", ""}); });
 }
 
 void UnavailableBackend::registerPlayer(const std::string&, const std::string&, const std::string&,
                                         std::function<void(const BackendAuthAnswer&)> done) {
-  engine_.post([done] { done({true, kUnavailable, ""}); });
+  engine_.post([done] { done({true, kUnavailable, "", ""}); });
 }
 
 void UnavailableBackend::logEvent(const std::string&, const std::map<std::string, std::string>&,

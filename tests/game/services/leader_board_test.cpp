@@ -28,7 +28,7 @@ struct FakeBackend : BackendService {
   }
   void authenticateDevice(std::function<void(const BackendAuthAnswer&)> done) override {
     calls.push_back("device");
-    e.post([done] { done({false, "", "device"}); });
+    e.post([done] { done({false, "", "device", ""}); });
   }
   void authenticate(const std::string& u, const std::string& p,
                     std::function<void(const BackendAuthAnswer&)> done) override {
