@@ -14,7 +14,7 @@ namespace game {
 
 namespace {
 
-constexpr pc::Color kPanel = {0.12f, 0.14f, 0.22f, 0.94f};
+constexpr pc::Color kPanel = {0.12f, 0.14f, 0.22f, 1.f};  // opaque, as the offline race's panels
 constexpr pc::Color kGold = {1.f, 0.84f, 0.2f, 1.f};
 constexpr pc::Color kRed = {0.9f, 0.1f, 0.1f, 0.35f};
 constexpr pc::Color kDarkRed = {0.5f, 0.f, 0.f, 0.55f};
