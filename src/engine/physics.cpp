@@ -62,13 +62,62 @@ ShapeInputs inputsOf(const Collider& c) {
 struct Hot {
   Collider* c = nullptr;
   uint32_t order = 0;  // the collider's place in the world's list
+  uint32_t id = 0;     // the collider's physics id
   Kind kind = Kind::Out;
+};
+
+// Pairs that touch, by (keeper id, other id) packed in one word: an open-addressed table with
+// linear probing, so that a step asks for each touching pair without leaving cache.
+class PairSet {
+ public:
+  static uint64_t key(uint32_t keeper, uint32_t other) { return (static_cast<uint64_t>(keeper) << 32) | other; }
+  bool contains(uint64_t k) const {
+    if (used_ == 0) return false;
+    for (size_t i = home(k);; i = (i + 1) & mask_) {
+      if (slots_[i] == k) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+  void insert(uint64_t k) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    for (size_t i = home(k);; i = (i + 1) & mask_) {
+      if (slots_[i] == k) return;
+      if (slots_[i] == 0) {
+        slots_[i] = k;
+        ++used_;
+        return;
+      }
+    }
+  }
+  void clear() {
+    if (used_) std::fill(slots_.begin(), slots_.end(), 0);
+    used_ = 0;
+  }
+  size_t size() const { return used_; }
+  void swap(PairSet& o) {
+    slots_.swap(o.slots_);
+    std::swap(mask_, o.mask_);
+    std::swap(used_, o.used_);
+  }
+
+ private:
+  size_t home(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+  void grow() {
+    std::vector<uint64_t> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), 0);
+    mask_ = slots_.size() - 1;
+    used_ = 0;
+    for (uint64_t k : old)
+      if (k) insert(k);
+  }
+  std::vector<uint64_t> slots_;  // 0: empty (ids start at 1)
+  size_t mask_ = 0, used_ = 0;
 };
 
 // The rest of the world's record of a collider.
 struct Slot {
   bool dirty = false;        // queued to be classified again at the next step
-  bool keeper = false;       // listed among the colliders that hold contact memory
   int32_t staticIndex = -1;  // place among the static colliders
   int32_t staticPack = -1;   // item of the static grid's last pack, -1 when not in it
   int32_t dynamicPack = -1;  // item of the moving grid's last pack, -1 when not in it
@@ -91,8 +140,7 @@ struct Physics::World {
   std::vector<uint32_t> freeSlots;
   std::vector<uint32_t> dirty;
   std::vector<uint32_t> statics;  // slots of static colliders in the world
-  std::vector<uint32_t> keepers;  // slots whose colliders remember contacts (flagged keeper)
-  std::vector<uint32_t> lastKeepers, touched;
+  PairSet touching, lastTouching;  // pairs touching in this step and in the last
   bool repackStatics = true;
   float baseCell = Physics::kCellSize;
   Grid staticGrid, dynamicGrid;
@@ -101,7 +149,6 @@ struct Physics::World {
   std::vector<uint32_t> dynamics;                         // slots of moving colliders, in the world's order
   std::vector<uint32_t> stamp;
   uint32_t stampGen = 0;
-  std::vector<std::pair<uint32_t, uint32_t>> candidates;  // (order, slot)
 
   uint32_t acquire(Collider* c) {
     uint32_t h;
@@ -270,8 +317,11 @@ bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
   r.dir = std::fabs(len2 - 1.f) < 1e-6f ? direction : direction / std::sqrt(len2);
   r.maxDistance = maxDistance;
   Vec3 end = origin + r.dir * maxDistance;
-  // Infinite components are fine: the slab test then keeps or rejects that axis whole.
-  r.invDir = {1.f / r.dir.x, 1.f / r.dir.y, 1.f / r.dir.z};
+  // Infinite components are fine: the slab test then keeps or rejects that axis whole. The
+  // three divisions at once (each correctly rounded, as 1.f / x).
+  alignas(16) float d[4] = {r.dir.x, r.dir.y, r.dir.z, 1.f}, inv[4];
+  simd::store(inv, simd::splat(1.f) / simd::load(d));
+  r.invDir = {inv[0], inv[1], inv[2]};
   r.seg = {{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
            {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
   return true;
@@ -327,6 +377,7 @@ void Physics::add(Collider* c) {
   uint32_t h = world_->acquire(c);
   c->slot_ = static_cast<int32_t>(h);
   world_->hot[h].order = c->order_;
+  world_->hot[h].id = c->physicsId_;
   world_->queue(h);
 }
 
@@ -347,11 +398,9 @@ void Physics::remove(Collider* c) {
   colliders_.pop_back();
   auto ia = std::find(added_.begin(), added_.end(), c);
   if (ia != added_.end()) added_.erase(ia);
-  if (w.slots[h].keeper) w.keepers.erase(std::find(w.keepers.begin(), w.keepers.end(), h));
   // Grid cells may still name the slot until the next step: a fresh slot starts out of the
   // world, so they never reach whoever takes it over.
   w.hot[h].c = nullptr;
-  w.slots[h].keeper = false;
   w.freeSlots.push_back(h);
   c->slot_ = -1;
 }
@@ -488,62 +537,40 @@ void Physics::rebuild() {
 void Physics::detectContacts() {
   World& w = *world_;
   enters_.clear();
-  std::vector<uint32_t>& touched = w.touched;  // slots that found a contact in this step
-  touched.clear();
-  auto& cand = w.candidates;
+  w.lastTouching.swap(w.touching);
+  w.touching.clear();
   for (uint32_t ha : w.dynamics) {
     const Hot& a = w.hot[ha];
     const shapes::WorldShape& as = w.shape[ha];
     uint32_t gen = ++w.stampGen;
     w.stamp[ha] = gen;
-    cand.clear();
-    auto collect = [&](uint32_t j, uint32_t order) {
-      if (w.stamp[j] == gen) return;
+    const size_t group = enters_.size();
+    // Partners come in cell order; only the new contacts among them are put in the world's
+    // order afterwards (the memory of pairs does not care about order).
+    auto visit = [&](uint32_t j, uint32_t word) __attribute__((always_inline)) {
+      if (w.stamp[j] == gen) return;  // met in another cell already
       w.stamp[j] = gen;
-      cand.emplace_back(order, j);
-    };
-    w.staticGrid.forOverlaps(as.b, collect);
-    w.dynamicGrid.forOverlaps(as.b, collect);
-    if (cand.empty()) continue;
-    // Partners in the world's order, whichever grid and cell they came from.
-    if (cand.size() > 1) std::sort(cand.begin(), cand.end());
-    for (auto [order, j] : cand) {
+      // The grid found the bounds overlapping, with the same comparisons as shapes::touch:
+      // only a sphere on either side needs the exact test.
+      if ((as.sphere || (word & Grid::kExact)) && !shapes::touch(as, w.shape[j])) return;
       const Hot& b = w.hot[j];
-      const shapes::WorldShape& bs = w.shape[j];
-      if (b.kind == Kind::Dynamic && b.order < a.order) continue;  // the pair was seen from b's side
-      if (!as.trigger && !bs.trigger) continue;
-      if (!shapes::touch(as, bs)) continue;
-      // The pair's memory lives on the side with the lower id, so it is found again
-      // whichever side detects it next step.
-      Collider* keeper = a.c;
-      Collider* other = b.c;
-      if (b.kind == Kind::Dynamic && b.c->physicsId_ < a.c->physicsId_) std::swap(keeper, other);
-      auto& prev = keeper->contacts_;
-      if (std::find(prev.begin(), prev.end(), other->physicsId_) == prev.end()) enters_.push_back({a.c, b.c});
-      if (keeper->nextContacts_.empty()) touched.push_back(static_cast<uint32_t>(keeper->slot_));
-      keeper->nextContacts_.push_back(other->physicsId_);
-    }
+      // The pair is remembered under the lower id of two moving sides, under the moving side
+      // otherwise, so it is found again whichever side detects it next step.
+      uint64_t k = b.kind == Kind::Dynamic && b.id < a.id ? PairSet::key(b.id, a.id) : PairSet::key(a.id, b.id);
+      if (!w.lastTouching.contains(k)) enters_.push_back({a.c, b.c});
+      w.touching.insert(k);
+    };
+    // A pair needs a trigger on one side; two moving ones are seen from the earlier.
+    w.staticGrid.forOverlaps(as.b, !as.trigger, visit);
+    const uint32_t after = a.order;
+    w.dynamicGrid.forOverlaps(as.b, !as.trigger, [&](uint32_t j, uint32_t word) {
+      if ((word >> 2) > after) visit(j, word);
+    });
+    if (enters_.size() - group > 1)
+      std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
+                [](const Pair& x, const Pair& y) { return x.b->order_ < y.b->order_; });
   }
-  // Only colliders that remembered or found a contact need their memory turned over; the
-  // keeper flag marks the ones still to turn.
-  contactCount_ = 0;
-  std::vector<uint32_t>& last = w.lastKeepers;
-  last.clear();
-  last.swap(w.keepers);
-  for (uint32_t h : touched) w.slots[h].keeper = true;
-  auto turnOver = [&](uint32_t h) {
-    Slot& s = w.slots[h];
-    if (!s.keeper) return;
-    s.keeper = false;
-    Collider* c = w.hot[h].c;
-    c->contacts_.swap(c->nextContacts_);
-    c->nextContacts_.clear();
-    contactCount_ += c->contacts_.size();
-    if (!c->contacts_.empty()) w.keepers.push_back(h);
-  };
-  for (uint32_t h : last) turnOver(h);
-  for (uint32_t h : touched) turnOver(h);
-  for (uint32_t h : w.keepers) w.slots[h].keeper = true;
+  contactCount_ = w.touching.size();
 }
 
 namespace {

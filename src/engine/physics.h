@@ -54,9 +54,6 @@ class Collider : public Component {
   uint32_t physicsId_ = 0;
   uint32_t order_ = 0;  // place in the world's collider list
   int32_t slot_ = -1;   // the world's record of it, -1 when not added
-  // Partners touched in the last step and in this one, by physics id (kept on the side that
-  // detects the pair).
-  std::vector<uint32_t> contacts_, nextContacts_;
   uint64_t bodyEpoch_ = ~0ull;  // when cachedBody_ was resolved
   Rigidbody* cachedBody_ = nullptr;
 };

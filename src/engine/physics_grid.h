@@ -62,6 +62,7 @@ class Grid {
       w_ = h_ = 0;
       start_.assign(1, 0);
       blocks_.clear();
+      lanes_.clear();
       placeStart_.assign(1, 0);
       places_.clear();
       return;
@@ -92,6 +93,7 @@ class Grid {
       count_[k] = start_[k] * 4;  // from here on: the next free lane of the cell
     }
     blocks_.resize(start_.back());
+    lanes_.assign(start_.back(), 0);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (Block& b : blocks_)
       for (int l = 0; l < 4; ++l) b.minx[l] = b.maxx[l] = nan;
@@ -141,25 +143,28 @@ class Grid {
     }
   }
 
-  // Calls f(slot, order) for every item whose bounds overlap `q` (once per cell it shares with q).
+  // Calls f(slot, word) for every item whose bounds overlap `q` (once per cell it shares with
+  // q), with only triggers among them: `word` is the world order shifted left by two over the
+  // flags kTrigger and kExact.
   template <class F>
-  void forOverlaps(const Collider::Bounds& q, F&& f) const {
+  void forOverlaps(const Collider::Bounds& q, bool onlyTriggers, F&& f) const {
     CellRect r;
     if (!clip(q, r)) return;
     using namespace simd;
     const F4 qx0 = splat(q.min.x), qy0 = splat(q.min.y), qz0 = splat(q.min.z);
     const F4 qx1 = splat(q.max.x), qy1 = splat(q.max.y), qz1 = splat(q.max.z);
+    const int keep = onlyTriggers ? 0 : 0xf;
     for (int z = r.z0; z <= r.z1; ++z) {
       uint32_t k0 = start_[cellIndex(r.x0, z)], k1 = start_[cellIndex(r.x1, z) + 1];
       for (uint32_t k = k0; k < k1; ++k) {
         const Block& bl = blocks_[k];
         F4 ov = le(qx0, load(bl.maxx)) & ge(qx1, load(bl.minx)) & le(qy0, load(bl.maxy)) & ge(qy1, load(bl.miny)) &
                 le(qz0, load(bl.maxz)) & ge(qz1, load(bl.minz));
-        int m = mask(ov);
+        int m = mask(ov) & ((lanes_[k] >> 4) | keep);
         while (m) {
           int l = lowestBit(m);
           m &= m - 1;
-          f(bl.slot[l], bl.order[l] >> 2);
+          f(bl.slot[l], bl.order[l]);
         }
       }
     }
@@ -185,73 +190,80 @@ class Grid {
   // leaving out the slot `ignore` and, with skipTriggers, triggers. Four items at a time are
   // checked against the bounds of the ray's segment and take the slab test together; shapes
   // other than boxes whose bounds are their shape go to exact(slot, order). Cells go along
-  // the ray's main axis nearest first and stop once the next ones start beyond the best hit.
+  // the ray's main axis nearest first, each column (or row) of both grids together, and stop
+  // once the next ones start beyond the best hit.
   template <class F>
   static void forRay(const Grid& g1, const Grid& g2, const shapes::Ray& ray, RayBest& best, uint32_t ignore,
                      bool skipTriggers, F&& exact, Physics::Stats& stats) {
-    const Grid* grids[2] = {&g1, &g2};
     const Grid& any = g1.w_ ? g1 : g2;
     if (!any.w_) return;
-    // Cells of the segment on the shared lattice, clipped to what either grid covers.
-    CellRect r = any.rectOf(ray.seg), cover{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
-    for (const Grid* g : grids)
-      if (g->w_) {
-        cover.x0 = std::min(cover.x0, g->gx0_);
-        cover.x1 = std::max(cover.x1, g->gx0_ + g->w_ - 1);
-        cover.z0 = std::min(cover.z0, g->gz0_);
-        cover.z1 = std::max(cover.z1, g->gz0_ + g->h_ - 1);
-      }
-    r.x0 = std::max(r.x0, cover.x0);
-    r.x1 = std::min(r.x1, cover.x1);
-    r.z0 = std::max(r.z0, cover.z0);
-    r.z1 = std::min(r.z1, cover.z1);
-    if (r.x0 > r.x1 || r.z0 > r.z1) return;
+    const bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
+    // Cells of the segment on the shared lattice: `a` along the main axis, `c` across it.
+    CellRect r = any.rectOf(ray.seg);
+    const int ra0 = alongX ? r.x0 : r.z0, ra1 = alongX ? r.x1 : r.z1;
+    const int rc0 = alongX ? r.z0 : r.x0, rc1 = alongX ? r.z1 : r.x1;
+    // Each grid's part of them, clipped once.
+    struct Span {
+      const Grid* g;
+      int a0, a1, c0, c1;
+    };
+    Span spans[2];
+    int n = 0, lo = INT_MAX, hi = INT_MIN;
+    for (const Grid* g : {&g1, &g2}) {
+      if (!g->w_) continue;
+      int ga0 = alongX ? g->gx0_ : g->gz0_, gc0 = alongX ? g->gz0_ : g->gx0_;
+      int ga1 = ga0 + (alongX ? g->w_ : g->h_) - 1, gc1 = gc0 + (alongX ? g->h_ : g->w_) - 1;
+      Span sp{g, std::max(ra0, ga0), std::min(ra1, ga1), std::max(rc0, gc0), std::min(rc1, gc1)};
+      if (sp.a0 > sp.a1 || sp.c0 > sp.c1) continue;
+      lo = std::min(lo, sp.a0);
+      hi = std::max(hi, sp.a1);
+      spans[n++] = sp;
+    }
+    if (!n) return;
     using namespace simd;
     const Collider::Bounds& q = ray.seg;
     RayLanes L{splat(q.min.x),        splat(q.min.y),      splat(q.min.z),      splat(q.max.x),
                splat(q.max.y),        splat(q.max.z),      splat(ray.origin.x), splat(ray.origin.y),
                splat(ray.origin.z),   splat(ray.invDir.x), splat(ray.invDir.y), splat(ray.invDir.z),
                splat(ray.maxDistance)};
-    const uint32_t skip = skipTriggers ? kTrigger : 0;
-    uint64_t cells = 0, blocks = 0;
-    bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
-    float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
-    int a0 = alongX ? r.x0 : r.z0, a1 = alongX ? r.x1 : r.z1;
-    int stepA = da >= 0 ? 1 : -1;
-    int first = da >= 0 ? a0 : a1, last = da >= 0 ? a1 : a0;
+    const int skip = skipTriggers ? 0xf : 0;
+    uint64_t cells = 0, blocks = 0, narrow = 0;
+    const float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
+    const int stepA = da >= 0 ? 1 : -1;
+    const int first = da >= 0 ? lo : hi, last = da >= 0 ? hi : lo;
     const float edgeCell = any.cell_;
+    const bool mayStop = std::fabs(da) > 1e-6f;
     for (int a = first;; a += stepA) {
-      if (a != first && std::fabs(da) > 1e-6f) {
+      if (a != first && mayStop && best.t != std::numeric_limits<float>::infinity()) {
         float edge = static_cast<float>(da >= 0 ? a : a + 1) * edgeCell;
         if ((edge - oa) / da > best.t) break;
       }
-      for (const Grid* g : grids) {
-        if (!g->w_) continue;
+      for (int i = 0; i < n; ++i) {
+        const Span& sp = spans[i];
+        if (a < sp.a0 || a > sp.a1) continue;
+        const Grid& g = *sp.g;
         if (alongX) {
           // One cell per row of the column.
-          if (a < g->gx0_ || a >= g->gx0_ + g->w_) continue;
-          int z0 = std::max(r.z0, g->gz0_), z1 = std::min(r.z1, g->gz0_ + g->h_ - 1);
-          for (int z = z0; z <= z1; ++z) {
-            size_t k = g->cellIndex(a, z);
-            ++cells;
-            blocks += g->start_[k + 1] - g->start_[k];
-            g->scan(g->start_[k], g->start_[k + 1], L, best, ignore, skip, exact, stats);
+          size_t k = g.cellIndex(a, sp.c0);
+          for (int c = sp.c0; c <= sp.c1; ++c, k += static_cast<size_t>(g.w_)) {
+            uint32_t k0 = g.start_[k], k1 = g.start_[k + 1];
+            blocks += k1 - k0;
+            g.scan(k0, k1, L, best, ignore, skip, exact, narrow);
           }
+          cells += static_cast<uint64_t>(sp.c1 - sp.c0 + 1);
         } else {
           // The row's cells lie side by side.
-          if (a < g->gz0_ || a >= g->gz0_ + g->h_) continue;
-          int x0 = std::max(r.x0, g->gx0_), x1 = std::min(r.x1, g->gx0_ + g->w_ - 1);
-          if (x0 > x1) continue;
-          uint32_t k0 = g->start_[g->cellIndex(x0, a)], k1 = g->start_[g->cellIndex(x1, a) + 1];
-          cells += static_cast<uint64_t>(x1 - x0 + 1);
+          uint32_t k0 = g.start_[g.cellIndex(sp.c0, a)], k1 = g.start_[g.cellIndex(sp.c1, a) + 1];
+          cells += static_cast<uint64_t>(sp.c1 - sp.c0 + 1);
           blocks += k1 - k0;
-          g->scan(k0, k1, L, best, ignore, skip, exact, stats);
+          g.scan(k0, k1, L, best, ignore, skip, exact, narrow);
         }
       }
       if (a == last) break;
     }
     stats.cellsVisited += cells;
     stats.itemsScanned += 4 * blocks;
+    stats.narrowTests += narrow;
   }
 
  private:
@@ -260,8 +272,7 @@ class Grid {
   };
   template <class F>
   inline __attribute__((always_inline)) void scan(uint32_t k0, uint32_t k1, const RayLanes& L, RayBest& best,
-                                                  uint32_t ignore, uint32_t skip, F& exact,
-                                                  Physics::Stats& stats) const {
+                                                  uint32_t ignore, int skip, F& exact, uint64_t& narrow) const {
     using namespace simd;
     for (uint32_t k = k0; k < k1; ++k) {
       const Block& bl = blocks_[k];
@@ -269,27 +280,33 @@ class Grid {
       F4 z0 = load(bl.minz), z1 = load(bl.maxz);
       int m = mask(le(L.qx0, x1) & ge(L.qx1, x0) & le(L.qy0, y1) & ge(L.qy1, y0) & le(L.qz0, z1) & ge(L.qz1, z0));
       if (!m) continue;
+      const int f = lanes_[k];
+      m &= ~((f >> 4) & skip);  // triggers, when the query leaves them out
+      const int ex = m & f & 0xf;
       // The slab test of shapes::raySlab on all four at once (the same floats).
       F4 tx1 = (x0 - L.ox) * L.ix, tx2 = (x1 - L.ox) * L.ix;
       F4 ty1 = (y0 - L.oy) * L.iy, ty2 = (y1 - L.oy) * L.iy;
       F4 tz1 = (z0 - L.oz) * L.iz, tz2 = (z1 - L.oz) * L.iz;
       F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
       F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
-      int hit = mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(best.t)));
-      alignas(16) float ts[4];
-      store(ts, tmin);
-      while (m) {
-        int l = lowestBit(m);
-        m &= m - 1;
-        uint32_t of = bl.order[l];
-        if ((of & skip) || bl.slot[l] == ignore) continue;
-        if (of & kExact) {
-          ++stats.narrowTests;
-          exact(bl.slot[l], of >> 2);
-        } else if ((hit >> l) & 1) {
-          ++stats.narrowTests;
-          best.offer(ts[l], of >> 2, bl.slot[l]);
-        }
+      int hit = m & ~ex &
+                mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(best.t)));
+      if (hit) {
+        alignas(16) float ts[4];
+        store(ts, tmin);
+        do {
+          int l = lowestBit(hit);
+          hit &= hit - 1;
+          if (bl.slot[l] == ignore) continue;
+          ++narrow;
+          best.offer(ts[l], bl.order[l] >> 2, bl.slot[l]);
+        } while (hit);
+      }
+      for (int e = ex; e; e &= e - 1) {
+        int l = lowestBit(e);
+        if (bl.slot[l] == ignore) continue;
+        ++narrow;
+        exact(bl.slot[l], bl.order[l] >> 2);
       }
     }
   }
@@ -324,6 +341,10 @@ class Grid {
     b.maxz[l] = s.b.max.z;
     b.slot[l] = slot;
     b.order[l] = (order << 2) | (s.trigger ? kTrigger : 0u) | (s.simpleBox() ? 0u : kExact);
+    uint8_t& f = lanes_[at / 4];
+    f = static_cast<uint8_t>(f & ~(0x11u << l));
+    if (!s.simpleBox()) f = static_cast<uint8_t>(f | (1u << l));
+    if (s.trigger) f = static_cast<uint8_t>(f | (0x10u << l));
   }
 
   // Four items: bounds, slots, and world order shifted left by two over the flags.
@@ -335,6 +356,9 @@ class Grid {
   int gx0_ = 0, gz0_ = 0, w_ = 0, h_ = 0;
   std::vector<uint32_t> start_{0}, count_;
   std::vector<Block> blocks_;
+  // Per block, the lanes whose shape needs the exact test (low four bits) and the trigger lanes
+  // (high four bits): the flags of the order words, ready to mask a block's lanes at once.
+  std::vector<uint8_t> lanes_;
   std::vector<CellRect> rects_;
   std::vector<uint32_t> placeStart_, places_;
 };

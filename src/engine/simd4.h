@@ -28,6 +28,7 @@ inline F4 splat(float x) { return {_mm_set1_ps(x)}; }
 inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline F4 operator-(F4 a, F4 b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline F4 operator*(F4 a, F4 b) { return {_mm_mul_ps(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {_mm_div_ps(a.v, b.v)}; }
 // std::min(a, b) is (b < a) ? b : a; minps(x, y) is (x < y) ? x : y.
 inline F4 min(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
 inline F4 max(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
@@ -53,6 +54,7 @@ inline F4 splat(float x) { return {wasm_f32x4_splat(x)}; }
 inline F4 operator+(F4 a, F4 b) { return {wasm_f32x4_add(a.v, b.v)}; }
 inline F4 operator-(F4 a, F4 b) { return {wasm_f32x4_sub(a.v, b.v)}; }
 inline F4 operator*(F4 a, F4 b) { return {wasm_f32x4_mul(a.v, b.v)}; }
+inline F4 operator/(F4 a, F4 b) { return {wasm_f32x4_div(a.v, b.v)}; }
 // pmin(a, b) is (b < a) ? b : a, as std::min.
 inline F4 min(F4 a, F4 b) { return {wasm_f32x4_pmin(a.v, b.v)}; }
 inline F4 max(F4 a, F4 b) { return {wasm_f32x4_pmax(a.v, b.v)}; }
@@ -100,6 +102,9 @@ inline F4 operator-(F4 a, F4 b) {
 }
 inline F4 operator*(F4 a, F4 b) {
   return each(a, b, [](float x, float y) { return x * y; });
+}
+inline F4 operator/(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return x / y; });
 }
 inline F4 min(F4 a, F4 b) {
   return each(a, b, [](float x, float y) { return y < x ? y : x; });
