@@ -144,6 +144,7 @@ struct Physics::World {
   bool repackStatics = true;
   float baseCell = Physics::kCellSize;
   Grid staticGrid, dynamicGrid;
+  CellView view;  // both grids for queries
   std::vector<GridInput> input, movingInput;
   float staticCell = Physics::kCellSize, staticBase = 0;  // the static grid's cell edge, and the base it came from
   std::vector<uint32_t> dynamics;                         // slots of moving colliders, in the world's order
@@ -531,7 +532,9 @@ void Physics::rebuild() {
     w.repackStatics = false;
   }
 
-  w.dynamicGrid.pack(w.movingInput, w.staticCell);
+  const CellRect cover = w.staticGrid.extent();
+  w.dynamicGrid.pack(w.movingInput, w.staticCell, &cover);
+  w.view.build(w.staticGrid, w.dynamicGrid);
 }
 
 void Physics::detectContacts() {
@@ -561,9 +564,8 @@ void Physics::detectContacts() {
       w.touching.insert(k);
     };
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
-    w.staticGrid.forOverlaps(as.b, !as.trigger, visit);
     const uint32_t after = a.order;
-    w.dynamicGrid.forOverlaps(as.b, !as.trigger, [&](uint32_t j, uint32_t word) {
+    w.view.forOverlaps(as.b, !as.trigger, visit, [&](uint32_t j, uint32_t word) __attribute__((always_inline)) {
       if ((word >> 2) > after) visit(j, word);
     });
     if (enters_.size() - group > 1)
@@ -622,7 +624,7 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   auto exact = [&](uint32_t h, uint32_t order) {
     best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance), order, h);
   };
-  Grid::forRay(w.dynamicGrid, w.staticGrid, ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
+  w.view.forRay(ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
   Collider* bestC = best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr;
   for (Collider* c : added_) {
     if (c == ignore || !c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy())

@@ -51,23 +51,21 @@ class Grid {
     }
   }
 
-  // Lays the items out afresh in cells of edge `cell`; rewrite(), reorder() and kill() can
-  // later reach item i where it lies.
-  void pack(const std::vector<GridInput>& in, float cell) {
+  // Lays the items out afresh in cells of edge `cell`, over at least the cells of `cover`
+  // when given (the moving grid covers the static grid's cells, so that both share one cell
+  // numbering); rewrite(), reorder() and kill() can later reach item i where it lies.
+  void pack(const std::vector<GridInput>& in, float cell, const CellRect* cover = nullptr) {
     size_t n = in.size();
     rects_.resize(n);
     cell_ = cell;
     inv_ = 1.f / cell_;
-    if (n == 0) {
-      w_ = h_ = 0;
-      start_.assign(1, 0);
-      blocks_.clear();
-      lanes_.clear();
-      placeStart_.assign(1, 0);
-      places_.clear();
-      return;
-    }
     int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
+    if (cover && cover->x0 <= cover->x1 && cover->z0 <= cover->z1) {
+      x0 = cover->x0;
+      x1 = cover->x1;
+      z0 = cover->z0;
+      z1 = cover->z1;
+    }
     for (size_t i = 0; i < n; ++i) {
       CellRect r = rectOf(in[i].shape->b);
       rects_[i] = r;
@@ -75,6 +73,15 @@ class Grid {
       x1 = std::max(x1, r.x1);
       z0 = std::min(z0, r.z0);
       z1 = std::max(z1, r.z1);
+    }
+    if (x0 > x1) {
+      w_ = h_ = 0;
+      start_.assign(1, 0);
+      blocks_.clear();
+      lanes_.clear();
+      placeStart_.assign(n + 1, 0);
+      places_.clear();
+      return;
     }
     gx0_ = x0;
     gz0_ = z0;
@@ -117,6 +124,8 @@ class Grid {
     return {cellOf(b.min.x), cellOf(b.max.x), cellOf(b.min.z), cellOf(b.max.z)};
   }
   const CellRect& rectOfInput(size_t i) const { return rects_[i]; }
+  // The cells the grid spans (empty when it holds nothing).
+  CellRect extent() const { return w_ ? CellRect{gx0_, gx0_ + w_ - 1, gz0_, gz0_ + h_ - 1} : CellRect{}; }
 
   // Item i of the last pack has a new shape over the same cells.
   void rewrite(size_t i, const shapes::WorldShape& s) {
@@ -143,33 +152,6 @@ class Grid {
     }
   }
 
-  // Calls f(slot, word) for every item whose bounds overlap `q` (once per cell it shares with
-  // q), with only triggers among them: `word` is the world order shifted left by two over the
-  // flags kTrigger and kExact.
-  template <class F>
-  void forOverlaps(const Collider::Bounds& q, bool onlyTriggers, F&& f) const {
-    CellRect r;
-    if (!clip(q, r)) return;
-    using namespace simd;
-    const F4 qx0 = splat(q.min.x), qy0 = splat(q.min.y), qz0 = splat(q.min.z);
-    const F4 qx1 = splat(q.max.x), qy1 = splat(q.max.y), qz1 = splat(q.max.z);
-    const int keep = onlyTriggers ? 0 : 0xf;
-    for (int z = r.z0; z <= r.z1; ++z) {
-      uint32_t k0 = start_[cellIndex(r.x0, z)], k1 = start_[cellIndex(r.x1, z) + 1];
-      for (uint32_t k = k0; k < k1; ++k) {
-        const Block& bl = blocks_[k];
-        F4 ov = le(qx0, load(bl.maxx)) & ge(qx1, load(bl.minx)) & le(qy0, load(bl.maxy)) & ge(qy1, load(bl.miny)) &
-                le(qz0, load(bl.maxz)) & ge(qz1, load(bl.minz));
-        int m = mask(ov) & ((lanes_[k] >> 4) | keep);
-        while (m) {
-          int l = lowestBit(m);
-          m &= m - 1;
-          f(bl.slot[l], bl.order[l]);
-        }
-      }
-    }
-  }
-
   // The nearest hit so far: of equally near ones the earliest in the world's order.
   struct RayBest {
     float t = std::numeric_limits<float>::infinity();
@@ -186,134 +168,14 @@ class Grid {
 
   float cell() const { return cell_; }
 
-  // Offers every item of both grids (which share one cell edge) that the ray hits to `best`,
-  // leaving out the slot `ignore` and, with skipTriggers, triggers. Four items at a time are
-  // checked against the bounds of the ray's segment and take the slab test together; shapes
-  // other than boxes whose bounds are their shape go to exact(slot, order). Cells go along
-  // the ray's main axis nearest first, each column (or row) of both grids together, and stop
-  // once the next ones start beyond the best hit.
-  template <class F>
-  static void forRay(const Grid& g1, const Grid& g2, const shapes::Ray& ray, RayBest& best, uint32_t ignore,
-                     bool skipTriggers, F&& exact, Physics::Stats& stats) {
-    const Grid& any = g1.w_ ? g1 : g2;
-    if (!any.w_) return;
-    const bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
-    // Cells of the segment on the shared lattice: `a` along the main axis, `c` across it.
-    CellRect r = any.rectOf(ray.seg);
-    const int ra0 = alongX ? r.x0 : r.z0, ra1 = alongX ? r.x1 : r.z1;
-    const int rc0 = alongX ? r.z0 : r.x0, rc1 = alongX ? r.z1 : r.x1;
-    // Each grid's part of them, clipped once.
-    struct Span {
-      const Grid* g;
-      int a0, a1, c0, c1;
-    };
-    Span spans[2];
-    int n = 0, lo = INT_MAX, hi = INT_MIN;
-    for (const Grid* g : {&g1, &g2}) {
-      if (!g->w_) continue;
-      int ga0 = alongX ? g->gx0_ : g->gz0_, gc0 = alongX ? g->gz0_ : g->gx0_;
-      int ga1 = ga0 + (alongX ? g->w_ : g->h_) - 1, gc1 = gc0 + (alongX ? g->h_ : g->w_) - 1;
-      Span sp{g, std::max(ra0, ga0), std::min(ra1, ga1), std::max(rc0, gc0), std::min(rc1, gc1)};
-      if (sp.a0 > sp.a1 || sp.c0 > sp.c1) continue;
-      lo = std::min(lo, sp.a0);
-      hi = std::max(hi, sp.a1);
-      spans[n++] = sp;
-    }
-    if (!n) return;
-    using namespace simd;
-    const Collider::Bounds& q = ray.seg;
-    RayLanes L{splat(q.min.x),        splat(q.min.y),      splat(q.min.z),      splat(q.max.x),
-               splat(q.max.y),        splat(q.max.z),      splat(ray.origin.x), splat(ray.origin.y),
-               splat(ray.origin.z),   splat(ray.invDir.x), splat(ray.invDir.y), splat(ray.invDir.z),
-               splat(ray.maxDistance)};
-    const int skip = skipTriggers ? 0xf : 0;
-    uint64_t cells = 0, blocks = 0, narrow = 0;
-    const float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
-    const int stepA = da >= 0 ? 1 : -1;
-    const int first = da >= 0 ? lo : hi, last = da >= 0 ? hi : lo;
-    const float edgeCell = any.cell_;
-    const bool mayStop = std::fabs(da) > 1e-6f;
-    for (int a = first;; a += stepA) {
-      if (a != first && mayStop && best.t != std::numeric_limits<float>::infinity()) {
-        float edge = static_cast<float>(da >= 0 ? a : a + 1) * edgeCell;
-        if ((edge - oa) / da > best.t) break;
-      }
-      for (int i = 0; i < n; ++i) {
-        const Span& sp = spans[i];
-        if (a < sp.a0 || a > sp.a1) continue;
-        const Grid& g = *sp.g;
-        if (alongX) {
-          // One cell per row of the column.
-          size_t k = g.cellIndex(a, sp.c0);
-          for (int c = sp.c0; c <= sp.c1; ++c, k += static_cast<size_t>(g.w_)) {
-            uint32_t k0 = g.start_[k], k1 = g.start_[k + 1];
-            blocks += k1 - k0;
-            g.scan(k0, k1, L, best, ignore, skip, exact, narrow);
-          }
-          cells += static_cast<uint64_t>(sp.c1 - sp.c0 + 1);
-        } else {
-          // The row's cells lie side by side.
-          uint32_t k0 = g.start_[g.cellIndex(sp.c0, a)], k1 = g.start_[g.cellIndex(sp.c1, a) + 1];
-          cells += static_cast<uint64_t>(sp.c1 - sp.c0 + 1);
-          blocks += k1 - k0;
-          g.scan(k0, k1, L, best, ignore, skip, exact, narrow);
-        }
-      }
-      if (a == last) break;
-    }
-    stats.cellsVisited += cells;
-    stats.itemsScanned += 4 * blocks;
-    stats.narrowTests += narrow;
-  }
-
  private:
-  struct RayLanes {
-    simd::F4 qx0, qy0, qz0, qx1, qy1, qz1, ox, oy, oz, ix, iy, iz, maxd;
-  };
-  template <class F>
-  inline __attribute__((always_inline)) void scan(uint32_t k0, uint32_t k1, const RayLanes& L, RayBest& best,
-                                                  uint32_t ignore, int skip, F& exact, uint64_t& narrow) const {
-    using namespace simd;
-    for (uint32_t k = k0; k < k1; ++k) {
-      const Block& bl = blocks_[k];
-      F4 x0 = load(bl.minx), x1 = load(bl.maxx), y0 = load(bl.miny), y1 = load(bl.maxy);
-      F4 z0 = load(bl.minz), z1 = load(bl.maxz);
-      int m = mask(le(L.qx0, x1) & ge(L.qx1, x0) & le(L.qy0, y1) & ge(L.qy1, y0) & le(L.qz0, z1) & ge(L.qz1, z0));
-      if (!m) continue;
-      const int f = lanes_[k];
-      m &= ~((f >> 4) & skip);  // triggers, when the query leaves them out
-      const int ex = m & f & 0xf;
-      // The slab test of shapes::raySlab on all four at once (the same floats).
-      F4 tx1 = (x0 - L.ox) * L.ix, tx2 = (x1 - L.ox) * L.ix;
-      F4 ty1 = (y0 - L.oy) * L.iy, ty2 = (y1 - L.oy) * L.iy;
-      F4 tz1 = (z0 - L.oz) * L.iz, tz2 = (z1 - L.oz) * L.iz;
-      F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
-      F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
-      int hit = m & ~ex &
-                mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(best.t)));
-      if (hit) {
-        alignas(16) float ts[4];
-        store(ts, tmin);
-        do {
-          int l = lowestBit(hit);
-          hit &= hit - 1;
-          if (bl.slot[l] == ignore) continue;
-          ++narrow;
-          best.offer(ts[l], bl.order[l] >> 2, bl.slot[l]);
-        } while (hit);
-      }
-      for (int e = ex; e; e &= e - 1) {
-        int l = lowestBit(e);
-        if (bl.slot[l] == ignore) continue;
-        ++narrow;
-        exact(bl.slot[l], bl.order[l] >> 2);
-      }
-    }
-  }
-
+  friend class CellView;
   // floor(v / cell) without a libm call (baseline x86-64 has no rounding instruction).
+  // Clamped far inside int range (an infinitely long ray still walks the cells it can).
   static int floorCell(float v, float inv) {
     float q = v * inv;
+    if (!(q > -1e9f)) q = -1e9f;  // NaN too
+    if (!(q < 1e9f)) q = 1e9f;
     int i = static_cast<int>(q);
     return q < static_cast<float>(i) ? i - 1 : i;
   }
@@ -361,6 +223,222 @@ class Grid {
   std::vector<uint8_t> lanes_;
   std::vector<CellRect> rects_;
   std::vector<uint32_t> placeStart_, places_;
+};
+
+// Both grids seen through one cell numbering: the moving grid is packed over at least the
+// static grid's cells, and each of its cells names the blocks of both (the static ones, and
+// the moving ones). A ray or a contact query finds its cells once and scans both lists. Cells
+// of a row have their blocks side by side in either grid, so a run of cells along a row is
+// one run of blocks in each.
+class CellView {
+ public:
+  // After both grids were packed (the moving one over the static one's cells).
+  void build(const Grid& statics, const Grid& moving) {
+    cell_ = moving.cell_;
+    inv_ = moving.inv_;
+    gx0_ = moving.gx0_;
+    gz0_ = moving.gz0_;
+    w_ = moving.w_;
+    h_ = moving.h_;
+    sb_ = statics.blocks_.data();
+    sl_ = statics.lanes_.data();
+    db_ = moving.blocks_.data();
+    dl_ = moving.lanes_.data();
+    cells_.resize(static_cast<size_t>(w_) * static_cast<size_t>(h_));
+    const CellRect se = statics.extent();
+    for (int z = 0; z < h_; ++z) {
+      Cell* row = cells_.data() + static_cast<size_t>(z) * static_cast<size_t>(w_);
+      const uint32_t* ds = moving.start_.data() + static_cast<size_t>(z) * static_cast<size_t>(w_);
+      for (int x = 0; x < w_; ++x) {
+        row[x].d0 = ds[x];
+        row[x].d1 = ds[x + 1];
+      }
+      int az = gz0_ + z;
+      if (az < se.z0 || az > se.z1) {
+        for (int x = 0; x < w_; ++x) row[x].s0 = row[x].s1 = 0;
+        continue;
+      }
+      // Cells of the row left and right of the static grid hold an empty run at its edge.
+      const uint32_t* ss = statics.start_.data() + static_cast<size_t>(az - se.z0) * static_cast<size_t>(statics.w_);
+      for (int x = 0; x < w_; ++x) {
+        if (gx0_ + x > se.x1) {
+          row[x].s0 = row[x].s1 = ss[statics.w_];
+        } else if (gx0_ + x < se.x0) {
+          row[x].s0 = row[x].s1 = ss[0];
+        } else {
+          row[x].s0 = ss[gx0_ + x - se.x0];
+          row[x].s1 = ss[gx0_ + x - se.x0 + 1];
+        }
+      }
+    }
+  }
+
+  // Calls fs(slot, word) for every static item and fd(slot, word) for every moving one whose
+  // bounds overlap `q` (once per cell it shares with q), with only triggers among them: `word`
+  // is the world order shifted left by two over the flags kTrigger and kExact.
+  template <class FS, class FD>
+  void forOverlaps(const Collider::Bounds& q, bool onlyTriggers, FS&& fs, FD&& fd) const {
+    int x0, x1, z0, z1;
+    if (!clip(q, x0, x1, z0, z1)) return;
+    using namespace simd;
+    const BoxLanes B{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z)};
+    const int keep = onlyTriggers ? 0 : 0xf;
+    for (int z = z0; z <= z1; ++z) {
+      const Cell* row = cells_.data() + static_cast<size_t>(z) * static_cast<size_t>(w_);
+      overlaps(sb_, sl_, row[x0].s0, row[x1].s1, B, keep, fs);
+      overlaps(db_, dl_, row[x0].d0, row[x1].d1, B, keep, fd);
+    }
+  }
+
+  // Offers every item that the ray hits to `best`, leaving out the slot `ignore` and, with
+  // skipTriggers, triggers. Four items at a time are checked against the bounds of the ray's
+  // segment and take the slab test together; shapes other than boxes whose bounds are their
+  // shape go to exact(slot, order). Cells go along the ray's main axis nearest first and stop
+  // once the next ones start beyond the best hit.
+  template <class F>
+  void forRay(const shapes::Ray& ray, Grid::RayBest& best, uint32_t ignore, bool skipTriggers, F&& exact,
+              Physics::Stats& stats) const {
+    int x0, x1, z0, z1;
+    if (!clip(ray.seg, x0, x1, z0, z1)) return;
+    using namespace simd;
+    const Collider::Bounds& q = ray.seg;
+    const RayLanes L{{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z)},
+                     splat(ray.origin.x),
+                     splat(ray.origin.y),
+                     splat(ray.origin.z),
+                     splat(ray.invDir.x),
+                     splat(ray.invDir.y),
+                     splat(ray.invDir.z),
+                     splat(ray.maxDistance)};
+    const int skip = skipTriggers ? 0xf : 0;
+    uint64_t cells = 0, blocks = 0, narrow = 0;
+    const bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
+    const float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
+    const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
+    const int lo = alongX ? x0 : z0, hi = alongX ? x1 : z1, base = alongX ? gx0_ : gz0_;
+    const int first = forward ? lo : hi, last = forward ? hi : lo, step = forward ? 1 : -1;
+    for (int a = first;; a += step) {
+      if (a != first && mayStop && best.t != std::numeric_limits<float>::infinity()) {
+        // Where the ray enters this column (or row) of cells.
+        float edge = static_cast<float>(base + a + (forward ? 0 : 1)) * cell_;
+        if ((edge - oa) / da > best.t) break;
+      }
+      if (alongX) {
+        // One cell per row of the column.
+        const Cell* c = cells_.data() + static_cast<size_t>(z0) * static_cast<size_t>(w_) + static_cast<size_t>(a);
+        for (int z = z0; z <= z1; ++z, c += w_) {
+          blocks += (c->s1 - c->s0) + (c->d1 - c->d0);
+          rays(sb_, sl_, c->s0, c->s1, L, best, ignore, skip, exact, narrow);
+          rays(db_, dl_, c->d0, c->d1, L, best, ignore, skip, exact, narrow);
+        }
+        cells += static_cast<uint64_t>(z1 - z0 + 1);
+      } else {
+        // The row's cells lie side by side.
+        const Cell* row = cells_.data() + static_cast<size_t>(a) * static_cast<size_t>(w_);
+        blocks += (row[x1].s1 - row[x0].s0) + (row[x1].d1 - row[x0].d0);
+        rays(sb_, sl_, row[x0].s0, row[x1].s1, L, best, ignore, skip, exact, narrow);
+        rays(db_, dl_, row[x0].d0, row[x1].d1, L, best, ignore, skip, exact, narrow);
+        cells += static_cast<uint64_t>(x1 - x0 + 1);
+      }
+      if (a == last) break;
+    }
+    stats.cellsVisited += cells;
+    stats.itemsScanned += 4 * blocks;
+    stats.narrowTests += narrow;
+  }
+
+ private:
+  using Block = Grid::Block;
+  struct Cell {
+    uint32_t s0, s1, d0, d1;  // static blocks s0..s1, moving blocks d0..d1
+  };
+  struct BoxLanes {
+    simd::F4 x0, y0, z0, x1, y1, z1;
+  };
+  struct RayLanes {
+    BoxLanes seg;
+    simd::F4 ox, oy, oz, ix, iy, iz, maxd;
+  };
+
+  // The view's cells of `q`, counted from the view's corner.
+  bool clip(const Collider::Bounds& q, int& x0, int& x1, int& z0, int& z1) const {
+    if (w_ == 0) return false;
+    x0 = std::max(0, Grid::floorCell(q.min.x, inv_) - gx0_);
+    x1 = std::min(w_ - 1, Grid::floorCell(q.max.x, inv_) - gx0_);
+    z0 = std::max(0, Grid::floorCell(q.min.z, inv_) - gz0_);
+    z1 = std::min(h_ - 1, Grid::floorCell(q.max.z, inv_) - gz0_);
+    return x0 <= x1 && z0 <= z1;
+  }
+
+  static inline __attribute__((always_inline)) int overlapMask(const Block& bl, const BoxLanes& q) {
+    using namespace simd;
+    return mask(le(q.x0, load(bl.maxx)) & ge(q.x1, load(bl.minx)) & le(q.y0, load(bl.maxy)) &
+                ge(q.y1, load(bl.miny)) & le(q.z0, load(bl.maxz)) & ge(q.z1, load(bl.minz)));
+  }
+
+  template <class F>
+  static inline __attribute__((always_inline)) void overlaps(const Block* blocks, const uint8_t* lanes, uint32_t k0,
+                                                             uint32_t k1, const BoxLanes& q, int keep, F& f) {
+    for (uint32_t k = k0; k < k1; ++k) {
+      const Block& bl = blocks[k];
+      int m = overlapMask(bl, q) & ((lanes[k] >> 4) | keep);
+      while (m) {
+        int l = Grid::lowestBit(m);
+        m &= m - 1;
+        f(bl.slot[l], bl.order[l]);
+      }
+    }
+  }
+
+  template <class F>
+  static inline __attribute__((always_inline)) void rays(const Block* blocks, const uint8_t* lanes, uint32_t k0,
+                                                         uint32_t k1, const RayLanes& L, Grid::RayBest& best,
+                                                         uint32_t ignore, int skip, F& exact, uint64_t& narrow) {
+    using namespace simd;
+    for (uint32_t k = k0; k < k1; ++k) {
+      const Block& bl = blocks[k];
+      int m = overlapMask(bl, L.seg);
+      if (!m) continue;
+      const int f = lanes[k];
+      m &= ~((f >> 4) & skip);  // triggers, when the query leaves them out
+      const int ex = m & f & 0xf;
+      // The slab test of shapes::raySlab on all four at once (the same floats).
+      F4 x0 = load(bl.minx), x1 = load(bl.maxx), y0 = load(bl.miny), y1 = load(bl.maxy);
+      F4 z0 = load(bl.minz), z1 = load(bl.maxz);
+      F4 tx1 = (x0 - L.ox) * L.ix, tx2 = (x1 - L.ox) * L.ix;
+      F4 ty1 = (y0 - L.oy) * L.iy, ty2 = (y1 - L.oy) * L.iy;
+      F4 tz1 = (z0 - L.oz) * L.iz, tz2 = (z1 - L.oz) * L.iz;
+      F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
+      F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
+      int hit = m & ~ex &
+                mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(best.t)));
+      if (hit) {
+        alignas(16) float ts[4];
+        store(ts, tmin);
+        do {
+          int l = Grid::lowestBit(hit);
+          hit &= hit - 1;
+          if (bl.slot[l] == ignore) continue;
+          ++narrow;
+          best.offer(ts[l], bl.order[l] >> 2, bl.slot[l]);
+        } while (hit);
+      }
+      for (int e = ex; e; e &= e - 1) {
+        int l = Grid::lowestBit(e);
+        if (bl.slot[l] == ignore) continue;
+        ++narrow;
+        exact(bl.slot[l], bl.order[l] >> 2);
+      }
+    }
+  }
+
+  float cell_ = 4.f, inv_ = 0.25f;
+  int gx0_ = 0, gz0_ = 0, w_ = 0, h_ = 0;
+  std::vector<Cell> cells_;
+  const Block* sb_ = nullptr;
+  const uint8_t* sl_ = nullptr;
+  const Block* db_ = nullptr;
+  const uint8_t* dl_ = nullptr;
 };
 
 }  // namespace pc
