@@ -54,6 +54,9 @@ void registerLobbyProbes(pc::Engine& engine) {
   p.add("lobby.rows", [](pc::Engine&) {
     return MenuManager::instance ? joined(MenuManager::instance->lobbyRowTexts(), "|") : std::string();
   });
+  p.add("lobby.matNames", [](pc::Engine&) {
+    return MenuManager::instance ? joined(MenuManager::instance->matNames(), "|") : std::string();
+  });
   p.add("lobby.rowCount", [](pc::Engine&) {
     return std::to_string(MenuManager::instance ? MenuManager::instance->lobbyRowTexts().size() : 0);
   });

@@ -342,6 +342,11 @@ void MenuManager::leaveLobby(bool online) {
   move(LobbyEvent::Back);
   show(lobbyUIObject, false);
   show(lobbyUIOnlineModeObject, false);
+  // The stage goes back to the menu's own character: no mats, no names left standing.
+  if (matsObject)
+    for (pc::Transform* t : matsObject->transform().children()) t->gameObject()->setActive(false);
+  for (pc::Label* l : matNameTexts)
+    if (l) l->gameObject()->setActive(false);
   if (online) {
     onlineMode = false;
     if (GameManager* gm = GameManager::instance) gm->isOnlineMode = false;

@@ -84,6 +84,8 @@ class MenuManager final : public pc::Behaviour {
   pc::GameObject* tempNameObject = nullptr;
   pc::Label* privateRoomNameText = nullptr;
   pc::Label* countDownTimerText = nullptr;
+  // The friends lobby's name under each mat, by entry index: who stands on which mat.
+  std::vector<pc::Label*> matNameTexts;
 
   MenuManager();
 
@@ -131,6 +133,8 @@ class MenuManager final : public pc::Behaviour {
   LobbyState state() const { return state_; }
   // The online lobby's name rows, as "1. Name" texts in list order.
   std::vector<std::string> lobbyRowTexts() const;
+  // The names shown under the friends lobby's mats, by entry index.
+  std::vector<std::string> matNames() const;
 
   void awake() override;
   void start() override;

@@ -92,6 +92,21 @@ void MenuManager::updateLobbyUI() {
   for (size_t i = 0; i < mats.size(); ++i) mats[i]->setActive(static_cast<int>(i) < count);
   if (startGameButton) startGameButton->interactable = c->isMasterClient() && count > 1;
   Initialize();
+  // Each mat says whose it is at once; the characters follow when they are spawned.
+  for (size_t i = 0; i < matNameTexts.size(); ++i) {
+    pc::Label* l = matNameTexts[i];
+    if (!l) continue;
+    const bool used = i < playersList.players.size();
+    l->text = used ? playersList.players[i].playerName : std::string();
+    l->gameObject()->setActive(used);
+  }
+}
+
+std::vector<std::string> MenuManager::matNames() const {
+  std::vector<std::string> out;
+  for (pc::Label* l : matNameTexts)
+    if (l && l->gameObject()->activeInHierarchy()) out.push_back(l->text);
+  return out;
 }
 
 void MenuManager::sendSelectdPlayerToAll(int playerID, int selectedCharacterID) {

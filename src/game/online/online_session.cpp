@@ -1,6 +1,10 @@
 #include "game/online/online_session.h"
 
+#include <random>
+
 #include "game/services/rooms_endpoint.h"
+#include "game/shell/settings.h"
+#include "net/faulty_transport.h"
 #include "game/shell/player_pref_tag.h"
 #include "net/scene_hold.h"
 
@@ -21,7 +25,18 @@ class OnlineSessionPump final : public pc::Behaviour {
 
 std::unique_ptr<pc::net::Transport> makeTransport(pc::Engine& engine) {
   if (auto* f = engine.service<OnlineTransportFactory>(); f && f->make) return f->make();
-  return nullptr;  // the client takes the platform's default
+  // The netFault setting puts a bad network between the game and the room service.
+  const std::string text = settings(engine).get(setting::netFault);
+  if (text.empty()) return nullptr;  // the client takes the platform's default
+  pc::net::LinkFaults faults;
+  uint64_t seed = std::random_device{}();
+  std::string error;
+  if (!pc::net::parseLinkFaults(text, faults, &seed, error)) {
+    engine.log().warn("NetworkManager", "netFault ignored: " + error);
+    return nullptr;
+  }
+  engine.log().info("NetworkManager", "network faults on: " + text);
+  return pc::net::makeFaultyTransport(pc::net::makeDefaultTransport(), faults, seed);
 }
 
 }  // namespace

@@ -34,6 +34,21 @@ std::string mpEntriesText() {
   return out;
 }
 
+// The human entries only (actor numbers above 0): what every client must agree on at the end,
+// while the bots, run on every client, may still be walking.
+std::string mpHumansText() {
+  GPM* gp = GPM::instance;
+  if (!gp) return "";
+  std::string out;
+  for (int n = 0; n < gp->entryCount(); ++n) {
+    const auto& p = gp->playersList.players[static_cast<size_t>(n)];
+    if (p.playerActorID <= 0) continue;
+    out += fmt::format("{}:{},{},{},{:.2f},{};", n, p.playerName, p.playerSelectedCharacterNumber, p.playerActorID,
+                       p.distanceCovered, p.isPlayerGameOver ? 1 : 0);
+  }
+  return out;
+}
+
 std::string mpFieldText() {
   GPM* gp = GPM::instance;
   if (!gp) return "";
@@ -60,6 +75,7 @@ void registerMultiplayerProbes(pc::Engine& engine) {
   auto& probes = valueProbes(engine);
   probes.add("mpEntries", [](pc::Engine&) { return mpEntriesText(); });
   probes.add("mpField", [](pc::Engine&) { return mpFieldText(); });
+  probes.add("mpHumans", [](pc::Engine&) { return mpHumansText(); });
   probes.add("mpResults", [](pc::Engine&) { return mpResultsText(); });
   probes.add("mpBoot",
              [](pc::Engine&) { return std::string(GPM::instance ? bootName(GPM::instance->bootState()) : "none"); });

@@ -12,6 +12,7 @@
 #include "game/scenes/multiplayer_probes.h"
 #include "game/scenes/multiplayer_templates.h"
 #include "game/scenes/multiplayer_tuning.h"
+#include "game/scenes/scenery.h"
 #include "game/scenes/scenes.h"
 #include "game/scenes/shell_objects.h"
 #include "game/shell/game_tags.h"
@@ -54,6 +55,8 @@ void buildMultiplayerRaceScene(pc::Engine& engine) {
   engine.createObject("Ground", &ground->transform());
   auto* firstAnchor = engine.createObject("Anchor", &ground->transform());
   firstAnchor->transform().setLocalPosition({0, 0, -art::kStartGroundDepth});
+  // Meadow beyond the strip's end, on to the fog, as in the offline race.
+  buildEndlessGround(engine, strip);
   engine.createObject("CarParent")->setTag(GameTags::carParent);
 
   auto* rm = engine.createObject("RoadsManagerMultiPlayer")->addComponent<RoadsManagerMultiPlayer>();

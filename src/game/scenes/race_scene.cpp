@@ -11,6 +11,7 @@
 #include "game/scenes/race_probes.h"
 #include "game/scenes/race_templates.h"
 #include "game/scenes/race_tuning.h"
+#include "game/scenes/scenery.h"
 #include "game/scenes/scenes.h"
 #include "game/scenes/shell_objects.h"
 #include "game/shell/game_tags.h"
@@ -114,14 +115,7 @@ void buildRaceScene(pc::Engine& engine) {
   auto* firstAnchor = engine.createObject("Anchor", &ground->transform());
   firstAnchor->transform().setLocalPosition({0, 0, -art::kStartGroundDepth});
   // Meadow beyond the strip's end, on to the fog (scenery: no colliders, no cars).
-  auto* scenery = engine.createObject("EndlessGround")->addComponent<EndlessGround>();
-  scenery->stripParent = strip;
-  scenery->tileDepth = art::kSceneryDepth;
-  for (int i = 0; i < T::kSceneryTiles; ++i) {
-    auto* tile = engine.createObject("SceneryGround", &scenery->gameObject()->transform());
-    tile->addComponent<pc::MeshRenderer>()->mesh = art::kScenery;
-    scenery->tiles.push_back(tile);
-  }
+  buildEndlessGround(engine, strip);
   auto* carParent = engine.createObject("CarParent");
   carParent->setTag(GameTags::carParent);
 

@@ -17,6 +17,7 @@ namespace setting {
 extern const pc::Setting<std::string> roomsHost;
 extern const pc::Setting<int> roomsPort;
 extern const pc::Setting<int> roomsWebSocketPort;
+extern const pc::Setting<std::string> netFault;
 extern const pc::Setting<std::string> backendUrl;
 extern const pc::Setting<int> backendPort;
 extern const pc::Setting<std::string> accountPassword;

@@ -24,6 +24,10 @@ const pc::Setting<int> roomsWebSocketPort{
     47802,
     "Room service WebSocket port: browser clients connect there (the embedded service listens on it too)",
     {.min = 1, .max = 65535}};
+const pc::Setting<std::string> netFault{
+    c, "netFault", "",
+    "Network faults on the room service connection, for testing: loss=0.05,delay=100,jitter=30 (a chance, ms "
+    "one way, ms either way); empty is off"};
 const pc::Setting<std::string> backendUrl{
     c, "backendUrl", "", "Game backend base URL (http://host:port); empty starts (or joins) one on 127.0.0.1"};
 const pc::Setting<int> backendPort{

@@ -11,18 +11,7 @@ namespace pc::net::sim {
 
 namespace {
 
-// splitmix64: small, portable, and the same sequence on every platform.
-struct Rng {
-  uint64_t s = 0;
-  uint64_t next() {
-    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double unit() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
-  bool chance(double p) { return p > 0 && unit() < p; }
-};
+using Rng = FaultRng;
 
 enum class Dir : uint8_t { ToHost = 0, ToClient = 1 };
 // Connect, Accept, Refuse and Disconnect travel in the reliable channel's order with the data.
@@ -138,8 +127,7 @@ struct State {
     DirState& s = l.dir[int(dir)];
     d.seq = reliable(d) ? s.nextReliableSeq++ : s.nextSequencedSeq++;
     d.firstSent = d.sentAt = now;
-    const ChannelFaults& f = l.faults.channel[d.channel];
-    d.resendInterval = l.faults.resendAfter + 2 * f.latency;
+    d.resendInterval = l.faults.firstResendInterval(d.channel);
     ++l.stats.sent;
     launch(l, std::move(d));
   }
@@ -147,18 +135,16 @@ struct State {
   // One transmission of `d` at d.sentAt: lost (a reliable one is sent again later), or on its
   // way, maybe twice.
   void launch(Link& l, Datagram d) {
-    const ChannelFaults& f = l.faults.channel[d.channel];
-    if (l.down || l.rng.chance(f.loss)) {
+    Transmission t;
+    if (!l.down) t = drawTransmission(l.faults.channel[d.channel], l.rng);
+    if (l.down || t.lost) {
       ++l.stats.lost;
       if (reliable(d)) scheduleResend(l, std::move(d));
       return;
     }
-    int copies = l.rng.chance(f.duplicate) ? 2 : 1;
-    for (int i = 0; i < copies; ++i) {
+    for (int i = 0; i < t.copies; ++i) {
       Datagram c = d;
-      double delay = f.latency + (f.jitter > 0 ? l.rng.unit() * f.jitter : 0.0);
-      if (l.rng.chance(f.reorder)) delay += f.reorderDelay;
-      c.at = d.sentAt + delay;
+      c.at = d.sentAt + t.delay[size_t(i)];
       if (i > 0) ++l.stats.duplicated;
       push(std::move(c));
     }
@@ -178,7 +164,7 @@ struct State {
     d.kind = Kind::Resend;
     d.at = next;
     d.sentAt = next;
-    d.resendInterval = std::min(d.resendInterval * 2, l.faults.maxResendInterval);
+    d.resendInterval = l.faults.nextResendInterval(d.resendInterval);
     push(std::move(d));
   }
 

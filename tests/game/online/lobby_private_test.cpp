@@ -37,6 +37,7 @@ TEST(LobbyPrivateTest, ARoomOfTheGamesOwnShowsItsNumberAndStartsFromTwoPlayers) 
   EXPECT_EQ(room, privateRoom(number));
   EXPECT_EQ(w.value("online.master"), "true");
   EXPECT_FALSE(w.interactable("StartGameButton"));
+  EXPECT_EQ(w.value("lobby.matNames"), "Alice");
 
   // A friend lists the rooms with the game's filter, finds this one and joins it.
   ScriptedPeer& bob = w.peer("Bob");
@@ -45,6 +46,9 @@ TEST(LobbyPrivateTest, ARoomOfTheGamesOwnShowsItsNumberAndStartsFromTwoPlayers) 
   EXPECT_EQ(list[0].name, room);
   ASSERT_TRUE(w.peerJoinsPrivate(bob, room, 3));
   ASSERT_TRUE(w.net.runUntil([&] { return w.interactable("StartGameButton"); }, 2));
+  // Every player sees who is on which mat, in entry order (by actor number).
+  EXPECT_EQ(w.value("lobby.matNames"), "Alice|Bob");
+  EXPECT_EQ(bob.client().players().size(), 2u);
   // Both stand on their mats 1.5 s after the rebuild, each as the character it chose.
   w.net.runFor(1.6);
   EXPECT_EQ(characterTemplates(w), (std::vector<std::string>{"LobbyCharacter0", "LobbyCharacter3"}));
@@ -151,6 +155,10 @@ TEST(LobbyPrivateTest, BackFromTheFriendsLobbyLeavesTheRoomAndReconnects) {
   EXPECT_FALSE(w.obj("FriendsLobby")->activeSelf());
   w.net.runFor(0.1);
   EXPECT_TRUE(characterTemplates(w).empty());
+  // No mat and no name is left on the menu's stage.
+  EXPECT_EQ(w.value("lobby.matNames"), "");
+  EXPECT_FALSE(w.obj("Mat0")->activeSelf());
+  EXPECT_FALSE(w.obj("Mat1")->activeSelf());
   EXPECT_TRUE(w.obj("PlayButton")->activeInHierarchy());  // the main menu is back
   EXPECT_TRUE(w.interactable("FriendsPlayButton"));
 }

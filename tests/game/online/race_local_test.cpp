@@ -5,10 +5,12 @@
 
 #include <cmath>
 
+#include "engine/physics.h"
 #include "game/online/ranking.h"
 #include "game/online/road_controller_multiplayer.h"
 #include "game/online/roads_manager_multi_player.h"
 #include "game/race/character_ai.h"
+#include "game/race/endless_ground.h"
 #include "game/race/player_position.h"
 #include "game/scenes/multiplayer_probes.h"
 #include "game/shell/player_pref_tag.h"
@@ -54,6 +56,31 @@ TEST_F(MpLocalRace, WorldIsLaidOnAFourSecondClockInTheFixedOrder) {
     EXPECT_EQ(road->roadSide,
               k % 2 == 0 ? RoadControllerMultiplayer::RoadSide::left : RoadControllerMultiplayer::RoadSide::right);
   }
+}
+
+TEST_F(MpLocalRace, SceneryGroundContinuesFromTheStripsEndAndFollowsItsClock) {
+  setUpGame(false, 2);
+  loadRace();
+  auto* ground = engine.findObjectOfType<EndlessGround>();
+  ASSERT_NE(ground, nullptr);
+  ASSERT_FALSE(ground->tiles.empty());
+  pc::Transform& strip = RoadsManagerMultiPlayer::instance->roadAndGreenBeltParentObject->transform();
+  auto checkTiles = [&] {
+    pc::Vec3 at = strip.getChild(strip.childCount() - 1)->getChild(1)->position();
+    for (auto* tile : ground->tiles) {
+      EXPECT_EQ(tile->transform().position(), at);
+      EXPECT_TRUE(tile->getComponentsInChildren<pc::Collider>(true).empty()) << "scenery takes no part in the race";
+      EXPECT_NE(tile->transform().parent(), &strip) << "never one of the strip's segments";
+      at.z -= ground->tileDepth;
+    }
+    // Far enough to meet the fog, wherever the camera stands on the laid strip.
+    EXPECT_GE(ground->tileDepth * static_cast<float>(ground->tiles.size()), 150.f);
+  };
+  checkTiles();
+  const int segments = strip.childCount();
+  run(4.05f);  // the clock lays the next pair
+  EXPECT_EQ(strip.childCount(), segments + 2);
+  checkTiles();
 }
 
 TEST_F(MpLocalRace, CarIntervalsByRoadTypeAndLanesInTurn) {
