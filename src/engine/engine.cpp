@@ -22,7 +22,7 @@ Engine::~Engine() {
     if (!o->transform().parent()) roots.push_back(o.get());
   for (auto* r : roots)
     if (r->alive()) destroyNow(r);
-  routines_.clear();
+  for (auto& q : routines_) q.clear();
 }
 
 // ============================================================== the frame

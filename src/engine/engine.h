@@ -178,7 +178,8 @@ class Engine {
   RoutineHandle startRoutine(Behaviour* owner, const std::string& name, Routine r);
   void stopRoutines(Behaviour* owner, const std::string* name);
   void stopRoutine(RoutineHandle h);
-  size_t routineCount() const { return routines_.size(); }
+  // Routines still running (stopped ones and those of removed behaviours not counted).
+  size_t routineCount() const;
 
   // ---- lifecycle plumbing ----
   // A component was added to an object (wakes it when its object is already up).
@@ -209,6 +210,15 @@ class Engine {
     uint64_t stamp = 0;  // frame or fixed step in which the wait began
     bool dead = false;
   };
+  // Routines by the phase that can resume them, each queue in start order (by id): after the
+  // fixed step, in the frame (next frame, seconds, a condition), at the end of the frame, and
+  // none (a routine waiting on nothing the scheduler knows). A routine moves to its new queue
+  // when the queue it was resumed from is swept.
+  enum RoutineQueue : uint8_t { kFixedQueue, kFrameQueue, kEndQueue, kIdleQueue, kRoutineQueues };
+  static RoutineQueue queueFor(WaitKind w);
+  void enqueueRoutine(std::unique_ptr<RoutineEntry> e);
+  void sweepRoutines(RoutineQueue q);
+  void dropRoutine(RoutineEntry& e);
 
   void runStarts();
   enum class Phase { Fixed, Update, Late };
@@ -275,7 +285,10 @@ class Engine {
 
   std::vector<Invoke> invokes_;
   uint64_t invokeSeq_ = 0;
-  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  std::vector<std::unique_ptr<RoutineEntry>> routines_[kRoutineQueues];
+  // Routines in their first run (inside startRoutine), not yet in a queue.
+  std::vector<RoutineEntry*> startingRoutines_;
+  std::vector<RoutineEntry*> readyRoutines_;
   uint64_t nextRoutineId_ = 1;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

@@ -107,11 +107,73 @@ RoutineHandle Engine::startRoutine(Behaviour* owner, const std::string& name, Ro
   e->life = owner->lifeToken();
   e->name = name;
   e->routine = std::move(r);
-  RoutineEntry* raw = e.get();
-  routines_.push_back(std::move(e));
-  RoutineHandle h{raw->id};
-  advance(*raw);
+  ++owner->routineCount_;
+  RoutineHandle h{e->id};
+  // Runs at once up to its first wait; it can be stopped meanwhile, so it is findable.
+  startingRoutines_.push_back(e.get());
+  advance(*e);
+  startingRoutines_.pop_back();
+  if (e->dead || !e->life->alive)
+    dropRoutine(*e);
+  else
+    enqueueRoutine(std::move(e));
   return h;
+}
+
+Engine::RoutineQueue Engine::queueFor(WaitKind w) {
+  switch (w) {
+    case WaitKind::FixedUpdate: return kFixedQueue;
+    case WaitKind::EndOfFrame: return kEndQueue;
+    case WaitKind::NextFrame:
+    case WaitKind::Seconds:
+    case WaitKind::SecondsRealtime:
+    case WaitKind::Until: return kFrameQueue;
+    default: return kIdleQueue;
+  }
+}
+
+void Engine::enqueueRoutine(std::unique_ptr<RoutineEntry> e) {
+  auto& q = routines_[queueFor(e->wait)];
+  uint64_t id = e->id;
+  if (q.empty() || q.back()->id < id) {
+    q.push_back(std::move(e));
+    return;
+  }
+  auto at = std::lower_bound(q.begin(), q.end(), id,
+                             [](const std::unique_ptr<RoutineEntry>& x, uint64_t v) { return x->id < v; });
+  q.insert(at, std::move(e));
+}
+
+void Engine::dropRoutine(RoutineEntry& e) {
+  if (e.life->alive) --e.owner->routineCount_;
+}
+
+void Engine::sweepRoutines(RoutineQueue qi) {
+  auto& q = routines_[qi];
+  std::vector<std::unique_ptr<RoutineEntry>> moved;
+  size_t out = 0;
+  for (size_t i = 0; i < q.size(); ++i) {
+    RoutineEntry& e = *q[i];
+    if (e.dead || !e.life->alive) {
+      dropRoutine(e);
+      q[i].reset();
+    } else if (queueFor(e.wait) != qi) {
+      moved.push_back(std::move(q[i]));
+    } else {
+      if (out != i) q[out] = std::move(q[i]);
+      ++out;
+    }
+  }
+  q.resize(out);
+  for (auto& m : moved) enqueueRoutine(std::move(m));
+}
+
+size_t Engine::routineCount() const {
+  size_t n = 0;
+  for (auto& q : routines_)
+    for (auto& e : q)
+      if (!e->dead && e->life->alive) ++n;
+  return n;
 }
 
 bool Engine::advance(RoutineEntry& e) {
@@ -147,50 +209,64 @@ void Engine::setWait(RoutineEntry& e) {
 }
 
 void Engine::stopRoutines(Behaviour* owner, const std::string* name) {
-  for (auto& e : routines_)
-    if (!e->dead && e->owner == owner && (!name || e->name == *name)) e->dead = true;
+  if (owner->routineCount_ <= 0) return;
+  auto stop = [&](RoutineEntry& e) {
+    if (!e.dead && e.owner == owner && (!name || e.name == *name)) e.dead = true;
+  };
+  for (RoutineEntry* e : startingRoutines_) stop(*e);
+  for (auto& q : routines_)
+    for (auto& e : q) stop(*e);
 }
 
 void Engine::stopRoutine(RoutineHandle h) {
-  for (auto& e : routines_)
+  if (!h) return;
+  for (RoutineEntry* e : startingRoutines_)
     if (e->id == h.id) e->dead = true;
+  for (auto& q : routines_) {
+    auto at = std::lower_bound(q.begin(), q.end(), h.id,
+                               [](const std::unique_ptr<RoutineEntry>& x, uint64_t v) { return x->id < v; });
+    if (at != q.end() && (*at)->id == h.id) (*at)->dead = true;
+  }
 }
 
 void Engine::runRoutines(WaitKind phase) {
+  const RoutineQueue qi = phase == WaitKind::FixedUpdate  ? kFixedQueue
+                          : phase == WaitKind::EndOfFrame ? kEndQueue
+                                                          : kFrameQueue;
   uint64_t frame = time_.frameCount_;
   uint64_t step = time_.fixedStepCount_;
   double now = time_.time_;
   double real = time_.unscaledTime_;
+  // Who goes is decided for all before any of them runs (a condition sees the state before
+  // this phase's routines); routines started meanwhile wait for the next time.
   std::vector<RoutineEntry*> ready;
-  for (auto& up : routines_) {
+  ready.swap(readyRoutines_);
+  ready.clear();
+  for (auto& up : routines_[qi]) {
     RoutineEntry& e = *up;
     if (e.dead || !e.life->alive) continue;
     bool go = false;
-    switch (phase) {
-      case WaitKind::FixedUpdate: go = e.wait == WaitKind::FixedUpdate && e.stamp <= step; break;
-      case WaitKind::EndOfFrame: go = e.wait == WaitKind::EndOfFrame && e.stamp <= frame; break;
-      case WaitKind::NextFrame:
-        switch (e.wait) {
-          case WaitKind::NextFrame: go = e.stamp < frame; break;
-          case WaitKind::Seconds: go = now >= e.resumeAt - 1e-9; break;
-          case WaitKind::SecondsRealtime: go = real >= e.resumeAt - 1e-9; break;
-          case WaitKind::Until: {
-            auto& p = innermost(e.routine.handle()).promise();
-            go = e.stamp < frame && (!p.until || p.until());
-            break;
-          }
-          default: break;
-        }
+    switch (e.wait) {
+      case WaitKind::FixedUpdate: go = e.stamp <= step; break;
+      case WaitKind::EndOfFrame: go = e.stamp <= frame; break;
+      case WaitKind::NextFrame: go = e.stamp < frame; break;
+      case WaitKind::Seconds: go = now >= e.resumeAt - 1e-9; break;
+      case WaitKind::SecondsRealtime: go = real >= e.resumeAt - 1e-9; break;
+      case WaitKind::Until: {
+        auto& p = innermost(e.routine.handle()).promise();
+        go = e.stamp < frame && (!p.until || p.until());
         break;
+      }
       default: break;
     }
     if (go) ready.push_back(&e);
   }
   for (RoutineEntry* e : ready)
     if (!e->dead && e->life->alive) advance(*e);
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                 [](const std::unique_ptr<RoutineEntry>& e) { return e->dead || !e->life->alive; }),
-                  routines_.end());
+  ready.clear();
+  readyRoutines_.swap(ready);
+  sweepRoutines(qi);
+  if (qi == kEndQueue) sweepRoutines(kIdleQueue);
 }
 
 }  // namespace pc

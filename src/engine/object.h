@@ -151,6 +151,7 @@ class Behaviour : public Component {
   bool noUpdate_ = false, noFixedUpdate_ = false, noLateUpdate_ = false;
   int32_t phaseSlot_[3] = {-1, -1, -1};  // places in the engine's lists of fixed, frame and late calls
   bool enabledCalled_ = false;           // onEnable has run without a matching onDisable
+  int32_t routineCount_ = 0;             // its routines the engine still holds
 };
 
 class Transform {

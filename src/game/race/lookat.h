@@ -12,6 +12,9 @@ class Lookat final : public pc::Behaviour {
  public:
   void start() override { camereObject = engine().findWithTag(GameTags::camera); }
   void update() override {
+    // Only a drawn picture shows which way a label faces, and nothing in the race reads it:
+    // without a renderer (headless races, bots, tests) the labels are left as they are.
+    if (!engine().renderHook) return;
     if (!camereObject || !camereObject->alive()) return;
     pc::Vec3 target = cameraPosition();
     pc::Vec3 self = transform().position();
