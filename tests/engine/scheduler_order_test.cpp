@@ -2,6 +2,7 @@
 // scheduled or started, whichever behaviour owns them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,29 @@ struct Named : pc::Behaviour {
   pc::Routine endThenLog(std::string what) {
     co_await pc::waitForEndOfFrame();
     gLog->push_back(tag + "." + what);
+  }
+  // Waits for each kind in turn (0 seconds, 1 fixed step, 2 next frame, 3 end of frame).
+  pc::Routine kindsThenLog(std::vector<int> kinds, std::string what) {
+    for (int k : kinds) {
+      switch (k) {
+        case 0: co_await pc::waitForSeconds(0.05f); break;
+        case 1: co_await pc::waitForFixedUpdate(); break;
+        case 2: co_await pc::nextFrame(); break;
+        default: co_await pc::waitForEndOfFrame(); break;
+      }
+      gLog->push_back(tag + "." + what + std::to_string(k));
+    }
+  }
+  pc::Routine stopsItself(std::string name) {
+    gLog->push_back(tag + ".stopping");
+    stopCoroutine(name);
+    co_await pc::nextFrame();
+    gLog->push_back(tag + ".not stopped");
+  }
+  pc::Routine deactivatesItself() {
+    gameObject()->setActive(false);
+    co_await pc::nextFrame();
+    gLog->push_back(tag + ".still running");
   }
 };
 
@@ -106,6 +130,39 @@ TEST_F(SchedulerOrderTest, RoutinesDueTogetherResumeInStartOrder) {
     run(20);
     EXPECT_EQ(log, (Log{"y.1", "x.2", "y.3", "x.4"}));
   }
+}
+
+TEST_F(SchedulerOrderTest, RoutinesThatChangeWhatTheyWaitForKeepTheirStartOrder) {
+  // x started first, so whenever x and y resume in the same phase, x goes first, even when x
+  // came to that wait from another kind and y has been waiting there longer.
+  struct Case {
+    const char* name;
+    std::vector<int> first, second;
+    Log expected;
+  };
+  for (const Case& c : {
+           Case{"end of frame, then next frame", {3, 2}, {2, 2}, {"x.a3", "x.a2", "y.b2", "y.b2"}},
+           Case{"fixed step, then end of frame", {1, 3}, {3, 3}, {"x.a1", "x.a3", "y.b3", "y.b3"}},
+           Case{"end of frame, then fixed step", {3, 1}, {1, 1}, {"y.b1", "x.a3", "x.a1", "y.b1"}},
+           Case{"seconds, then end of frame", {0, 3}, {3, 3}, {"y.b3", "y.b3", "x.a0", "x.a3"}},
+       }) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    x->startCoroutine(x->kindsThenLog(c.first, "a"));
+    y->startCoroutine(y->kindsThenLog(c.second, "b"));
+    run(10);
+    EXPECT_EQ(log, c.expected);
+  }
+}
+
+TEST_F(SchedulerOrderTest, ARoutineStoppedInItsFirstRunNeverResumes) {
+  x->startCoroutine("self", x->stopsItself("self"));
+  y->startCoroutine(y->deactivatesItself());
+  EXPECT_EQ(e.routineCount(), 0u);
+  y->gameObject()->setActive(true);
+  run(3);
+  EXPECT_EQ(log, (Log{"x.stopping"}));
+  EXPECT_EQ(e.routineCount(), 0u);
 }
 
 TEST_F(SchedulerOrderTest, ACallScheduledForNowByADueCallRunsNextFrame) {
