@@ -1,5 +1,6 @@
 // backend_bench [--players N] [--seconds S] [--repeat R] [--connections C] [--fetch-connections C]
-//               [--server-cores K] [--sqlite-sync full|normal] [--slow N] [--idle N]
+//               [--server-cores K] [--first-core F] [--sqlite-sync full|normal] [--slow N] [--idle N]
+//               [--db PATH]
 // Seeds a backend (SQLite) with N players on both leaderboards, serves it from K cores and
 // drives it with wrk from the other cores: posting events with valid tokens, fetching 700
 // entries (alone and while posts change the board), and the rank of random players. Beside it,
@@ -7,6 +8,8 @@
 // batching and sync, and a minimal epoll HTTP server answering the same posts. Then a normal
 // client's round trips while slow and idle connections are held. Every phase runs R times;
 // the medians are reported, with the ratios to the references, as RESULT lines.
+// --first-core F puts the server on cores F..F+K-1 (the least busy ones of a shared machine);
+// --db PATH keeps the seeded database there and reuses it on the next run (skipping the seed).
 
 #include "backend/server.h"
 #include "backend/store.h"
@@ -49,6 +52,8 @@ struct Options {
   int connections = 64;
   int fetchConnections = 4;
   int serverCores = 1;
+  int firstCore = 0;
+  std::string db;
   int tokens = 2000;
   int slow = 1000;
   int idle = 3000;
@@ -123,8 +128,9 @@ struct Phase {
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    int v = a == "--sqlite-sync" ? 1 : std::atoi(argv[i + 1]);
-    if (v <= 0 && a != "--slow" && a != "--idle") return false;
+    bool text = a == "--sqlite-sync" || a == "--db";
+    int v = text ? 1 : std::atoi(argv[i + 1]);
+    if (v <= 0 && a != "--slow" && a != "--idle" && a != "--first-core") return false;
     if (a == "--players")
       o.players = v;
     else if (a == "--seconds")
@@ -137,6 +143,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.fetchConnections = v;
     else if (a == "--server-cores")
       o.serverCores = v;
+    else if (a == "--first-core")
+      o.firstCore = std::max(0, v);
+    else if (a == "--db")
+      o.db = argv[i + 1];
     else if (a == "--slow")
       o.slow = v;
     else if (a == "--idle")
@@ -410,7 +420,8 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: backend_bench [--players N] [--seconds S] [--repeat R] [--connections C] "
-                 "[--fetch-connections C] [--server-cores K] [--sqlite-sync full|normal] [--slow N] [--idle N]\n");
+                 "[--fetch-connections C] [--server-cores K] [--first-core F] [--sqlite-sync full|normal] [--slow N] "
+                 "[--idle N] [--db PATH]\n");
     return 2;
   }
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
@@ -421,28 +432,34 @@ int main(int argc, char** argv) {
   raiseFileLimit();
   int cores = static_cast<int>(std::thread::hardware_concurrency());
   int serverCores = std::min(o.serverCores, std::max(1, cores - 1));
-  // The server, the raw references and everything they start run on the first cores; wrk and
+  int firstCore = std::min(o.firstCore, cores - serverCores);
+  // The server, the raw references and everything they start run on cores F..F+K-1; wrk and
   // the attack's clients get the rest.
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int c = 0; c < serverCores; ++c) CPU_SET(c, &set);
+  for (int c = firstCore; c < firstCore + serverCores; ++c) CPU_SET(c, &set);
   sched_setaffinity(0, sizeof set, &set);
+  std::string others;
+  for (int c = 0; c < cores; ++c)
+    if (c < firstCore || c >= firstCore + serverCores) others += (others.empty() ? "" : ",") + std::to_string(c);
   std::string pinning;
   int wrkThreads = 2;
   if (cores > serverCores && std::system("command -v taskset >/dev/null 2>&1") == 0) {
-    pinning = "taskset -c " + std::to_string(serverCores) + "-" + std::to_string(cores - 1) + " ";
+    pinning = "taskset -c " + others + " ";
     wrkThreads = std::max(1, std::min(4, cores - serverCores));
   }
   auto pinClients = [&] {
-    cpu_set_t others;
-    CPU_ZERO(&others);
-    for (int c = serverCores; c < cores; ++c) CPU_SET(c, &others);
-    if (cores > serverCores) sched_setaffinity(0, sizeof others, &others);
+    cpu_set_t rest;
+    CPU_ZERO(&rest);
+    for (int c = 0; c < cores; ++c)
+      if (c < firstCore || c >= firstCore + serverCores) CPU_SET(c, &rest);
+    if (cores > serverCores) sched_setaffinity(0, sizeof rest, &rest);
   };
 
   auto dir = std::filesystem::temp_directory_path() / ("pc-backend-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::string path = (dir / "bench.db").string();
+  bool reuse = !o.db.empty() && std::filesystem::exists(o.db);
+  std::string path = o.db.empty() ? (dir / "bench.db").string() : o.db;
   std::string url = "sqlite:" + path;
 
   // Seed: N players with a value on each board; the hash is a placeholder, nobody signs in.
@@ -456,18 +473,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "backend_bench: %s\n", error.c_str());
       return 1;
     }
-    std::mt19937_64 rng(42);
-    std::vector<backend::PlayerSeed> seeds;
-    seeds.reserve(static_cast<size_t>(o.players));
-    for (int i = 0; i < o.players; ++i)
-      seeds.push_back({"player" + std::to_string(i),
-                       "$argon2id$seeded",
-                       {{"LEVEL_PROGRESS", static_cast<std::int64_t>(rng() % 100000)},
-                        {"LEVEL_PROGRESS_MULTIPLAYER", static_cast<std::int64_t>(rng() % 500)}}});
-    auto imported = store->importPlayers(seeds, 1);
-    if (!imported.ok()) {
-      std::fprintf(stderr, "backend_bench: seeding failed: %s\n", imported.error.c_str());
+    if (reuse && store->boardSize("LEVEL_PROGRESS") != o.players) {
+      std::fprintf(stderr, "backend_bench: %s does not hold %d seeded players\n", path.c_str(), o.players);
       return 1;
+    }
+    if (!reuse) {
+      std::mt19937_64 rng(42);
+      std::vector<backend::PlayerSeed> seeds;
+      seeds.reserve(static_cast<size_t>(o.players));
+      for (int i = 0; i < o.players; ++i)
+        seeds.push_back({"player" + std::to_string(i),
+                         "$argon2id$seeded",
+                         {{"LEVEL_PROGRESS", static_cast<std::int64_t>(rng() % 100000)},
+                          {"LEVEL_PROGRESS_MULTIPLAYER", static_cast<std::int64_t>(rng() % 500)}}});
+      auto imported = store->importPlayers(seeds, 1);
+      if (!imported.ok()) {
+        std::fprintf(stderr, "backend_bench: seeding failed: %s\n", imported.error.c_str());
+        return 1;
+      }
     }
     int stride = std::max(1, o.players / o.tokens);
     for (int i = 0; i < o.tokens; ++i) {
@@ -484,9 +507,10 @@ int main(int argc, char** argv) {
   }
   double seedSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf(
-      "seeded %d players on 2 boards in %.1f s; sqlite-sync %s; server on %d core(s); clients: %s%d wrk threads; "
-      "%d runs of %d s per phase\n",
-      o.players, seedSeconds, o.fullSync ? "full" : "normal", serverCores, pinning.c_str(), wrkThreads, o.repeat,
+      "%s %d players on 2 boards in %.1f s; sqlite-sync %s; server on %d core(s) from core %d; clients: %s%d wrk "
+      "threads; %d runs of %d s per phase\n",
+      reuse ? "reused" : "seeded", o.players, seedSeconds, o.fullSync ? "full" : "normal", serverCores, firstCore,
+      pinning.c_str(), wrkThreads, o.repeat,
       o.seconds);
 
   std::string postScript = (dir / "post.lua").string();
@@ -637,7 +661,7 @@ int main(int argc, char** argv) {
   std::printf("rank: %.0f/s, p50 %.3f ms, p99 %.3f ms (Redis ZREVRANK here: 50-62 k/s)\n", rank.medianRate(),
               rank.medianP50(), rank.medianP99());
   std::printf("normal client p99: %.3f ms alone, %.3f ms under attack\n", median(quietP99), median(attackP99));
-  std::printf("RESULT backend_seed_s=%.1f\n", seedSeconds);
+  if (!reuse) std::printf("RESULT backend_seed_s=%.1f\n", seedSeconds);
   std::printf("RESULT backend_raw_http_posts_per_s=%.0f\n", rawHttp.medianRate());
   std::printf("RESULT backend_raw_sqlite_upserts_per_s=%.0f\n", rawSqliteRate);
   std::printf("RESULT backend_posts_vs_raw_http=%.3f\n", posts.medianRate() / rawHttp.medianRate());

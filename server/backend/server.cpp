@@ -80,7 +80,8 @@ Server::Started Server::start(const Config& config) {
   if (config.database.rfind("sqlite:", 0) == 0 && config.database.size() > 7 &&
       config.rankSource == RankSource::Memory && !s.lock.lock(config.database.substr(7), error))
     return {0, 0, error};
-  s.store = openStore(config.database, config.readConnections, config.rankSource, error, config.sqliteFullSync);
+  s.store = openStore(config.database, config.readConnections, config.rankSource, error, config.sqliteFullSync,
+                      static_cast<size_t>(std::max(1, config.maxEntryCount)));
   if (!s.store) return {0, 0, error};
 
   HttpLimits limits;

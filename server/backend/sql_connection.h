@@ -2,6 +2,7 @@
 // A minimal parameterised SQL connection shared by the SQLite and PostgreSQL stores.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -25,6 +26,14 @@ class SqlConnection {
   // Runs one statement with `?` placeholders bound to `params`; the statement is prepared once per text.
   virtual bool query(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows,
                      std::string& error) = 0;
+  // The same, handing each row to `row` as it is read instead of keeping them all.
+  virtual bool forEachRow(const std::string& sql, const SqlParams& params,
+                          const std::function<void(const SqlRow&)>& row, std::string& error) {
+    std::vector<SqlRow> rows;
+    if (!query(sql, params, rows, error)) return false;
+    for (const auto& r : rows) row(r);
+    return true;
+  }
   virtual SqlDialect dialect() const = 0;
 };
 

@@ -85,9 +85,10 @@ const char* kLatestUpsert =
 }  // namespace
 
 std::unique_ptr<SqlStore> SqlStore::create(const Opener& open, int readConnections, RankSource rankSource,
-                                           std::string& error) {
+                                           std::string& error, size_t keptTopEntries) {
   std::unique_ptr<SqlStore> store(new SqlStore());
   store->rankSource_ = rankSource;
+  store->keptTopEntries_ = std::max<size_t>(1, keptTopEntries);
   store->writer_ = open(error);
   if (!store->writer_) return nullptr;
   store->dialect_ = store->writer_->dialect();
@@ -231,10 +232,11 @@ void SqlStore::runBatch(std::vector<Write>& batch) {
   }
   if (ok && writer_->exec("COMMIT", error)) {
     noteCommit("");
-    for (auto& w : batch) {
+    for (auto& w : batch)
       if (w.committed) w.committed();
-      w.finish("");
-    }
+    // Before any answer: a client that has its answer finds its value in the lists.
+    refillTops();
+    for (auto& w : batch) w.finish("");
     dirty_ = true;
     return;
   }
@@ -253,6 +255,7 @@ void SqlStore::runBatch(std::vector<Write>& batch) {
     if (applied && writer_->exec("COMMIT", result)) {
       noteCommit("");
       if (w.committed) w.committed();
+      refillTops();
       w.finish("");
     } else {
       writer_->exec("ROLLBACK", ignored);
@@ -280,16 +283,58 @@ void SqlStore::checkpointLoop() {
 RankIndex& SqlStore::index(const std::string& board) {
   std::lock_guard lock(indexMutex_);
   auto& slot = indexes_[board];
-  if (!slot) slot = std::make_unique<RankIndex>();
+  if (!slot) slot = std::make_unique<RankIndex>(keptTopEntries_);
   return *slot;
 }
 
+std::optional<std::int64_t> SqlStore::playerId(const std::string& userName) {
+  std::lock_guard lock(playersMutex_);
+  auto it = playerIds_.find(userName);
+  if (it == playerIds_.end()) return std::nullopt;
+  return it->second;
+}
+
+void SqlStore::notePlayer(const std::string& userName, std::int64_t userId) {
+  std::lock_guard lock(playersMutex_);
+  playerIds_.try_emplace(userName, userId);
+}
+
 std::string SqlStore::loadIndex(SqlConnection& conn) {
-  std::vector<SqlRow> rows;
+  std::map<std::string, std::vector<RankIndex::Seed>> boards;
   std::string error;
-  if (!conn.query("SELECT board, user_id, value FROM scores", {}, rows, error)) return "cannot load scores: " + error;
-  for (const auto& row : rows) index(sqlText(row[0])).set(sqlInt(row[1]), sqlInt(row[2]));
+  bool ok = conn.forEachRow(
+      "SELECT board, user_id, user_name, value FROM scores", {},
+      [&](const SqlRow& row) {
+        std::int64_t id = sqlInt(row[1]);
+        std::string name = sqlText(row[2]);
+        playerIds_.try_emplace(name, id);
+        boards[sqlText(row[0])].push_back({id, std::move(name), sqlInt(row[3])});
+      },
+      error);
+  if (!ok) return "cannot load scores: " + error;
+  for (auto& [board, seeds] : boards) index(board).load(std::move(seeds));
   return {};
+}
+
+void SqlStore::refillTops() {
+  if (rankSource_ != RankSource::Memory) return;
+  std::vector<std::pair<std::string, RankIndex*>> short_;
+  {
+    std::lock_guard lock(indexMutex_);
+    for (auto& [board, idx] : indexes_)
+      if (!idx->topComplete()) short_.emplace_back(board, idx.get());
+  }
+  for (auto& [board, idx] : short_) {
+    std::vector<TopEntry> entries;
+    std::string error;
+    bool ok = writer_->forEachRow(
+        "SELECT user_name, value FROM scores WHERE board = ? ORDER BY value DESC, " + orderByName(dialect_) +
+            " LIMIT ?",
+        {board, static_cast<std::int64_t>(idx->topCapacity())},
+        [&](const SqlRow& row) { entries.push_back({sqlText(row[0]), sqlInt(row[1])}); }, error);
+    // On failure the top stays short and lists are read from the database meanwhile.
+    if (ok) idx->refillTop(std::move(entries));
+  }
 }
 
 bool SqlStore::healthy() {
@@ -416,7 +461,9 @@ void SqlStore::submitScoreAsync(const std::string& board, std::int64_t userId, c
                                 return std::string();
                               },
                               [=] {
-                                if (idx && *changed) idx->set(userId, value);
+                                if (!idx || !*changed) return;
+                                notePlayer(userName, userId);
+                                idx->set(userId, userName, value);
                               },
                               [=](const std::string& error) {
                                 (*finish)({*changed && error.empty(), error});
@@ -426,6 +473,21 @@ void SqlStore::submitScoreAsync(const std::string& board, std::int64_t userId, c
 
 StoreResult<std::vector<LeaderboardEntry>> SqlStore::topEntries(const std::string& board, int count) {
   StoreResult<std::vector<LeaderboardEntry>> result;
+  if (rankSource_ == RankSource::Memory && count >= 0) {
+    if (closed_) return {{}, kClosed};
+    std::vector<TopEntry> top;
+    std::uint64_t version = 0;
+    if (index(board).top(static_cast<size_t>(count), top, version)) {
+      result.value.reserve(top.size());
+      for (size_t i = 0; i < top.size(); ++i) {
+        // Competition ranking from the top: an entry tied with the one before shares its rank.
+        std::int64_t rank = (i > 0 && top[i - 1].value == top[i].value) ? result.value.back().rank
+                                                                         : static_cast<std::int64_t>(i + 1);
+        result.value.push_back({std::move(top[i].userName), rank, top[i].value});
+      }
+      return result;
+    }
+  }
   Reader reader(*this);
   if (!reader) return {{}, kClosed};
   std::vector<SqlRow> rows;
@@ -447,18 +509,17 @@ StoreResult<std::vector<LeaderboardEntry>> SqlStore::topEntries(const std::strin
 StoreResult<std::optional<LeaderboardEntry>> SqlStore::playerEntry(const std::string& board,
                                                                    const std::string& userName) {
   StoreResult<std::optional<LeaderboardEntry>> result;
+  if (rankSource_ == RankSource::Memory) {
+    if (closed_) return {{}, kClosed};
+    // The index holds every committed value, and the players who hold one by name.
+    auto id = playerId(userName);
+    if (!id) return result;
+    if (auto entry = index(board).entryOf(*id)) result.value = LeaderboardEntry{userName, entry->rank, entry->value};
+    return result;
+  }
   Reader reader(*this);
   if (!reader) return {{}, kClosed};
   std::vector<SqlRow> rows;
-  if (rankSource_ == RankSource::Memory) {
-    // The index holds every committed value: only the name needs the database.
-    if (!reader->query("SELECT id FROM users WHERE user_name = ?", {userName}, rows, result.error) || rows.empty())
-      return result;
-    RankIndex& idx = index(board);
-    auto value = idx.valueOf(sqlInt(rows[0][0]));
-    if (value) result.value = LeaderboardEntry{userName, idx.rankOf(*value), *value};
-    return result;
-  }
   if (!reader->query("SELECT s.user_id, s.value FROM users u JOIN scores s ON s.user_id = u.id AND s.board = ? "
                      "WHERE u.user_name = ?",
                      {board, userName}, rows, result.error) ||
@@ -491,7 +552,7 @@ StoreResult<bool> SqlStore::importPlayers(const std::vector<PlayerSeed>& players
   StoreResult<bool> result;
   for (size_t start = 0; start < players.size() && result.ok(); start += kImportChunk) {
     size_t end = std::min(players.size(), start + kImportChunk);
-    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> added;
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t, const std::string*>> added;
     result.error = write(
         [&](SqlConnection& c) {
           added.clear();
@@ -508,14 +569,17 @@ StoreResult<bool> SqlStore::importPlayers(const std::vector<PlayerSeed>& players
               if (!c.query("INSERT INTO scores (board, user_id, user_name, value, updated_at) VALUES (?, ?, ?, ?, ?)",
                            {board, id, p.userName, value, now}, rows, error))
                 return error;
-              added.emplace_back(board, id, value);
+              added.emplace_back(board, id, value, &p.userName);
             }
           }
           return std::string();
         },
         [&] {
           if (rankSource_ != RankSource::Memory) return;
-          for (const auto& [board, id, value] : added) index(board).set(id, value);
+          for (const auto& [board, id, value, name] : added) {
+            notePlayer(*name, id);
+            index(board).set(id, *name, value);
+          }
         });
   }
   result.value = result.ok();
@@ -523,7 +587,7 @@ StoreResult<bool> SqlStore::importPlayers(const std::vector<PlayerSeed>& players
 }
 
 std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource, std::string& error,
-                                 bool sqliteFullSync) {
+                                 bool sqliteFullSync, size_t keptTopEntries) {
   SqlStore::Opener open;
   if (url.rfind("sqlite:", 0) == 0) {
     std::string path = url.substr(7);
@@ -538,7 +602,7 @@ std::unique_ptr<Store> openStore(const std::string& url, int readConnections, Ra
     error = "unsupported database URL (use sqlite:PATH or postgresql://...)";
     return nullptr;
   }
-  return SqlStore::create(open, readConnections, rankSource, error);
+  return SqlStore::create(open, readConnections, rankSource, error, keptTopEntries);
 }
 
 }  // namespace backend

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace backend {
 
@@ -23,8 +24,10 @@ class SqlStore final : public Store {
   using Opener = std::function<std::unique_ptr<SqlConnection>(std::string& error)>;
   // Opens `readConnections` readers and one writer through `open`, creates the schema and
   // loads the rank index.
+  // `keptTopEntries`: how many of each board's first entries the memory index keeps, names
+  // included, to serve lists without the database.
   static std::unique_ptr<SqlStore> create(const Opener& open, int readConnections, RankSource rankSource,
-                                          std::string& error);
+                                          std::string& error, size_t keptTopEntries = 1000);
   ~SqlStore() override;
 
   bool healthy() override;
@@ -87,6 +90,11 @@ class SqlStore final : public Store {
 
   RankIndex& index(const std::string& board);
   std::string loadIndex(SqlConnection& conn);
+  // Reads from the writer's connection the top of every board whose kept top fell short.
+  void refillTops();
+  // The id of a player who holds a value on some board (memory rank source).
+  std::optional<std::int64_t> playerId(const std::string& userName);
+  void notePlayer(const std::string& userName, std::int64_t userId);
 
   RankSource rankSource_ = RankSource::Memory;
   SqlDialect dialect_ = SqlDialect::Sqlite;
@@ -110,6 +118,9 @@ class SqlStore final : public Store {
 
   std::mutex indexMutex_;
   std::map<std::string, std::unique_ptr<RankIndex>> indexes_;
+  size_t keptTopEntries_ = 1000;
+  std::mutex playersMutex_;
+  std::unordered_map<std::string, std::int64_t> playerIds_;
   std::atomic<bool> closed_{false};
 };
 

@@ -27,6 +27,11 @@ class SqliteConnection final : public SqlConnection {
 
   bool query(const std::string& sql, const SqlParams& params, std::vector<SqlRow>& rows, std::string& error) override {
     rows.clear();
+    return forEachRow(sql, params, [&rows](const SqlRow& row) { rows.push_back(row); }, error);
+  }
+
+  bool forEachRow(const std::string& sql, const SqlParams& params, const std::function<void(const SqlRow&)>& each,
+                  std::string& error) override {
     sqlite3_stmt* stmt = prepared(sql, error);
     if (!stmt) return false;
     for (size_t i = 0; i < params.size(); ++i) {
@@ -41,13 +46,14 @@ class SqliteConnection final : public SqlConnection {
       }
     }
     int rc;
+    SqlRow row;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       int columns = sqlite3_column_count(stmt);
-      SqlRow row(static_cast<size_t>(columns));
+      row.resize(static_cast<size_t>(columns));
       for (int c = 0; c < columns; ++c) {
         switch (sqlite3_column_type(stmt, c)) {
           case SQLITE_INTEGER: row[static_cast<size_t>(c)] = sqlite3_column_int64(stmt, c); break;
-          case SQLITE_NULL: break;
+          case SQLITE_NULL: row[static_cast<size_t>(c)] = std::monostate{}; break;
           default: {
             auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
             row[static_cast<size_t>(c)] =
@@ -55,7 +61,7 @@ class SqliteConnection final : public SqlConnection {
           }
         }
       }
-      rows.push_back(std::move(row));
+      each(row);
     }
     bool ok = rc == SQLITE_DONE;
     if (!ok) error = sqlite3_errmsg(db_);

@@ -99,7 +99,8 @@ enum class RankSource { Memory, Database };
 
 // Opens the store named by a URL: `sqlite:PATH` or `postgresql://…`.
 // `sqliteFullSync`: see openSqlite (ignored for PostgreSQL, whose own settings decide).
+// `keptTopEntries`: how many first entries per board the memory rank source serves itself.
 std::unique_ptr<Store> openStore(const std::string& url, int readConnections, RankSource rankSource, std::string& error,
-                                 bool sqliteFullSync = true);
+                                 bool sqliteFullSync = true, size_t keptTopEntries = 1000);
 
 }  // namespace backend
