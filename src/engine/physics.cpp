@@ -120,7 +120,6 @@ struct Slot {
   bool dirty = false;        // queued to be classified again at the next step
   int32_t staticIndex = -1;  // place among the static colliders
   int32_t staticPack = -1;   // item of the static grid's last pack, -1 when not in it
-  int32_t dynamicPack = -1;  // item of the moving grid's last pack, -1 when not in it
   ShapeInputs inputs;        // statics: what the shape was made from
   CellRect rect;             // statics: cells covered in the static grid
   // Moving colliders: the turn and scale their shape was last made with, and what of it
@@ -143,8 +142,8 @@ struct Physics::World {
   PairSet touching, lastTouching;  // pairs touching in this step and in the last
   bool repackStatics = true;
   float baseCell = Physics::kCellSize;
-  Grid staticGrid, dynamicGrid;
-  CellView view;  // both grids for queries
+  Grid staticGrid;
+  CellView view;  // the static grid and the moving colliders, for queries
   std::vector<GridInput> input, movingInput;
   float staticCell = Physics::kCellSize, staticBase = 0;  // the static grid's cell edge, and the base it came from
   std::vector<uint32_t> dynamics;                         // slots of moving colliders, in the world's order
@@ -178,8 +177,7 @@ struct Physics::World {
     Slot& s = slots[h];
     // Its grid items stop matching anything at once.
     if (s.staticPack >= 0) staticGrid.kill(static_cast<size_t>(s.staticPack));
-    if (s.dynamicPack >= 0) dynamicGrid.kill(static_cast<size_t>(s.dynamicPack));
-    s.staticPack = s.dynamicPack = -1;
+    s.staticPack = -1;
     if (hot[h].kind == Kind::Static) {
       uint32_t back = statics.back();
       statics[static_cast<size_t>(s.staticIndex)] = back;
@@ -311,23 +309,6 @@ float rayEntry(const WorldShape& e, Vec3 origin, Vec3 dir, Vec3 invDir, float ma
   return tmin;
 }
 
-bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
-  float len2 = direction.sqrLength();
-  if (len2 == 0) return false;
-  r.origin = origin;
-  r.dir = std::fabs(len2 - 1.f) < 1e-6f ? direction : direction / std::sqrt(len2);
-  r.maxDistance = maxDistance;
-  Vec3 end = origin + r.dir * maxDistance;
-  // Infinite components are fine: the slab test then keeps or rejects that axis whole. The
-  // three divisions at once (each correctly rounded, as 1.f / x).
-  alignas(16) float d[4] = {r.dir.x, r.dir.y, r.dir.z, 1.f}, inv[4];
-  simd::store(inv, simd::splat(1.f) / simd::load(d));
-  r.invDir = {inv[0], inv[1], inv[2]};
-  r.seg = {{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
-           {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
-  return true;
-}
-
 }  // namespace shapes
 
 namespace {
@@ -395,7 +376,6 @@ void Physics::remove(Collider* c) {
   uint32_t hb = static_cast<uint32_t>(back->slot_);
   w.hot[hb].order = at;
   if (w.slots[hb].staticPack >= 0) w.staticGrid.reorder(static_cast<size_t>(w.slots[hb].staticPack), at);
-  if (w.slots[hb].dynamicPack >= 0) w.dynamicGrid.reorder(static_cast<size_t>(w.slots[hb].dynamicPack), at);
   colliders_.pop_back();
   auto ia = std::find(added_.begin(), added_.end(), c);
   if (ia != added_.end()) added_.erase(ia);
@@ -510,7 +490,6 @@ void Physics::rebuild() {
     uint32_t h = static_cast<uint32_t>(c->slot_);
     if (w.hot[h].kind != Kind::Dynamic) continue;
     movingShape(*c, w.slots[h], w.shape[h]);
-    w.slots[h].dynamicPack = static_cast<int32_t>(w.dynamics.size());
     w.dynamics.push_back(h);
     w.movingInput.push_back({h, w.hot[h].order, &w.shape[h]});
   }
@@ -532,9 +511,7 @@ void Physics::rebuild() {
     w.repackStatics = false;
   }
 
-  const CellRect cover = w.staticGrid.extent();
-  w.dynamicGrid.pack(w.movingInput, w.staticCell, &cover);
-  w.view.build(w.staticGrid, w.dynamicGrid);
+  w.view.build(w.staticGrid, w.movingInput, w.staticCell);
 }
 
 void Physics::detectContacts() {
@@ -565,8 +542,8 @@ void Physics::detectContacts() {
     };
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
     const uint32_t after = a.order;
-    w.view.forOverlaps(as.b, !as.trigger, visit, [&](uint32_t j, uint32_t word) __attribute__((always_inline)) {
-      if ((word >> 2) > after) visit(j, word);
+    w.view.forOverlaps(as.b, !as.trigger, [&](uint32_t j, uint32_t word, int moving) __attribute__((always_inline)) {
+      if (!moving || (word >> 2) > after) visit(j, word);
     });
     if (enters_.size() - group > 1)
       std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
@@ -621,10 +598,18 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   Grid::RayBest best;
   ++stats.rays;
   const uint32_t ignoreSlot = ignore && ignore->slot_ >= 0 ? static_cast<uint32_t>(ignore->slot_) : UINT32_MAX;
-  auto exact = [&](uint32_t h, uint32_t order) {
-    best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance), order, h);
+  // The view keeps the bounds of the step's start: a collider taken out since counts no more,
+  // and one whose place in the order changed since counts at its new place.
+  auto onHit = [&](uint32_t h, float t) {
+    const Hot& o = w.hot[h];
+    if (o.kind != Kind::Out) best.offer(t, o.order, h);
   };
-  w.view.forRay(ray, best, ignoreSlot, !queriesHitTriggers, exact, stats);
+  auto exact = [&](uint32_t h) {
+    const Hot& o = w.hot[h];
+    if (o.kind != Kind::Out)
+      best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance), o.order, h);
+  };
+  w.view.forRay(ray, best.t, ignoreSlot, !queriesHitTriggers, onHit, exact, stats);
   Collider* bestC = best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr;
   for (Collider* c : added_) {
     if (c == ignore || !c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy())

@@ -174,8 +174,8 @@ class Grid {
   // Clamped far inside int range (an infinitely long ray still walks the cells it can).
   static int floorCell(float v, float inv) {
     float q = v * inv;
-    if (!(q > -1e9f)) q = -1e9f;  // NaN too
-    if (!(q < 1e9f)) q = 1e9f;
+    q = q < 1e9f ? q : 1e9f;  // NaN too
+    q = -1e9f < q ? q : -1e9f;
     int i = static_cast<int>(q);
     return q < static_cast<float>(i) ? i - 1 : i;
   }
@@ -225,78 +225,156 @@ class Grid {
   std::vector<uint32_t> placeStart_, places_;
 };
 
-// Both grids seen through one cell numbering: the moving grid is packed over at least the
-// static grid's cells, and each of its cells names the blocks of both (the static ones, and
-// the moving ones). A ray or a contact query finds its cells once and scans both lists. Cells
-// of a row have their blocks side by side in either grid, so a run of cells along a row is
-// one run of blocks in each.
+// What queries walk: the cells of the static grid and of the colliders that move, in one
+// numbering and one array. It is laid out every step: each cell holds a copy of the static
+// grid's blocks for that cell, then blocks of the moving colliders binned into it (a counting
+// sort). A ray or a contact query finds its cells once; the cells of a row, static and moving
+// blocks, lie side by side, so a run of cells along a row is one run of blocks. Between steps
+// it keeps the bounds colliders had when the step began: the world checks at a hit that the
+// collider still counts, and takes its current place in the order.
 class CellView {
  public:
-  // After both grids were packed (the moving one over the static one's cells).
-  void build(const Grid& statics, const Grid& moving) {
-    cell_ = moving.cell_;
-    inv_ = moving.inv_;
-    gx0_ = moving.gx0_;
-    gz0_ = moving.gz0_;
-    w_ = moving.w_;
-    h_ = moving.h_;
-    sb_ = statics.blocks_.data();
-    sl_ = statics.lanes_.data();
-    db_ = moving.blocks_.data();
-    dl_ = moving.lanes_.data();
-    cells_.resize(static_cast<size_t>(w_) * static_cast<size_t>(h_));
+  using Block = Grid::Block;
+  // Lanes of a block: exact (bits 0-3), trigger (4-7), moving (8-11).
+  static constexpr int kMovingLanes = 8;
+
+  // Lays out the view over the static grid's cells and the moving items (on the same lattice
+  // of edge `cell`).
+  void build(const Grid& statics, const std::vector<GridInput>& in, float cell) {
+    cell_ = cell;
+    inv_ = 1.f / cell;
+    const size_t n = in.size();
+    rects_.resize(n);
     const CellRect se = statics.extent();
+    int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
+    if (se.x0 <= se.x1) {
+      x0 = se.x0;
+      x1 = se.x1;
+      z0 = se.z0;
+      z1 = se.z1;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const Collider::Bounds& b = in[i].shape->b;
+      CellRect r{Grid::floorCell(b.min.x, inv_), Grid::floorCell(b.max.x, inv_), Grid::floorCell(b.min.z, inv_),
+                 Grid::floorCell(b.max.z, inv_)};
+      rects_[i] = r;
+      x0 = std::min(x0, r.x0);
+      x1 = std::max(x1, r.x1);
+      z0 = std::min(z0, r.z0);
+      z1 = std::max(z1, r.z1);
+    }
+    if (x0 > x1) {
+      w_ = h_ = 0;
+      return;
+    }
+    gx0_ = x0;
+    gz0_ = z0;
+    w_ = x1 - x0 + 1;
+    h_ = z1 - z0 + 1;
+    const size_t cells = static_cast<size_t>(w_) * static_cast<size_t>(h_);
+    count_.assign(cells, 0);
+    for (const CellRect& r : rects_)
+      for (int z = r.z0; z <= r.z1; ++z) {
+        uint32_t* row = count_.data() + static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_) - gx0_;
+        for (int x = r.x0; x <= r.x1; ++x) ++row[x];
+      }
+    // Each cell: its static blocks, then its moving ones rounded up to whole blocks.
+    start_.resize(cells + 1);
+    mid_.resize(cells);
+    uint32_t total = 0;
     for (int z = 0; z < h_; ++z) {
-      Cell* row = cells_.data() + static_cast<size_t>(z) * static_cast<size_t>(w_);
-      const uint32_t* ds = moving.start_.data() + static_cast<size_t>(z) * static_cast<size_t>(w_);
+      const int az = gz0_ + z;
+      const bool rowIn = se.x0 <= se.x1 && az >= se.z0 && az <= se.z1;
+      const uint32_t* ss =
+          rowIn ? statics.start_.data() + static_cast<size_t>(az - se.z0) * static_cast<size_t>(statics.w_) : nullptr;
       for (int x = 0; x < w_; ++x) {
-        row[x].d0 = ds[x];
-        row[x].d1 = ds[x + 1];
+        const size_t k = static_cast<size_t>(z) * static_cast<size_t>(w_) + static_cast<size_t>(x);
+        const int ax = gx0_ + x;
+        uint32_t own = rowIn && ax >= se.x0 && ax <= se.x1 ? ss[ax - se.x0 + 1] - ss[ax - se.x0] : 0;
+        start_[k] = total;
+        mid_[k] = total + own;
+        total += own + (count_[k] + 3) / 4;
+        count_[k] = mid_[k] * 4;  // from here on: the next free lane of the cell
       }
-      int az = gz0_ + z;
-      if (az < se.z0 || az > se.z1) {
-        for (int x = 0; x < w_; ++x) row[x].s0 = row[x].s1 = 0;
-        continue;
-      }
-      // Cells of the row left and right of the static grid hold an empty run at its edge.
-      const uint32_t* ss = statics.start_.data() + static_cast<size_t>(az - se.z0) * static_cast<size_t>(statics.w_);
+    }
+    start_[cells] = total;
+    blocks_.resize(total);
+    lanes_.resize(total);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int z = 0; z < h_; ++z) {
+      const int az = gz0_ + z;
+      const bool rowIn = se.x0 <= se.x1 && az >= se.z0 && az <= se.z1;
+      const uint32_t* ss =
+          rowIn ? statics.start_.data() + static_cast<size_t>(az - se.z0) * static_cast<size_t>(statics.w_) : nullptr;
       for (int x = 0; x < w_; ++x) {
-        if (gx0_ + x > se.x1) {
-          row[x].s0 = row[x].s1 = ss[statics.w_];
-        } else if (gx0_ + x < se.x0) {
-          row[x].s0 = row[x].s1 = ss[0];
-        } else {
-          row[x].s0 = ss[gx0_ + x - se.x0];
-          row[x].s1 = ss[gx0_ + x - se.x0 + 1];
+        const size_t k = static_cast<size_t>(z) * static_cast<size_t>(w_) + static_cast<size_t>(x);
+        const int ax = gx0_ + x;
+        if (mid_[k] > start_[k]) {
+          const uint32_t from = ss[ax - se.x0];
+          std::copy(statics.blocks_.begin() + from, statics.blocks_.begin() + from + (mid_[k] - start_[k]),
+                    blocks_.begin() + start_[k]);
+          for (uint32_t j = 0; j < mid_[k] - start_[k]; ++j) lanes_[start_[k] + j] = statics.lanes_[from + j];
+        }
+        for (uint32_t j = mid_[k]; j < start_[k + 1]; ++j) {
+          Block& b = blocks_[j];
+          for (int l = 0; l < 4; ++l) b.minx[l] = b.maxx[l] = nan;
+          lanes_[j] = 0;
         }
       }
     }
+    for (size_t i = 0; i < n; ++i) {
+      const CellRect& r = rects_[i];
+      const shapes::WorldShape& s = *in[i].shape;
+      for (int z = r.z0; z <= r.z1; ++z)
+        for (int x = r.x0; x <= r.x1; ++x) {
+          uint32_t at = count_[static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_) + static_cast<size_t>(x - gx0_)]++;
+          Block& b = blocks_[at / 4];
+          uint32_t l = at % 4;
+          b.minx[l] = s.b.min.x;
+          b.miny[l] = s.b.min.y;
+          b.minz[l] = s.b.min.z;
+          b.maxx[l] = s.b.max.x;
+          b.maxy[l] = s.b.max.y;
+          b.maxz[l] = s.b.max.z;
+          b.slot[l] = in[i].slot;
+          b.order[l] = (in[i].order << 2) | (s.trigger ? Grid::kTrigger : 0u) | (s.simpleBox() ? 0u : Grid::kExact);
+          lanes_[at / 4] |= static_cast<uint16_t>(((s.simpleBox() ? 0u : 1u) | (s.trigger ? 0x10u : 0u) | 0x100u) << l);
+        }
+    }
   }
 
-  // Calls fs(slot, word) for every static item and fd(slot, word) for every moving one whose
-  // bounds overlap `q` (once per cell it shares with q), with only triggers among them: `word`
-  // is the world order shifted left by two over the flags kTrigger and kExact.
-  template <class FS, class FD>
-  void forOverlaps(const Collider::Bounds& q, bool onlyTriggers, FS&& fs, FD&& fd) const {
+  // Calls f(slot, word, moving) for every item whose bounds overlap `q` (once per cell it
+  // shares with q), with only triggers among them: `word` is the world order (as of the step)
+  // shifted left by two over the flags kTrigger and kExact.
+  template <class F>
+  void forOverlaps(const Collider::Bounds& q, bool onlyTriggers, F&& f) const {
     int x0, x1, z0, z1;
     if (!clip(q, x0, x1, z0, z1)) return;
     using namespace simd;
     const BoxLanes B{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z)};
     const int keep = onlyTriggers ? 0 : 0xf;
     for (int z = z0; z <= z1; ++z) {
-      const Cell* row = cells_.data() + static_cast<size_t>(z) * static_cast<size_t>(w_);
-      overlaps(sb_, sl_, row[x0].s0, row[x1].s1, B, keep, fs);
-      overlaps(db_, dl_, row[x0].d0, row[x1].d1, B, keep, fd);
+      const size_t row = static_cast<size_t>(z) * static_cast<size_t>(w_);
+      for (uint32_t k = start_[row + x0], k1 = start_[row + x1 + 1]; k < k1; ++k) {
+        const Block& bl = blocks_[k];
+        const int lanes = lanes_[k];
+        int m = overlapMask(bl, B) & ((lanes >> 4) | keep);
+        while (m) {
+          int l = Grid::lowestBit(m);
+          m &= m - 1;
+          f(bl.slot[l], bl.order[l], (lanes >> (kMovingLanes + l)) & 1);
+        }
+      }
     }
   }
 
-  // Offers every item that the ray hits to `best`, leaving out the slot `ignore` and, with
-  // skipTriggers, triggers. Four items at a time are checked against the bounds of the ray's
-  // segment and take the slab test together; shapes other than boxes whose bounds are their
-  // shape go to exact(slot, order). Cells go along the ray's main axis nearest first and stop
-  // once the next ones start beyond the best hit.
-  template <class F>
-  void forRay(const shapes::Ray& ray, Grid::RayBest& best, uint32_t ignore, bool skipTriggers, F&& exact,
+  // Hands every item that the ray hits to hit(slot, t) (boxes whose bounds are their shape,
+  // with the slab test's distance) or exact(slot) (the rest), leaving out the slot `ignore`
+  // and, with skipTriggers, triggers. Four items at a time are checked against the bounds of
+  // the ray's segment and take the slab test together. Cells go along the ray's main axis
+  // nearest first and stop once the next ones start beyond best.t (which the callbacks lower).
+  template <class H, class E>
+  void forRay(const shapes::Ray& ray, const float& bestT, uint32_t ignore, bool skipTriggers, H&& hit, E&& exact,
               Physics::Stats& stats) const {
     int x0, x1, z0, z1;
     if (!clip(ray.seg, x0, x1, z0, z1)) return;
@@ -317,27 +395,26 @@ class CellView {
     const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
     const int lo = alongX ? x0 : z0, hi = alongX ? x1 : z1, base = alongX ? gx0_ : gz0_;
     const int first = forward ? lo : hi, last = forward ? hi : lo, step = forward ? 1 : -1;
+    const uint32_t* st = start_.data();
     for (int a = first;; a += step) {
-      if (a != first && mayStop && best.t != std::numeric_limits<float>::infinity()) {
+      if (a != first && mayStop && bestT != std::numeric_limits<float>::infinity()) {
         // Where the ray enters this column (or row) of cells.
         float edge = static_cast<float>(base + a + (forward ? 0 : 1)) * cell_;
-        if ((edge - oa) / da > best.t) break;
+        if ((edge - oa) / da > bestT) break;
       }
       if (alongX) {
         // One cell per row of the column.
-        const Cell* c = cells_.data() + static_cast<size_t>(z0) * static_cast<size_t>(w_) + static_cast<size_t>(a);
-        for (int z = z0; z <= z1; ++z, c += w_) {
-          blocks += (c->s1 - c->s0) + (c->d1 - c->d0);
-          rays(sb_, sl_, c->s0, c->s1, L, best, ignore, skip, exact, narrow);
-          rays(db_, dl_, c->d0, c->d1, L, best, ignore, skip, exact, narrow);
+        size_t k = static_cast<size_t>(z0) * static_cast<size_t>(w_) + static_cast<size_t>(a);
+        for (int z = z0; z <= z1; ++z, k += static_cast<size_t>(w_)) {
+          blocks += st[k + 1] - st[k];
+          rays(st[k], st[k + 1], L, bestT, ignore, skip, hit, exact, narrow);
         }
         cells += static_cast<uint64_t>(z1 - z0 + 1);
       } else {
         // The row's cells lie side by side.
-        const Cell* row = cells_.data() + static_cast<size_t>(a) * static_cast<size_t>(w_);
-        blocks += (row[x1].s1 - row[x0].s0) + (row[x1].d1 - row[x0].d0);
-        rays(sb_, sl_, row[x0].s0, row[x1].s1, L, best, ignore, skip, exact, narrow);
-        rays(db_, dl_, row[x0].d0, row[x1].d1, L, best, ignore, skip, exact, narrow);
+        const size_t row = static_cast<size_t>(a) * static_cast<size_t>(w_);
+        blocks += st[row + x1 + 1] - st[row + x0];
+        rays(st[row + x0], st[row + x1 + 1], L, bestT, ignore, skip, hit, exact, narrow);
         cells += static_cast<uint64_t>(x1 - x0 + 1);
       }
       if (a == last) break;
@@ -348,10 +425,6 @@ class CellView {
   }
 
  private:
-  using Block = Grid::Block;
-  struct Cell {
-    uint32_t s0, s1, d0, d1;  // static blocks s0..s1, moving blocks d0..d1
-  };
   struct BoxLanes {
     simd::F4 x0, y0, z0, x1, y1, z1;
   };
@@ -361,12 +434,18 @@ class CellView {
   };
 
   // The view's cells of `q`, counted from the view's corner.
-  bool clip(const Collider::Bounds& q, int& x0, int& x1, int& z0, int& z1) const {
+  // Grid::floorCell of four values at once.
+  inline __attribute__((always_inline)) bool clip(const Collider::Bounds& q, int& x0, int& x1, int& z0,
+                                                  int& z1) const {
     if (w_ == 0) return false;
-    x0 = std::max(0, Grid::floorCell(q.min.x, inv_) - gx0_);
-    x1 = std::min(w_ - 1, Grid::floorCell(q.max.x, inv_) - gx0_);
-    z0 = std::max(0, Grid::floorCell(q.min.z, inv_) - gz0_);
-    z1 = std::min(h_ - 1, Grid::floorCell(q.max.z, inv_) - gz0_);
+    using namespace simd;
+    alignas(16) float v[4] = {q.min.x, q.max.x, q.min.z, q.max.z};
+    alignas(16) int32_t c[4];
+    floorToInt(max(splat(-1e9f), min(splat(1e9f), load(v) * splat(inv_))), c);
+    x0 = std::max(0, c[0] - gx0_);
+    x1 = std::min(w_ - 1, c[1] - gx0_);
+    z0 = std::max(0, c[2] - gz0_);
+    z1 = std::min(h_ - 1, c[3] - gz0_);
     return x0 <= x1 && z0 <= z1;
   }
 
@@ -376,30 +455,16 @@ class CellView {
                 ge(q.y1, load(bl.miny)) & le(q.z0, load(bl.maxz)) & ge(q.z1, load(bl.minz)));
   }
 
-  template <class F>
-  static inline __attribute__((always_inline)) void overlaps(const Block* blocks, const uint8_t* lanes, uint32_t k0,
-                                                             uint32_t k1, const BoxLanes& q, int keep, F& f) {
-    for (uint32_t k = k0; k < k1; ++k) {
-      const Block& bl = blocks[k];
-      int m = overlapMask(bl, q) & ((lanes[k] >> 4) | keep);
-      while (m) {
-        int l = Grid::lowestBit(m);
-        m &= m - 1;
-        f(bl.slot[l], bl.order[l]);
-      }
-    }
-  }
-
-  template <class F>
-  static inline __attribute__((always_inline)) void rays(const Block* blocks, const uint8_t* lanes, uint32_t k0,
-                                                         uint32_t k1, const RayLanes& L, Grid::RayBest& best,
-                                                         uint32_t ignore, int skip, F& exact, uint64_t& narrow) {
+  template <class H, class E>
+  inline __attribute__((always_inline)) void rays(uint32_t k0, uint32_t k1, const RayLanes& L, const float& bestT,
+                                                  uint32_t ignore, int skip, H& onHit, E& exact,
+                                                  uint64_t& narrow) const {
     using namespace simd;
     for (uint32_t k = k0; k < k1; ++k) {
-      const Block& bl = blocks[k];
+      const Block& bl = blocks_[k];
       int m = overlapMask(bl, L.seg);
       if (!m) continue;
-      const int f = lanes[k];
+      const int f = lanes_[k];
       m &= ~((f >> 4) & skip);  // triggers, when the query leaves them out
       const int ex = m & f & 0xf;
       // The slab test of shapes::raySlab on all four at once (the same floats).
@@ -411,7 +476,7 @@ class CellView {
       F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
       F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
       int hit = m & ~ex &
-                mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(best.t)));
+                mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(bestT)));
       if (hit) {
         alignas(16) float ts[4];
         store(ts, tmin);
@@ -420,25 +485,24 @@ class CellView {
           hit &= hit - 1;
           if (bl.slot[l] == ignore) continue;
           ++narrow;
-          best.offer(ts[l], bl.order[l] >> 2, bl.slot[l]);
+          onHit(bl.slot[l], ts[l]);
         } while (hit);
       }
       for (int e = ex; e; e &= e - 1) {
         int l = Grid::lowestBit(e);
         if (bl.slot[l] == ignore) continue;
         ++narrow;
-        exact(bl.slot[l], bl.order[l] >> 2);
+        exact(bl.slot[l]);
       }
     }
   }
 
   float cell_ = 4.f, inv_ = 0.25f;
   int gx0_ = 0, gz0_ = 0, w_ = 0, h_ = 0;
-  std::vector<Cell> cells_;
-  const Block* sb_ = nullptr;
-  const uint8_t* sl_ = nullptr;
-  const Block* db_ = nullptr;
-  const uint8_t* dl_ = nullptr;
+  std::vector<uint32_t> start_{0}, mid_, count_;  // cell k: blocks start_[k]..start_[k+1], moving from mid_[k]
+  std::vector<Block> blocks_;
+  std::vector<uint16_t> lanes_;
+  std::vector<CellRect> rects_;
 };
 
 }  // namespace pc

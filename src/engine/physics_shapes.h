@@ -1,7 +1,11 @@
 #pragma once
 // The exact tests behind contacts and rays, shared by the physics world and its brute-force
 // reference so that both answer every query with the same floats.
+#include <algorithm>
+#include <cmath>
+
 #include "engine/physics.h"
+#include "engine/simd4.h"
 
 namespace pc::shapes {
 
@@ -52,6 +56,21 @@ struct Ray {
   float maxDistance = 0;
   Collider::Bounds seg;
 };
-bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& out);
+inline bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
+  float len2 = direction.sqrLength();
+  if (len2 == 0) return false;
+  r.origin = origin;
+  r.dir = std::fabs(len2 - 1.f) < 1e-6f ? direction : direction / std::sqrt(len2);
+  r.maxDistance = maxDistance;
+  Vec3 end = origin + r.dir * maxDistance;
+  // Infinite components are fine: the slab test then keeps or rejects that axis whole. The
+  // three divisions at once (each correctly rounded, as 1.f / x).
+  alignas(16) float d[4] = {r.dir.x, r.dir.y, r.dir.z, 1.f}, inv[4];
+  simd::store(inv, simd::splat(1.f) / simd::load(d));
+  r.invDir = {inv[0], inv[1], inv[2]};
+  r.seg = {{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
+           {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
+  return true;
+}
 
 }  // namespace pc::shapes

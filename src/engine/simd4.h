@@ -43,6 +43,13 @@ inline F4 operator|(F4 a, F4 b) { return {_mm_or_ps(a.v, b.v)}; }
 // Bit i set when lane i is all ones.
 inline int mask(F4 a) { return _mm_movemask_ps(a.v); }
 inline void store(float* p, F4 a) { _mm_storeu_ps(p, a.v); }
+// floor of each lane as an int (lanes inside int range): truncation, then one less where that
+// rounded up.
+inline void floorToInt(F4 a, int32_t* out) {
+  __m128i t = _mm_cvttps_epi32(a.v);
+  __m128i up = _mm_castps_si128(_mm_cmplt_ps(a.v, _mm_cvtepi32_ps(t)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(t, up));
+}
 
 #elif defined(PC_SIMD4_WASM)
 
@@ -67,6 +74,11 @@ inline F4 andNot(F4 a, F4 b) { return {wasm_v128_andnot(a.v, b.v)}; }
 inline F4 operator|(F4 a, F4 b) { return {wasm_v128_or(a.v, b.v)}; }
 inline int mask(F4 a) { return static_cast<int>(wasm_i32x4_bitmask(a.v)); }
 inline void store(float* p, F4 a) { wasm_v128_store(p, a.v); }
+inline void floorToInt(F4 a, int32_t* out) {
+  v128_t t = wasm_i32x4_trunc_sat_f32x4(a.v);
+  v128_t up = wasm_f32x4_lt(a.v, wasm_f32x4_convert_i32x4(t));
+  wasm_v128_store(out, wasm_i32x4_add(t, up));
+}
 
 #else
 
@@ -154,6 +166,12 @@ inline int mask(F4 a) {
   return m;
 }
 inline void store(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
+inline void floorToInt(F4 a, int32_t* out) {
+  for (int i = 0; i < 4; ++i) {
+    int32_t t = static_cast<int32_t>(a.v[i]);
+    out[i] = a.v[i] < static_cast<float>(t) ? t - 1 : t;
+  }
+}
 
 #endif
 
