@@ -1,10 +1,12 @@
 // Randomised worlds checked step by step against the brute-force reference: the same new
 // contacts reported in the same order, the same contact count, the same first hits (collider
 // and distance, bit for bit), with colliders moving, switching off and on, deactivated,
-// removed and created between steps, rotated boxes and spheres, on fine and coarse grids.
+// removed and created between steps, rotated boxes and spheres, on fine and coarse grids, rays
+// short, long and without an end.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,8 @@ class RandomWorld {
       default: r.dir = {rnd_.range(-1.f, 1.f), rnd_.range(-1.f, 1.f), rnd_.range(-1.f, 1.f)}; break;
     }
     r.length = rnd_.range(0.5f, spec_.spread);
+    // Now and then a ray without an end (it walks every cell up to the edge of the world).
+    if (rnd_.range(0, 9) == 0) r.length = std::numeric_limits<float>::infinity();
     r.ignore = nullptr;
     if (!objects_.empty() && rnd_.range(0, 2) == 0) {
       pc::GameObject* g = objects_[static_cast<size_t>(rnd_.range(0, static_cast<int>(objects_.size()) - 1))];
