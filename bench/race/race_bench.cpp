@@ -55,8 +55,9 @@ struct RaceRun {
   // The AI field's survival: chickens alive at 5, 10, 20 and 30 s of race, deaths by cause.
   int aiCount = 0;
   int aliveAt[4] = {};
-  int deaths[6] = {};      // indexed by CharacterAI::DeathCause
-  uint64_t stateHash = 0;  // of the race state every 10 game seconds and at the end
+  int deaths[6] = {};             // indexed by CharacterAI::DeathCause
+  std::vector<float> aiDistance;  // each chicken's distance from its start when the race ended
+  uint64_t stateHash = 0;         // of the race state every 10 game seconds and at the end
 };
 
 constexpr double kSurvivalMarks[4] = {5, 10, 20, 30};
@@ -116,6 +117,7 @@ RaceRun runRace(int roadsToCross, uint32_t seed, bool measurePoll) {
     for (int m = 0; m < 4; ++m)
       if (died < 0 || died - raceStart >= kSurvivalMarks[m]) ++out.aliveAt[m];
     ++out.deaths[static_cast<int>(ai->deathCause())];
+    out.aiDistance.push_back(ai->distanceAfterDeath());
   }
   out.game = engine.time().time();
   out.stateHash = foldHash(out.stateHash, game::raceStateDump(engine));
@@ -181,6 +183,12 @@ int main(int argc, char** argv) {
       "AI deaths by cause: car while walking %d, while backing off %d, while returning %d; timed %d; "
       "still alive at the end %d\n",
       deaths[1], deaths[2], deaths[3], deaths[4], deaths[0]);
+  std::vector<float> dist;
+  for (auto& r : all) dist.insert(dist.end(), r.aiDistance.begin(), r.aiDistance.end());
+  std::sort(dist.begin(), dist.end());
+  if (!dist.empty())
+    std::printf("AI distance reached: median %.1f, best %.1f (the player crossed %d roads)\n", dist[dist.size() / 2],
+                dist.back(), all[0].roads);
   std::printf("RESULT race_speedup=%.1f\n", median);
   std::printf("RESULT physics_step_mean_us=%.2f\n", mean);
   std::printf("RESULT physics_step_worst_us=%.2f\n", worst);

@@ -1,5 +1,10 @@
 #include "game/race/car_ai.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics.h"
+
 #include "game/race/character_ai.h"
 #include "game/race/game_play.h"
 #include "game/shell/game_manager.h"
@@ -15,6 +20,11 @@ float CarAI::speedFor(const Tuning& tuning, int mode, bool multiplayer, pc::Rand
 
 void CarAI::awake() {
   ownCollider_ = gameObject()->getComponent<pc::Collider>();
+  if (ownCollider_ && ownCollider_->shape() == pc::Collider::Shape::Box) {
+    const pc::Vec3& size = static_cast<pc::BoxCollider*>(ownCollider_)->size;
+    halfLength_ = size.x / 2;
+    halfDepth_ = size.z / 2;
+  }
   if (!audioSource) audioSource = gameObject()->getComponent<pc::AudioSource>();
   tempRandom = engine().random().range(0, 4);
   if (audioSource && (tempRandom == 1 || tempRandom == 3)) audioSource->setEnabled(false);
@@ -60,13 +70,130 @@ void CarAI::lookAhead(pc::Vec3 origin, pc::Vec3 dir, pc::RaycastHit& hit) {
   if (timeToReachNPCCharacter(obj) < npc->timeToReachDestination()) npc->wanderCharacter();
 }
 
+namespace {
+
+// The part of [t0, t1] in which a point at d0 at time t0, moving at `rate`, lies within
+// ±band; false when it never does.
+bool inBand(float d0, float rate, float t0, float t1, float band, float& from, float& to) {
+  if (rate == 0) {
+    if (std::abs(d0) >= band) return false;
+    from = t0;
+    to = t1;
+    return true;
+  }
+  float a = t0 + (-band - d0) / rate, b = t0 + (band - d0) / rate;
+  if (a > b) std::swap(a, b);
+  from = std::max(a, t0);
+  to = std::min(b, t1);
+  return from < to;
+}
+
+constexpr float kNeverF = 1e30f;
+
+// When a chicken in band over [from, to] first meets a car passing over [passFrom, passTo].
+float meets(bool in, float from, float to, float passFrom, float passTo) {
+  if (!in || from >= passTo || to <= passFrom) return kNeverF;
+  return std::max(from, passFrom);
+}
+
+}  // namespace
+
+// The offline warning. Every live chicken near the band of z the car sweeps and up to
+// tuning.lookAhead ahead of it is checked against the car's pass over its x, for two courses:
+// walking on, and backing off now (out and back). What every car foresees is gathered on the
+// chicken during a physics step and read in the next, so each car acts on what all of them
+// see; a chicken backing off is foreseen from where and when it will walk on again. A
+// chicken outside the band is told to back off
+// - when walking on would take it into this car: at the band's edge always (its back-off leads
+//   away from this car), further back wherever no car is foreseen to meet its back-off (it is
+//   held where it is safe rather than caught in the next lane);
+// - at the band's edge, when the band will not stay clear for clearSeconds after it has
+//   crossed (a back-off asked by the next lane's car would lead back into this band, and a
+//   chicken backing off hears no warning), as long as backing off from where it is is safe.
+// A chicken already inside is told only when the car would meet it walking on and backing
+// out is quicker.
+void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
+  const auto& field = director.liveAIByZ();
+  if (field.empty()) return;
+  const uint64_t step = engine().time().fixedStepCount();
+  const double now = engine().time().time();
+  const float band = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin;
+  const float reachX = halfLength_ + tuning.chickenHalfSize;
+  const float length = tuning.lookAhead;
+  // The field's order is a step old; a chicken moves far less than this in a step.
+  constexpr float kSlack = 0.5f;
+  const float zLow = at.z - band - tuning.backOff - kSlack;
+  const float zHigh = at.z + band + tuning.watchBehind + kSlack;
+  auto it =
+      std::lower_bound(field.begin(), field.end(), zLow, [](const GamePlay::LiveAI& e, float z) { return e.z < z; });
+  for (; it != field.end() && it->z <= zHigh; ++it) {
+    CharacterAI* npc = it->ai;
+    if (npc->isDead || npc->characterSpeed <= 0) continue;
+    // A chicken backing off is foreseen from where and when it will walk on again.
+    const bool wandering = npc->isWandering;
+    const float resume = wandering ? npc->timeToResume() : 0.f;
+    pc::Vec3 c = wandering ? npc->forwardPosition : npc->transform().position();
+    float ahead = (c.x - at.x) * dirX;  // along the car's way
+    if (ahead < -reachX || ahead - reachX > length) continue;
+    const float passFrom = (ahead - reachX) / carSpeed - tuning.passMargin - resume;
+    const float passTo = (ahead + reachX) / carSpeed + tuning.passMargin - resume;
+    if (passTo <= 0) continue;
+    const float dz = c.z - at.z;  // the chicken walks towards -z
+    const float u = npc->characterSpeed;
+    const float backSpeed = u * tuning.backOffSpeedFactor;
+    const float backTime = tuning.backOff / backSpeed, returnTime = tuning.backOff / u;
+    const float wanderTime = backTime + returnTime;
+    float f, t;
+    // Walking on.
+    bool walkIn = inBand(dz, -u, 0, kNeverF, band, f, t);
+    float enters = walkIn ? f : kNeverF, leaves = walkIn ? t : kNeverF;
+    float walkHit = meets(walkIn, enters, leaves, passFrom, passTo);
+    // Backing off now: out to backOff behind, then back.
+    bool backIn = inBand(dz, backSpeed, 0, backTime, band, f, t);
+    float backHit = meets(backIn, f, t, passFrom, passTo);
+    bool returnIn = inBand(dz + tuning.backOff, -u, backTime, wanderTime, band, f, t);
+    backHit = std::min(backHit, meets(returnIn, f, t, passFrom, passTo));
+    CharacterAI::Foresight seen = npc->foresightSeen(step);
+    CharacterAI::Foresight& gather = npc->foresightToGather(step);
+    if (walkHit < kNeverF) gather.addWalkHit(now + resume + walkHit, at.z);
+    if (backHit < kNeverF) gather.backOffHit = std::min(gather.backOffHit, now + resume + backHit);
+    if (wandering) continue;  // it does not hear a warning now
+
+    bool warn = false;
+    if (dz >= band) {
+      bool backOffSafe = seen.backOffHit >= now + wanderTime + tuning.passMargin;
+      if (walkHit < kNeverF) {
+        // At the band's edge it must turn back; further back it is held wherever backing off
+        // is foreseen safe.
+        warn = enters <= tuning.warnLead || backOffSafe;
+      } else if (enters <= tuning.warnLead && backOffSafe) {
+        // It may have to back off into this band from the next one: held at the edge while
+        // the band will not stay clear that long, as long as it is safe where it stands.
+        warn = meets(true, enters, leaves + tuning.clearSeconds, passFrom, passTo) < kNeverF;
+      }
+    } else if (dz > -band) {
+      float backOut = (band - dz) / backSpeed;
+      warn = walkHit < kNeverF && backOut < leaves;
+    }
+    if (!warn) continue;
+    tempNPCCharacterObject = npc->gameObject();
+    timeToReachNPCCharacter(tempNPCCharacterObject);
+    npc->wanderCharacter();
+  }
+}
+
 void CarAI::fixedUpdate() {
   if (carSpeed <= 0) return;
   pc::Vec3 p = transform().position();
-  // No live AI chicken within reach of any of the three rays: they could only report objects
-  // the look-ahead ignores.
-  if (GamePlay::instance && !GamePlay::instance->liveAIWithin(p.z, tuning.rayOffsetZ)) return;
   pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
+  if (GamePlay::instance) {
+    // Offline: the look-ahead over the director's field, skipped while no live chicken is
+    // near enough along z to be looked at.
+    float reach = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin + tuning.backOff + tuning.watchBehind + 1.f;
+    if (GamePlay::instance->liveAIWithin(p.z, reach)) warnField(*GamePlay::instance, p, dir.x < 0 ? -1.f : 1.f);
+    return;
+  }
+  // Online: the three first-hit rays.
   lookAhead(p, dir, hit1);
   lookAhead(p - pc::Vec3{0, 0, tuning.rayOffsetZ}, dir, hit2);
   lookAhead(p + pc::Vec3{0, 0, tuning.rayOffsetZ}, dir, hit3);

@@ -1,12 +1,14 @@
 #pragma once
-// A car: drives straight across its road to a point a set distance away, warns AI chickens it would
-// reach before they finish their step, and kills the ones it touches.
+// A car: drives straight across its road to a point a set distance away, warns AI chickens that
+// would walk into it (offline: foreseen over the whole field near its lane; online: the three
+// first-hit rays, against the chicken's step), and kills the ones it touches.
 #include "engine/audio.h"
 #include "engine/engine.h"
 
 namespace game {
 
 class CharacterAI;
+class GamePlay;
 
 class CarAI final : public pc::Behaviour {
  public:
@@ -19,6 +21,16 @@ class CarAI final : public pc::Behaviour {
     float rayOffsetZ = 0;                      // the side rays' distance from the middle one, along z
     float multiplayerSpeed = 0;                // one speed for every car of an online race
     float speedMin[3] = {}, speedMax[3] = {};  // per difficulty (0 easy, 1 medium, 2 hard)
+    // The offline warning: a look-ahead over the director's field (see warnField).
+    float lookAhead = 0;           // how far ahead of the car, along x, chickens are looked at
+    float watchBehind = 0;         // how far behind the car's band, along z, they are looked at
+    float chickenHalfSize = 0;     // half the chicken's trigger, along x and z
+    float sideMargin = 0;          // added to the half-depth of the band the car sweeps
+    float passMargin = 0;          // seconds added before and after the car's pass
+    float warnLead = 0;            // a chicken this many seconds from the band is at its edge
+    float clearSeconds = 0;        // the band must stay clear this long after a chicken crossed it
+    float backOff = 0;             // how far a warned chicken backs off
+    float backOffSpeedFactor = 0;  // its speed backing off over its walking speed
   };
   Tuning tuning;
 
@@ -47,7 +59,9 @@ class CarAI final : public pc::Behaviour {
 
  private:
   void lookAhead(pc::Vec3 origin, pc::Vec3 dir, pc::RaycastHit& hit);
+  void warnField(const GamePlay& director, pc::Vec3 at, float dirX);
   pc::Collider* ownCollider_ = nullptr;
+  float halfLength_ = 0, halfDepth_ = 0;  // of the car's own box
 };
 
 }  // namespace game

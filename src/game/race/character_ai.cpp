@@ -1,5 +1,7 @@
 #include "game/race/character_ai.h"
 
+#include <cmath>
+
 #include "engine/physics.h"
 #include "game/race/game_play.h"
 #include "game/shell/game_manager.h"
@@ -98,6 +100,57 @@ pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc
   }
   wander_ = Wander::none;
   isWandering = false;
+}
+
+float CharacterAI::timeToResume() const {
+  if (!isWandering || isDead || characterSpeed <= 0) return 0;
+  pc::Vec3 at = const_cast<CharacterAI*>(this)->transform().position();
+  if (wander_ == Wander::forward) return pc::distance(at, forwardPosition) / characterSpeed;
+  return pc::distance(at, backwardPosition) / (characterSpeed * tuning.backOffSpeedFactor) +
+         pc::distance(backwardPosition, forwardPosition) / characterSpeed;
+}
+
+void CharacterAI::Foresight::addWalkHit(double at, float z) {
+  if (at < walkHit) {
+    if (z != walkHitZ) {
+      walkHit2 = walkHit;
+      walkHit2Z = walkHitZ;
+    }
+    walkHit = at;
+    walkHitZ = z;
+  } else if (z != walkHitZ && at < walkHit2) {
+    walkHit2 = at;
+    walkHit2Z = z;
+  }
+}
+
+double CharacterAI::Foresight::walkHitAwayFrom(float z, float* hitZ) const {
+  constexpr float kSameLane = 0.5f;
+  if (walkHit < kNever && std::abs(walkHitZ - z) > kSameLane) {
+    if (hitZ) *hitZ = walkHitZ;
+    return walkHit;
+  }
+  if (walkHit2 < kNever && std::abs(walkHit2Z - z) > kSameLane) {
+    if (hitZ) *hitZ = walkHit2Z;
+    return walkHit2;
+  }
+  return kNever;
+}
+
+CharacterAI::Foresight& CharacterAI::foresightToGather(uint64_t step) {
+  if (step != gatherStep_) {
+    seenIsPrevious_ = step == gatherStep_ + 1;
+    seen_ = gathering_;
+    gathering_ = Foresight{};
+    gatherStep_ = step;
+  }
+  return gathering_;
+}
+
+CharacterAI::Foresight CharacterAI::foresightSeen(uint64_t step) const {
+  if (step == gatherStep_) return seenIsPrevious_ ? seen_ : Foresight{};
+  if (step == gatherStep_ + 1) return gathering_;
+  return Foresight{};
 }
 
 void CharacterAI::deathByCar() {

@@ -1,6 +1,8 @@
 #pragma once
 // An AI chicken racer: walks forward in short steps, backs off when a car warns it, dies on a
 // car or by itself some seconds after it starts, and reports its distance to the director.
+#include <cstdint>
+
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -77,12 +79,37 @@ class CharacterAI final : public pc::Behaviour {
   // A car's touch: the death, noted as the car's.
   void deathByCar();
 
+  // Seconds until a backing-off chicken stands again where it began to back off (0 when it
+  // is not backing off); it walks on from there.
+  float timeToResume() const;
+
+  // What the cars' look-ahead foresees for this chicken: gathered from every car over one
+  // physics step and read in the next, so each car acts on the view of all of them. Times are
+  // game times; kNever when no car foresees it.
+  static constexpr double kNever = 1e30;
+  struct Foresight {
+    double walkHit = kNever;   // the first car that meets it if it walks on
+    float walkHitZ = 0;        // that car's z
+    double walkHit2 = kNever;  // the first one of the cars at another z than walkHitZ
+    float walkHit2Z = 0;
+    double backOffHit = kNever;  // the first car that meets it if it backs off now
+    // Adds one car's forecast of walking on, meeting it at `at` from world z `z`.
+    void addWalkHit(double at, float z);
+    // The first walking meeting foreseen by a car away from world z `z` (kNever if none).
+    double walkHitAwayFrom(float z, float* hitZ) const;
+  };
+  Foresight& foresightToGather(uint64_t step);   // the one cars add to in physics step `step`
+  Foresight foresightSeen(uint64_t step) const;  // what the cars foresaw in step `step` - 1
+
   void awake() override;
   void start() override;
   void update() override;
   std::string typeName() const override { return "CharacterAI"; }
 
  private:
+  Foresight gathering_, seen_;
+  uint64_t gatherStep_ = 0;
+  bool seenIsPrevious_ = false;  // seen_ was gathered in step gatherStep_ - 1
   void startForwardStep();
   pc::Vec3 destination_;
   bool multiplayer_ = false;

@@ -111,6 +111,8 @@ void GamePlay::spawnAICharacters() {
   slotOfId_.clear();
   idOfObject_.clear();
   aiOf_.clear();
+  liveAIByZ_.clear();
+  fieldSorted_ = false;
   for (int i = 0; i < count; ++i) {
     randomName = rnd.range(0, static_cast<int>(characterAINames.size()) - 1);
     int model = rnd.range(0, static_cast<int>(charactersAIObjects.size()) - 1);
@@ -254,6 +256,24 @@ void GamePlay::fixedUpdate() {
   liveAICount_ = alive;
   liveAIMinZ_ = lo - tuning.aiHalfDepth;
   liveAIMaxZ_ = hi + tuning.aiHalfDepth;
+  // The field by z: the order of the last step with the dead dropped and the positions
+  // refreshed, then an insertion sort (the chickens move little in a step, so it is nearly
+  // in order). The first step takes the spawn order.
+  if (liveAIByZ_.empty() && !aiOf_.empty() && !fieldSorted_) {
+    fieldSorted_ = true;
+    for (CharacterAI* ai : aiOf_)
+      if (ai) liveAIByZ_.push_back({0, ai});
+  }
+  size_t n = 0;
+  for (const LiveAI& e : liveAIByZ_)
+    if (!e.ai->isDead) liveAIByZ_[n++] = {e.ai->transform().position().z, e.ai};
+  liveAIByZ_.resize(n);
+  for (size_t i = 1; i < n; ++i) {
+    LiveAI e = liveAIByZ_[i];
+    size_t j = i;
+    for (; j > 0 && liveAIByZ_[j - 1].z > e.z; --j) liveAIByZ_[j] = liveAIByZ_[j - 1];
+    liveAIByZ_[j] = e;
+  }
   if (alive == 0 && !aiOf_.empty() && !fieldCollidersOff_) {
     // With the whole field fallen nothing reacts to their bodies any more (a warning or a car
     // on a dead chicken does nothing), so they stop costing the physics world anything.

@@ -11,6 +11,7 @@
 
 namespace game {
 
+class CharacterAI;
 class Player;
 
 class GamePlay final : public pc::Behaviour {
@@ -158,6 +159,13 @@ class GamePlay final : public pc::Behaviour {
   bool liveAIWithin(float z, float reach) const {
     return liveAICount_ > 0 && z + reach >= liveAIMinZ_ && z - reach <= liveAIMaxZ_;
   }
+  // The live AI chickens ordered by z as they stood when the director's last physics step ran
+  // (equal ones keep their earlier order), for the cars' look-ahead.
+  struct LiveAI {
+    float z;
+    CharacterAI* ai;
+  };
+  const std::vector<LiveAI>& liveAIByZ() const { return liveAIByZ_; }
   // True once the final results have been written for this race.
   bool resultsShown() const { return resultsShown_; }
   // True while a revive video asked for during the current offer has not answered.
@@ -176,6 +184,8 @@ class GamePlay final : public pc::Behaviour {
   std::vector<class CharacterAI*> aiOf_;  // by spawn index
   int liveAICount_ = 0;
   float liveAIMinZ_ = 0, liveAIMaxZ_ = 0;
+  std::vector<LiveAI> liveAIByZ_;  // kept from step to step: nearly sorted already
+  bool fieldSorted_ = false;       // liveAIByZ_ has been filled from the spawned field
   bool fieldCollidersOff_ = false;
   void fillResultRows();
   int aiRecordCount() const;

@@ -101,7 +101,7 @@ inline constexpr RoadController::Tuning kRoad{
 };
 
 // ---- cars ----
-// Look-ahead: warns a chicken about 0.4 s before a car at top speed reaches it.
+// The online cars' rays: warn a chicken about 0.4 s before a car at top speed reaches it.
 inline constexpr int kRayCastLength = 20;
 inline constexpr float kCarHeight = 1.4f;
 inline constexpr float kCarDepth = 1.6f;  // along z; a lane is 2.5 deep
@@ -113,6 +113,18 @@ inline constexpr CarAI::Tuning kCar{
     .multiplayerSpeed = 45.f,
     .speedMin = {43.f, 47.f, 54.f},
     .speedMax = {45.f, 49.f, 56.f},
+    // The offline warning: chickens are looked at 150 ahead (about 3 s of driving) and 16 behind
+    // the car's band (a six-lane road), held at a band's edge with 0.035 s to go (one or two
+    // frames of walking), and a band must stay clear 0.3 s after a chicken crossed it.
+    .lookAhead = 150.f,
+    .watchBehind = 16.f,
+    .chickenHalfSize = kAiTriggerSize.x / 2,
+    .sideMargin = 0.f,
+    .passMargin = 0.02f,
+    .warnLead = 0.035f,
+    .clearSeconds = 0.3f,
+    .backOff = kAiChicken.backOff,
+    .backOffSpeedFactor = kAiChicken.backOffSpeedFactor,
 };
 
 // ---- pickups and effects ----
