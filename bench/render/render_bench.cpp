@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ int main(int argc, char** argv) {
     chickens += mr->mesh.rfind("chicken_", 0) == 0;
   }
   // The draw alone, inside the frame, is timed too: the rest is the game's own simulation.
+  // CPU time of the whole process (every llvmpipe thread included) over the measured frames:
+  // on a shared machine it moves less than the wall clock with what else runs on the cores.
+  auto cpuMs = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3);
+  };
+  double cpuStart = 0;
   std::vector<double> ms, drawMs;
   auto draw = engine.renderHook;
   double lastDraw = 0;
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
   };
   for (int i = 0; i < frames + 30; ++i) {
     tap(i);
+    if (i == 30) cpuStart = cpuMs();
     auto t0 = std::chrono::steady_clock::now();
     if (!platform->frame(engine)) break;
     auto t1 = std::chrono::steady_clock::now();
@@ -73,6 +84,7 @@ int main(int argc, char** argv) {
       drawMs.push_back(lastDraw);
     }
   }
+  const double cpuPerFrame = ms.empty() ? 0 : (cpuMs() - cpuStart) / static_cast<double>(ms.size());
   platform->close(engine);
   if (ms.empty()) return 1;
   std::vector<double> sorted = ms;
@@ -98,7 +110,11 @@ int main(int argc, char** argv) {
               engine.objectCount(), sceneFrame.meshes.size());
   std::printf("the game's own frame without drawing (last 5 s of the warm-up): median %.2f ms\n",
               simMs[simMs.size() / 2]);
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  std::printf("CPU time per frame, all threads of this process: %.2f ms (LP_NUM_THREADS %s)\n", cpuPerFrame,
+              threads ? threads : "unset: llvmpipe starts one per core it may run on");
   std::printf("RESULT render_frame_ms_median=%.3f\n", median);
+  std::printf("RESULT render_cpu_ms_per_frame=%.3f\n", cpuPerFrame);
   std::printf("RESULT render_frame_ms_worst=%.3f\n", worst);
   std::printf("RESULT render_draw_ms_median=%.3f\n", drawMedian);
   std::printf("RESULT render_fps=%.1f\n", 1000.0 / median);

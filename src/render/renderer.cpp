@@ -58,7 +58,8 @@ struct Renderer::Impl {
   EffectLooks effectLooks;
   std::vector<MeshInstance> effectMeshes;
   std::vector<UiVertex> ui;
-  std::vector<uint8_t> plainTriangle;  // per interface triangle: drawn without the texture
+  std::vector<UiDraw> uiDraws;  // per interface triangle: how it is drawn
+  GLuint bilinearSampler = 0;   // the atlas read from its first level only
 
   bool init(std::string& error);
   void drawPortraits(pc::ArtLibrary* art);
@@ -66,7 +67,7 @@ struct Renderer::Impl {
   void queueInstance(const MeshInstance& m, pc::ArtLibrary* art, const CameraView& cam, const Frustum& frustum,
                      float cullDistance);
   void setMeshUniforms(const CameraView& cam, float fogStart, float fogEnd);
-  void drawUi(const Mat4& transform);
+  void drawUi(const Mat4& transform, bool screenPixels);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -148,6 +149,11 @@ bool Renderer::Impl::init(std::string& error) {
   glBindVertexArray(0);
 
   if (!atlas.init(error)) return false;
+  glGenSamplers(1, &bilinearSampler);
+  glSamplerParameteri(bilinearSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glSamplerParameteri(bilinearSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glSamplerParameteri(bilinearSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glSamplerParameteri(bilinearSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   std::string fontError;
   if (fonts.load(options.fontRegular, options.fontBold, fontError)) {
     int x, y;
@@ -185,6 +191,8 @@ void Renderer::shutdown() {
     if (v) glDeleteVertexArrays(1, &v);
   if (d.portraitFbo) glDeleteFramebuffers(1, &d.portraitFbo);
   if (d.portraitDepth) glDeleteRenderbuffers(1, &d.portraitDepth);
+  if (d.bilinearSampler) glDeleteSamplers(1, &d.bilinearSampler);
+  d.bilinearSampler = 0;
   d.meshProgram = d.shadowProgram = d.particleProgram = d.uiProgram = d.uiPlainProgram = 0;
 }
 
@@ -348,7 +356,7 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
   }
 }
 
-void Renderer::Impl::drawUi(const Mat4& transform) {
+void Renderer::Impl::drawUi(const Mat4& transform, bool screenPixels) {
   if (ui.empty()) return;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, atlas.texture());
@@ -356,29 +364,19 @@ void Renderer::Impl::drawUi(const Mat4& transform) {
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(ui.size() * sizeof(UiVertex)), ui.data(), GL_STREAM_DRAW);
   // Long runs of plain triangles (all on the white texel: the warning glow, bars) go through
-  // the program that reads no texture, since sampling is most of a pixel's cost in a software
-  // rasterizer; short ones stay in the textured draw, as every draw and program switch costs too.
+  // the program that reads no texture, and sprites and text drawn at their size or larger
+  // through a sampler without mipmaps, since sampling is most of a pixel's cost in a software
+  // rasterizer; short plain runs stay in the textured draws, as every draw and program switch
+  // costs too.
   constexpr size_t kMinPlainRun = 96;  // vertices
-  const float wu = atlas.whiteU(), wv = atlas.whiteV();
-  const size_t triangles = ui.size() / 3;
-  plainTriangle.assign(triangles, 0);
-  for (size_t t = 0; t < triangles; ++t) {
-    bool p = true;
-    for (size_t k = t * 3; k < t * 3 + 3; ++k) p = p && ui[k].u == wu && ui[k].v == wv;
-    plainTriangle[t] = p;
-  }
-  for (size_t t = 0; t < triangles;) {
-    size_t end = t;
-    while (end < triangles && plainTriangle[end] == plainTriangle[t]) ++end;
-    if (plainTriangle[t] && (end - t) * 3 < kMinPlainRun)
-      std::fill(plainTriangle.begin() + static_cast<long>(t), plainTriangle.begin() + static_cast<long>(end), 0);
-    t = end;
-  }
+  classifyUi(ui, atlas.whiteU(), atlas.whiteV(), Atlas::kSize, screenPixels, kMinPlainRun, uiDraws);
+  const size_t triangles = uiDraws.size();
   GLuint current = 0;
   for (size_t t = 0; t < triangles;) {
-    bool p = plainTriangle[t] != 0;
+    UiDraw kind = uiDraws[t];
     size_t end = t;
-    while (end < triangles && (plainTriangle[end] != 0) == p) ++end;
+    while (end < triangles && uiDraws[end] == kind) ++end;
+    bool p = kind == UiDraw::Plain;
     GLuint program = p ? uiPlainProgram : uiProgram;
     if (program != current) {
       glUseProgram(program);
@@ -386,10 +384,12 @@ void Renderer::Impl::drawUi(const Mat4& transform) {
       if (!p) glUniform1i(uiAtlas, 0);
       current = program;
     }
+    if (!p) glBindSampler(0, kind == UiDraw::Magnified ? bilinearSampler : 0);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(t * 3), static_cast<GLsizei>((end - t) * 3));
     ++stats.drawCalls;
     t = end;
   }
+  glBindSampler(0, 0);
   stats.uiVertices += static_cast<int>(ui.size());
   ui.clear();
 }
@@ -488,7 +488,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     }
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the atlas is premultiplied
     d.ui = std::move(worldUi);
-    d.drawUi(cam.viewProj);
+    d.drawUi(cam.viewProj, false);
   }
 
   glDisable(GL_DEPTH_TEST);
@@ -498,7 +498,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
   Mat4 pixels = Mat4::ortho(0, static_cast<float>(width), 0, static_cast<float>(height), -1, 1);
   for (auto& verts : screenUi) {
     d.ui = std::move(verts);
-    d.drawUi(pixels);
+    d.drawUi(pixels, true);
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);

@@ -10,6 +10,44 @@ uint8_t byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.
 pc::Color mul(pc::Color a, pc::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 }  // namespace
 
+void classifyUi(const std::vector<UiVertex>& verts, float whiteU, float whiteV, int atlasSize, bool screenPixels,
+                size_t minPlainRun, std::vector<UiDraw>& out) {
+  const size_t triangles = verts.size() / 3;
+  out.assign(triangles, UiDraw::Mipmapped);
+  for (size_t t = 0; t < triangles; ++t) {
+    const UiVertex* v = &verts[t * 3];
+    bool plain = true;
+    for (int k = 0; k < 3; ++k) plain = plain && v[k].u == whiteU && v[k].v == whiteV;
+    if (plain) {
+      out[t] = UiDraw::Plain;
+      continue;
+    }
+    if (!screenPixels) continue;
+    // The texture coordinates are affine across a flat triangle: solve for their change per
+    // pixel along x and along y, and measure it in texels.
+    float ex1 = v[1].x - v[0].x, ey1 = v[1].y - v[0].y, ex2 = v[2].x - v[0].x, ey2 = v[2].y - v[0].y;
+    float det = ex1 * ey2 - ex2 * ey1;
+    if (std::fabs(det) < 1e-6f) continue;
+    float du1 = v[1].u - v[0].u, dv1 = v[1].v - v[0].v, du2 = v[2].u - v[0].u, dv2 = v[2].v - v[0].v;
+    float dudx = (du1 * ey2 - du2 * ey1) / det, dvdx = (dv1 * ey2 - dv2 * ey1) / det;
+    float dudy = (du2 * ex1 - du1 * ex2) / det, dvdy = (dv2 * ex1 - dv1 * ex2) / det;
+    float rho = std::sqrt(std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy)) * static_cast<float>(atlasSize);
+    // A hair over one texel a pixel still leaves the first mip level's weight under a
+    // thousandth (the level of detail is log2 of this).
+    if (rho <= 1.001f) out[t] = UiDraw::Magnified;
+  }
+  for (size_t t = 0; t < triangles;) {
+    size_t end = t;
+    while (end < triangles && out[end] == out[t]) ++end;
+    if (out[t] == UiDraw::Plain && (end - t) * 3 < minPlainRun) {
+      // Into the draw before (or after) it; the white texel reads the same either way.
+      UiDraw join = t > 0 ? out[t - 1] : (end < triangles ? out[end] : UiDraw::Plain);
+      if (join != UiDraw::Plain) std::fill(out.begin() + static_cast<long>(t), out.begin() + static_cast<long>(end), join);
+    }
+    t = end;
+  }
+}
+
 void UiBuilder::quad(const Place& place, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                      pc::Color c, std::vector<UiVertex>& out, float shear) {
   if (c.a <= 0.002f) return;

@@ -21,6 +21,22 @@ struct UiVertex {
   uint8_t color[4];
 };
 
+// How each interface triangle is drawn, in triangle order (blending keeps that order).
+enum class UiDraw : uint8_t {
+  Mipmapped,   // the atlas with its mipmaps: the triangle shows the texture shrunk
+  Plain,       // only the white texel: the vertex colour alone, no texture read
+  Magnified,   // at most one texel per pixel: trilinear sampling would read level 0 alone, so a
+               // plain bilinear sampler draws the same pixels for much less work
+};
+
+// Sorts `verts` (whole triangles) into draws. Plain triangles in runs shorter than
+// `minPlainRun` vertices join the textured draws around them (every draw costs too). With
+// `screenPixels` the positions are pixels, and a triangle that maps at most one texel of an
+// atlas `atlasSize` texels wide onto a pixel in every direction is Magnified; otherwise (a
+// world canvas in perspective) every textured triangle stays Mipmapped.
+void classifyUi(const std::vector<UiVertex>& verts, float whiteU, float whiteV, int atlasSize, bool screenPixels,
+                size_t minPlainRun, std::vector<UiDraw>& out);
+
 class UiBuilder {
  public:
   UiBuilder(Atlas& atlas, Fonts& fonts, pc::ArtLibrary* art) : atlas_(atlas), fonts_(fonts), art_(art) {}
