@@ -147,6 +147,7 @@ struct Physics::World {
   std::vector<GridInput> input, movingInput;
   float staticCell = Physics::kCellSize, staticBase = 0;  // the static grid's cell edge, and the base it came from
   std::vector<uint32_t> dynamics;                         // slots of moving colliders, in the world's order
+  std::vector<uint32_t> byOrder;                          // moving slots by place in the order (rebuild)
   std::vector<uint32_t> stamp;
   uint32_t stampGen = 0;
 
@@ -484,12 +485,16 @@ void Physics::rebuild() {
       w.staticGrid.rewrite(static_cast<size_t>(s.staticPack), w.shape[h]);
   }
   // Moving colliders' shapes where the step begins, in the world's order.
+  // They are found from the compact records (by their place in the order), so colliders that
+  // do not move are not touched.
   w.dynamics.clear();
   w.movingInput.clear();
-  for (Collider* c : colliders_) {
-    uint32_t h = static_cast<uint32_t>(c->slot_);
-    if (w.hot[h].kind != Kind::Dynamic) continue;
-    movingShape(*c, w.slots[h], w.shape[h]);
+  w.byOrder.assign(colliders_.size(), UINT32_MAX);
+  for (uint32_t h = 0; h < w.hot.size(); ++h)
+    if (w.hot[h].kind == Kind::Dynamic) w.byOrder[w.hot[h].order] = h;
+  for (uint32_t h : w.byOrder) {
+    if (h == UINT32_MAX) continue;
+    movingShape(*w.hot[h].c, w.slots[h], w.shape[h]);
     w.dynamics.push_back(h);
     w.movingInput.push_back({h, w.hot[h].order, &w.shape[h]});
   }
