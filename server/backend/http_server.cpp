@@ -36,6 +36,7 @@ constexpr int kListenBacklog = 4096;
 // sees the last answer instead of a reset.
 constexpr auto kLingerTime = std::chrono::seconds(2);
 constexpr std::size_t kLingerBytes = 1 << 20;
+constexpr std::size_t kReadSize = 4096;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr std::string_view kBusyBody =
     R"({"error":{"code":"TOO_MANY_CONNECTIONS","message":"too many open connections"}})";
@@ -196,30 +197,71 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     return true;
   }
 
-  // Idle until the first byte of the next request (the keep-alive timeout), then the head.
+  // Idle until the first byte of the next request (the keep-alive timeout), then the request.
   void waitForRequest() {
     if (impl_.stopping) return closeGracefully();
-    if (buffer_.size() > 0) return readHead();
+    if (buffer_.size() > 0) return startRequest();
     idle_ = true;
     setDeadline(impl_.limits.keepAliveSeconds);
-    stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+    stream_.async_read_some(buffer_.prepare(kReadSize), [self = this->shared_from_this()](error_code ec, std::size_t n) {
       self->idle_ = false;
       if (ec) {
         // An idle connection that times out or is closed at a stop is not an error.
         return;
       }
       self->buffer_.commit(n);
-      self->readHead();
+      self->startRequest();
     });
   }
 
-  void readHead() {
+  void startRequest() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(impl_.limits.maxHeaderBytes));
     parser_->body_limit(impl_.limits.maxBodyBytes);
+    headDone_ = false;
     setDeadline(impl_.limits.headerSeconds);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHead(ec); });
+    parse();
+  }
+
+  // Feeds what the buffer holds to the parser, and reads more only when it needs more: a
+  // request that arrived whole is parsed in place, without a composed read and its posts.
+  // The parser applies the header and body limits as the bytes come, in every encoding.
+  void parse() {
+    for (;;) {
+      error_code ec;
+      std::size_t used = buffer_.size() > 0 ? parser_->put(buffer_.data(), ec) : 0;
+      buffer_.consume(used);
+      if (ec == http::error::need_more) {
+        ec = {};
+        used = 0;
+      }
+      if (ec) return parseFailed(ec);
+      if (!headDone_ && parser_->is_header_done()) {
+        headDone_ = true;
+        if (!onHead()) return;
+      }
+      if (parser_->is_done()) return onBody({});
+      if (used == 0 || buffer_.size() == 0) break;
+    }
+    stream_.async_read_some(buffer_.prepare(kReadSize), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+      if (ec) return self->failedRead(ec);
+      self->buffer_.commit(n);
+      self->parse();
+    });
+  }
+
+  void parseFailed(const error_code& ec) {
+    if (!headDone_) fillStartLine();
+    if (ec == http::error::header_limit) {
+      impl_.headerTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(431);
+    }
+    if (ec == http::error::body_limit) {
+      // Over the limit, declared or streamed (chunked): refused without reading the rest.
+      impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
+      return refuse(413);
+    }
+    failedRead(ec);
   }
 
   void fillStartLine() {
@@ -234,23 +276,16 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     if (q != std::string::npos) request_.query = request_.target.substr(q + 1);
   }
 
-  void onHead(error_code ec) {
+  // The head is whole: checks it, copies it out; false when the request is refused or the
+  // parse goes on after a 100 Continue.
+  bool onHead() {
     fillStartLine();
-    if (ec == http::error::header_limit) {
-      impl_.headerTooLarge.fetch_add(1, std::memory_order_relaxed);
-      return refuse(431);
-    }
-    if (ec == http::error::body_limit) {
-      // The declared Content-Length is over the limit: refused before a byte of it is read.
-      impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
-      return refuse(413);
-    }
-    if (ec) return failedRead(ec);
     auto& msg = parser_->get();
     size_t count = static_cast<size_t>(std::distance(msg.begin(), msg.end()));
     if (count > impl_.limits.maxHeaderCount) {
       impl_.headerTooLarge.fetch_add(1, std::memory_order_relaxed);
-      return refuse(431);
+      refuse(431);
+      return false;
     }
     request_.headers.reserve(count);
     for (const auto& field : msg)
@@ -258,24 +293,20 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     // A declared length beyond the limit is refused before a byte of it is read.
     if (auto length = parser_->content_length(); length && *length > impl_.limits.maxBodyBytes) {
       impl_.bodyTooLarge.fetch_add(1, std::memory_order_relaxed);
-      return refuse(413);
+      refuse(413);
+      return false;
     }
-    if (parser_->is_done()) return onBody({});
+    if (parser_->is_done()) return true;
     setDeadline(impl_.limits.bodySeconds);
     if (beast::iequals(msg[http::field::expect], "100-continue")) {
       asio::async_write(stream_, asio::buffer(kContinue.data(), kContinue.size()),
                         [self = this->shared_from_this()](error_code e, std::size_t) {
                           if (e) return (void)self->timedOutIf(e);
-                          self->readBody();
+                          self->parse();
                         });
-      return;
+      return false;
     }
-    readBody();
-  }
-
-  void readBody() {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = this->shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
+    return true;
   }
 
   void failedRead(const error_code& ec) {
@@ -400,6 +431,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   bool expired_ = false;
   bool http10_ = false;
   bool idle_ = false;
+  bool headDone_ = false;
   bool lingering_ = false;
   std::size_t lingered_ = 0;
 };
