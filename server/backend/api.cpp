@@ -459,35 +459,29 @@ void Api::logEvent(const HttpRequest& req, const Finish& finish) {
     return fail(401, "NOT_AUTHENTICATED", "the token is unknown or expired; sign in again");
   if (!session->userId) return fail(403, "NOT_A_PLAYER", "device sessions cannot log events; sign in as a player");
 
-  json body;
-  std::string eventKey;
-  if (auto e = parseObject(req.body, body)) return sendInputError(res, *e), finish(std::move(res));
-  if (auto e = readName(body, "eventKey", kMaxNameBytes, eventKey))
-    return sendInputError(res, *e), finish(std::move(res));
-  auto attrs = body.find("attributes");
-  if (attrs == body.end() || !attrs->is_object() || attrs->size() > kMaxAttributes)
-    return fail(400, "INVALID_FIELD", "attributes must be an object of at most 16 values", "attributes");
+  EventBody body;
+  if (auto e = readEventBody(req.body, kMaxAttributes, body)) return sendInputError(res, *e), finish(std::move(res));
+  const std::string& eventKey = body.eventKey;
   std::vector<std::pair<const BoardConfig*, std::int64_t>> updates;
   for (const auto& b : config_.boards) {
     if (b.eventKey != eventKey) continue;
-    auto it = attrs->find(b.attribute);
-    if (it == attrs->end())
-      return fail(400, "INVALID_FIELD", "the event needs the attribute " + b.attribute, "attributes");
-    auto value = readDecimal(*it);
-    if (!value)
+    const EventBody::Attribute* attribute = body.find(b.attribute);
+    if (!attribute) return fail(400, "INVALID_FIELD", "the event needs the attribute " + b.attribute, "attributes");
+    if (!attribute->value)
       return fail(400, "INVALID_FIELD", b.attribute + " must be decimal text of an integer within ±10^15",
                   "attributes." + b.attribute);
+    std::int64_t value = *attribute->value;
     // No race reaches past the cap: a value above it is forged.
-    if (*value > config_.maxScore)
+    if (value > config_.maxScore)
       return fail(400, "INVALID_FIELD", b.attribute + " must be at most " + std::to_string(config_.maxScore),
                   "attributes." + b.attribute);
-    updates.emplace_back(&b, *value);
+    updates.emplace_back(&b, value);
   }
   if (updates.empty()) return fail(400, "UNRECOGNISED_EVENT", "no event has the key " + eventKey, "eventKey");
-  for (const auto& [key, value] : attrs->items()) {
+  for (const auto& a : body.attributes) {
     bool known = false;
-    for (const auto& [b, v] : updates) known = known || b->attribute == key;
-    if (!known) return fail(400, "INVALID_FIELD", "the event has no attribute " + key, "attributes");
+    for (const auto& [b, v] : updates) known = known || b->attribute == a.key;
+    if (!known) return fail(400, "INVALID_FIELD", "the event has no attribute " + a.key, "attributes");
   }
   // The answer goes out once every board's write is durable.
   std::string answer = "{\"eventKey\":";

@@ -43,14 +43,26 @@ std::string randomToken(size_t bytes) {
 }
 
 std::string sha256Hex(const std::string& text) {
+  // The digest is looked up once (a lookup per call costs more than hashing a token), and
+  // each thread keeps its context.
+  static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  struct Context {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    ~Context() { EVP_MD_CTX_free(ctx); }
+  };
+  thread_local Context context;
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
+  const EVP_MD* md = sha256 ? sha256 : EVP_sha256();
+  if (!context.ctx || EVP_DigestInit_ex2(context.ctx, md, nullptr) != 1 ||
+      EVP_DigestUpdate(context.ctx, text.data(), text.size()) != 1 ||
+      EVP_DigestFinal_ex(context.ctx, digest, &length) != 1)
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
   static const char* hex = "0123456789abcdef";
-  std::string out;
+  std::string out(2 * length, '0');
   for (unsigned i = 0; i < length; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 15];
+    out[2 * i] = hex[digest[i] >> 4];
+    out[2 * i + 1] = hex[digest[i] & 15];
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include "backend/validation.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace backend {
@@ -92,6 +93,141 @@ std::optional<std::int64_t> readDecimal(const nlohmann::json& value) {
     if (n < -kMaxScore || n > kMaxScore) return std::nullopt;
     return n;
   }
+  return std::nullopt;
+}
+
+const EventBody::Attribute* EventBody::find(std::string_view key) const {
+  auto it = std::lower_bound(attributes.begin(), attributes.end(), key,
+                             [](const Attribute& a, std::string_view k) { return a.key < k; });
+  return it != attributes.end() && it->key == key ? &*it : nullptr;
+}
+
+namespace {
+
+constexpr size_t kMaxEventKeyBytes = 64;
+
+// The direct reader of plain event bodies; false sends the body to the JSON parser, which
+// then decides (and words any error).
+class PlainEventReader {
+ public:
+  explicit PlainEventReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool read(size_t maxAttributes, EventBody& out) {
+    bool key = false, attributes = false;
+    if (!take('{')) return false;
+    for (;;) {
+      std::string_view name;
+      if (!string(name) || !take(':')) return false;
+      if (name == "eventKey" && !key) {
+        std::string_view value;
+        if (!string(value) || value.empty() || value.size() > kMaxEventKeyBytes) return false;
+        out.eventKey.assign(value);
+        key = true;
+      } else if (name == "attributes" && !attributes) {
+        if (!readAttributes(maxAttributes, out)) return false;
+        attributes = true;
+      } else {
+        return false;
+      }
+      if (take(',')) continue;
+      if (!take('}')) return false;
+      space();
+      return key && attributes && p_ == end_;
+    }
+  }
+
+ private:
+  void space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
+  }
+  bool take(char c) {
+    space();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  // Printable ASCII without escapes: the same text the JSON parser would give, and clean.
+  bool string(std::string_view& out) {
+    if (!take('"')) return false;
+    const char* start = p_;
+    while (p_ != end_ && *p_ != '"') {
+      unsigned char c = static_cast<unsigned char>(*p_);
+      if (c < 0x20 || c >= 0x7f || c == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    out = std::string_view(start, static_cast<size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+  // An integer literal of at most 18 digits (exact in 64 bits), no fraction or exponent.
+  bool integer(std::int64_t& out) {
+    space();
+    const char* start = p_;
+    if (p_ != end_ && *p_ == '-') ++p_;
+    const char* digits = p_;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+    size_t n = static_cast<size_t>(p_ - digits);
+    if (n == 0 || n > 18 || (n > 1 && *digits == '0')) return false;
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    std::from_chars(start, p_, out);
+    return true;
+  }
+  bool readAttributes(size_t maxAttributes, EventBody& out) {
+    out.attributes.clear();
+    if (!take('{')) return false;
+    space();
+    if (p_ != end_ && *p_ == '}') {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      std::string_view key;
+      if (!string(key) || !take(':')) return false;
+      EventBody::Attribute a{std::string(key), std::nullopt};
+      space();
+      if (p_ != end_ && *p_ == '"') {
+        std::string_view text;
+        if (!string(text)) return false;
+        a.value = parseInteger(std::string(text), -kMaxScore, kMaxScore);
+      } else {
+        std::int64_t n = 0;
+        if (!integer(n)) return false;
+        if (n >= -kMaxScore && n <= kMaxScore) a.value = n;
+      }
+      out.attributes.push_back(std::move(a));
+      if (out.attributes.size() > maxAttributes) return false;
+      if (take(',')) continue;
+      if (!take('}')) return false;
+      break;
+    }
+    std::sort(out.attributes.begin(), out.attributes.end(),
+              [](const EventBody::Attribute& a, const EventBody::Attribute& b) { return a.key < b.key; });
+    // A repeated key: the JSON parser's rule (the last one holds) decides.
+    for (size_t i = 1; i < out.attributes.size(); ++i)
+      if (out.attributes[i - 1].key == out.attributes[i].key) return false;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
+std::optional<InputError> readEventBody(const std::string& body, size_t maxAttributes, EventBody& out) {
+  if (PlainEventReader(body).read(maxAttributes, out)) return std::nullopt;
+  out = EventBody{};
+  nlohmann::json json;
+  if (auto e = parseObject(body, json)) return e;
+  if (auto e = readName(json, "eventKey", kMaxEventKeyBytes, out.eventKey)) return e;
+  auto attrs = json.find("attributes");
+  if (attrs == json.end() || !attrs->is_object() || attrs->size() > maxAttributes)
+    return InputError{"INVALID_FIELD",
+                      "attributes must be an object of at most " + std::to_string(maxAttributes) + " values",
+                      "attributes"};
+  // The object's keys come in order.
+  for (const auto& [key, value] : attrs->items()) out.attributes.push_back({key, readDecimal(value)});
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace backend {
 
@@ -32,5 +34,22 @@ std::optional<std::int64_t> readDecimal(const nlohmann::json& value);
 std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t lo, std::int64_t hi);
 // True for valid UTF-8 with no control characters.
 bool isCleanUtf8(const std::string& text);
+
+// The body of an event post: {"eventKey": NAME, "attributes": {KEY: VALUE, ...}}.
+struct EventBody {
+  std::string eventKey;
+  struct Attribute {
+    std::string key;
+    std::optional<std::int64_t> value;  // empty: not a decimal within ±kMaxScore (readDecimal)
+  };
+  std::vector<Attribute> attributes;  // by key, as a JSON object's keys are ordered
+  // The attribute named `key`, or null.
+  const Attribute* find(std::string_view key) const;
+};
+// Reads an event body: the JSON errors and the eventKey and attributes checks as parseObject,
+// readName (64 bytes) and at most `maxAttributes` values. Plain bodies (ASCII strings without
+// escapes, integers, the two fields once each) are read directly, the rest by the JSON parser,
+// with the same result.
+std::optional<InputError> readEventBody(const std::string& body, size_t maxAttributes, EventBody& out);
 
 }  // namespace backend
