@@ -137,7 +137,7 @@ class Admission {
 template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
  public:
-  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  static constexpr bool kTls = !std::is_same_v<Stream, tcp::socket>;
 
   Session(Stream stream, HttpServer::Impl& impl, Worker& worker, HttpHandler& handler,
           std::unique_ptr<Admission> admission)
@@ -168,7 +168,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   void stopIfIdle() override {
     if (idle_ || lingering_) {
       error_code ignored;
-      lowest().socket().cancel(ignored);
+      lowest().cancel(ignored);
     }
   }
 
@@ -177,11 +177,13 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     deadline_ = std::chrono::steady_clock::time_point::max();
     expired_ = true;
     error_code ignored;
-    lowest().socket().cancel(ignored);
+    lowest().cancel(ignored);
   }
 
  private:
-  beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+  // The socket itself, without a stream wrapper's timer and rate policy on every operation:
+  // deadlines are the sweep's.
+  tcp::socket& lowest() { return beast::get_lowest_layer(stream_); }
 
   void setDeadline(double secondsFromNow) {
     expired_ = false;
@@ -401,7 +403,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       stream_.async_shutdown([self = this->shared_from_this()](error_code) {});
     } else {
       error_code ignored;
-      lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+      lowest().shutdown(tcp::socket::shutdown_send, ignored);
       if (impl_.stopping) return;
       setDeadline(std::chrono::duration<double>(kLingerTime).count());
       lingering_ = true;
@@ -493,12 +495,12 @@ void HttpServer::Impl::accept(Listener& l) {
     socket.set_option(tcp::no_delay(true), ignored);
     auto admission = std::make_unique<Admission>(*this, std::move(address));
     if (l.tls) {
-      using Stream = beast::ssl_stream<beast::tcp_stream>;
-      auto s = std::make_shared<Session<Stream>>(Stream(beast::tcp_stream(std::move(socket)), *l.tls), *this, w,
+      using Stream = beast::ssl_stream<tcp::socket>;
+      auto s = std::make_shared<Session<Stream>>(Stream(std::move(socket), *l.tls), *this, w,
                                                  l.handler, std::move(admission));
       asio::post(w.io, [s] { s->start(); });
     } else {
-      auto s = std::make_shared<Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), *this, w, l.handler,
+      auto s = std::make_shared<Session<tcp::socket>>(std::move(socket), *this, w, l.handler,
                                                             std::move(admission));
       asio::post(w.io, [s] { s->start(); });
     }
