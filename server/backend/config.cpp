@@ -1,6 +1,7 @@
 #include "backend/config.h"
 
-#include <fstream>
+#include "base/server_flags.h"
+
 #include <sstream>
 
 namespace backend {
@@ -16,18 +17,7 @@ pc::SettingCatalog& catalog() {
 }
 
 // The command line's own flags.
-const Setting<Text> configFile{catalog(),
-                               "config",
-                               "",
-                               "reads settings from FILE first; flags override it",
-                               {.flag = "--config", .arg = "FILE", .config = false}};
-const Setting<bool> help{
-    catalog(), "help", false, "prints the settings and exits", {.flag = "--help", .alias = "-h", .config = false}};
-const Setting<bool> printTable{catalog(),
-                               "print-settings-table",
-                               false,
-                               "prints the settings as a Markdown table (the README's) and exits",
-                               {.flag = "--print-settings-table", .config = false}};
+const pc::ServerFlags serverFlags{catalog()};
 
 // The settings, in the order --help and the README list them.
 const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
@@ -259,22 +249,6 @@ bool fill(Config& c, const pc::SettingValues& v, std::string& error) {
   return true;
 }
 
-bool loadFile(pc::SettingValues& values, const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read config file " + path;
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto problems = values.loadConfig(text.str());
-  if (!problems.empty()) {
-    error = path + ": " + problems.front().message;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Config::Config() {
@@ -286,20 +260,10 @@ const pc::SettingCatalog& settingCatalog() { return catalog(); }
 
 bool parseArgs(Config& config, int argc, const char* const* argv, CommandLine& command, std::string& error) {
   pc::SettingValues values(catalog());
-  // The file first, wherever --config stands, so that every flag overrides it.
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--config" && !loadFile(values, argv[i + 1], error)) return false;
-  auto rest = values.parseFlags(argc, argv);
-  if (!rest.ok()) {
-    error = rest.error().message;
-    return false;
-  }
-  if (!rest.value().empty()) {
-    error = "unexpected argument: " + rest.value().front();
-    return false;
-  }
-  command.help = values.get(help);
-  command.printSettingsTable = values.get(printTable);
+  error = serverFlags.read(values, argc, argv);
+  if (!error.empty()) return false;
+  command.help = serverFlags.help(values);
+  command.printSettingsTable = serverFlags.printSettingsTable(values);
   return fill(config, values, error);
 }
 

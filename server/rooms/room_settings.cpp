@@ -1,8 +1,6 @@
 #include "server/rooms/room_settings.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "base/server_flags.h"
 #include "server/rooms/room_server.h"
 
 namespace pc::rooms {
@@ -18,18 +16,7 @@ SettingCatalog& catalog() {
 using Text = std::string;
 
 // The command line's own flags.
-const Setting<Text> configFile{catalog(),
-                               "config",
-                               "",
-                               "reads settings from FILE first; flags override it",
-                               {.flag = "--config", .arg = "FILE", .config = false}};
-const Setting<bool> help{
-    catalog(), "help", false, "prints the settings and exits", {.flag = "--help", .alias = "-h", .config = false}};
-const Setting<bool> printTable{catalog(),
-                               "print-settings-table",
-                               false,
-                               "prints the settings as a Markdown table (the README's) and exits",
-                               {.flag = "--print-settings-table", .config = false}};
+const ServerFlags serverFlags{catalog()};
 
 // The settings, in the order --help and the README list them.
 const Setting<Text> bind{catalog(), "bind", "127.0.0.1", "address to listen on (`0.0.0.0` for every interface)"};
@@ -110,15 +97,6 @@ void fill(ServerConfig& c, const SettingValues& v) {
   fillLimits(c.limits, v);
 }
 
-std::string loadFile(SettingValues& values, const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return "cannot read config file " + path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto problems = values.loadConfig(text.str());
-  return problems.empty() ? std::string() : path + ": " + problems.front().message;
-}
-
 }  // namespace
 
 ServiceLimits::ServiceLimits() { fillLimits(*this, SettingValues(catalog())); }
@@ -129,15 +107,9 @@ const SettingCatalog& roomSettingCatalog() { return catalog(); }
 
 std::string parseServerFlags(int argc, const char* const* argv, ServerConfig& config, RoomsCommandLine& command) {
   SettingValues values(catalog());
-  // The file first, wherever --config stands, so that every flag overrides it.
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--config")
-      if (std::string e = loadFile(values, argv[i + 1]); !e.empty()) return e;
-  auto rest = values.parseFlags(argc, argv);
-  if (!rest.ok()) return rest.error().message;
-  if (!rest.value().empty()) return "unexpected argument: " + rest.value().front();
-  command.help = values.get(help);
-  command.printSettingsTable = values.get(printTable);
+  if (std::string e = serverFlags.read(values, argc, argv); !e.empty()) return e;
+  command.help = serverFlags.help(values);
+  command.printSettingsTable = serverFlags.printSettingsTable(values);
   command.logLevel = values.get(logLevel);
   fill(config, values);
   return {};
