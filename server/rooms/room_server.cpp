@@ -55,11 +55,11 @@ struct RoomServer::Impl : PackingOutbox {
 
   WebSocketListener::Handlers webSocketHandlers() {
     WebSocketListener::Handlers h;
-    h.opened = [this]() -> PeerId {
+    h.opened = [this](const std::string& address) -> PeerId {
       if (peers.size() + ws->connections() >= maxPeers) return 0;
       PeerId id = nextId++;
       addPeer(id);
-      service->connected(id, monotonicSeconds());
+      service->connected(id, monotonicSeconds(), address);
       return id;
     };
     h.received = [this](PeerId id, uint8_t channel, const uint8_t* data, size_t size) {

@@ -45,6 +45,9 @@ struct WebSocketListener::Impl {
   std::unordered_map<PeerId, std::shared_ptr<Session>> sessions;
   std::vector<PeerId> lost;                     // reported to the handlers at the next poll, never from inside a send
   std::vector<std::weak_ptr<Session>> closing;  // close handshakes under way (cut at shutdown)
+  // While opened() runs: the session being opened, and a close() the handler asked for on it.
+  Session* opening = nullptr;
+  std::optional<std::pair<PeerId, uint16_t>> closeWhileOpening;
 
   void accept() {
     acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
@@ -68,7 +71,11 @@ struct WebSocketListener::Impl {
     s->ws.binary(true);
     s->ws.async_accept([this, s](beast::error_code ec) {
       if (ec) return;  // not a WebSocket client, or it gave up: nothing to tell the service
-      PeerId id = handlers.opened ? handlers.opened() : 0;
+      std::string address = remoteAddress(*s);
+      opening = s.get();
+      closeWhileOpening.reset();
+      PeerId id = handlers.opened ? handlers.opened(address) : 0;
+      opening = nullptr;
       if (id == 0) {
         s->closeCode = websocket::close_code::try_again_later;
         s->closing = true;
@@ -76,9 +83,26 @@ struct WebSocketListener::Impl {
         return;
       }
       s->id = id;
+      if (closeWhileOpening && closeWhileOpening->first == id) {  // refused by the service at once
+        s->closeCode = closeWhileOpening->second;
+        s->closing = true;
+        finish(s);
+        return;
+      }
       sessions[id] = s;
       read(s);
     });
+  }
+
+  // The peer's IP address; an IPv4 peer on a dual-stack socket as plain IPv4, so that it counts
+  // against the same per-address cap as over ENet. Empty when the socket has none.
+  static std::string remoteAddress(Session& s) {
+    beast::error_code ec;
+    auto ep = beast::get_lowest_layer(s.ws).socket().remote_endpoint(ec);
+    if (ec) return {};
+    auto a = ep.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    return a.to_string();
   }
 
   void read(const std::shared_ptr<Session>& s) {
@@ -220,7 +244,10 @@ void WebSocketListener::send(PeerId peer, uint8_t channel, const std::vector<uin
 void WebSocketListener::close(PeerId peer, uint32_t reason) {
   Impl& s = *impl_;
   auto it = s.sessions.find(peer);
-  if (it == s.sessions.end()) return;
+  if (it == s.sessions.end()) {
+    if (s.opening) s.closeWhileOpening.emplace(peer, uint16_t(kCloseCodeBase + (reason & 0xff)));
+    return;
+  }
   auto session = it->second;
   s.sessions.erase(it);
   session->closing = true;

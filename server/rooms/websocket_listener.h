@@ -18,7 +18,9 @@ using PeerId = uint32_t;
 class WebSocketListener {
  public:
   struct Handlers {
-    std::function<PeerId()> opened;  // a new peer; 0 refuses it (the server is full)
+    // A new peer from `address` (its IP, as ENet peers give theirs); 0 refuses it (the server
+    // is full). The handler may already close() the id it returns (the address's cap).
+    std::function<PeerId(const std::string& address)> opened;
     std::function<void(PeerId, uint8_t channel, const uint8_t* data, size_t size)> received;
     std::function<void(PeerId)> closed;  // the peer went away (never called for close())
   };

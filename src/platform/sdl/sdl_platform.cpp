@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
 
 #include "engine/components.h"
 #include "engine/ui_router.h"
 #include "platform/platform.h"
 #include "platform/sdl/audio_mixer.h"
+#include "platform/sdl/sdl_events.h"
 #include "render/renderer.h"
 
 namespace pc {
@@ -166,85 +166,26 @@ class SdlPlatform final : public Platform {
 
   void updateScreenSize(Engine& engine) {
     SDL_GL_GetDrawableSize(window_, &drawW_, &drawH_);
-    SDL_GetWindowSize(window_, &winW_, &winH_);
+    SDL_GetWindowSize(window_, &screen_.winW, &screen_.winH);
+    screen_.drawW = drawW_;
+    screen_.drawH = drawH_;
     engine.app().screenWidth = drawW_;
     engine.app().screenHeight = drawH_;
   }
 
-  // Window coordinates (y down) to drawable pixels with y up from the bottom.
-  Vec2 toPixels(float wx, float wy) const {
-    float sx = winW_ > 0 ? static_cast<float>(drawW_) / static_cast<float>(winW_) : 1.f;
-    float sy = winH_ > 0 ? static_cast<float>(drawH_) / static_cast<float>(winH_) : 1.f;
-    return {wx * sx, static_cast<float>(drawH_) - wy * sy};
-  }
-
   void pollEvents(Engine& engine) {
-    Input& in = engine.input();
-    float mouseDx = 0;
-    std::vector<Touch> touches;
-    for (auto& [id, t] : fingers_) { t.phase = Touch::Phase::Stationary; }
+    events_.beginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT: engine.quit(); break;  // closing the window quits the game (and a script)
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScreenSize(engine);
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mouseDown_ = spaceDown_ = false, fingers_.clear();
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-          mouse_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-          mouseDx += static_cast<float>(e.motion.xrel);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-          mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-          if (mouseDown_)
-            ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
-          else
-            ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          Vec2 p{e.tfinger.x * static_cast<float>(drawW_), (1.f - e.tfinger.y) * static_cast<float>(drawH_)};
-          auto id = static_cast<int>(e.tfinger.fingerId);
-          if (e.type == SDL_FINGERDOWN) {
-            fingers_[id] = {id, p, Touch::Phase::Began};
-            if (fingers_.size() == 1) ui().pointerDown(engine, UiRouter::Source::Device, p);
-          } else if (e.type == SDL_FINGERMOTION) {
-            auto& t = fingers_[id];
-            if (t.phase != Touch::Phase::Began) t.phase = Touch::Phase::Moved;
-            t.fingerId = id;
-            t.position = p;
-          } else {
-            endedFingers_.push_back({id, p, Touch::Phase::Ended});
-            bool wasOnly = fingers_.size() == 1;
-            fingers_.erase(id);
-            if (wasOnly) ui().pointerUp(engine, UiRouter::Source::Device, p);
-          }
-          break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: key(engine, e.key, e.type == SDL_KEYDOWN); break;
-        case SDL_TEXTINPUT: ui().typed(engine, e.text.text); break;
-        default: break;
+      if (e.type == SDL_QUIT) engine.quit();  // closing the window quits the game (and a script)
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateScreenSize(engine);
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
       }
+      events_.handle(engine, ui(), e, screen_);
     }
-    for (auto& [id, t] : fingers_) touches.push_back(t);
-    for (auto& t : endedFingers_) touches.push_back(t);
-    endedFingers_.clear();
-    in.setTouches(touches);
-    // The primary pointer: the left button, the first touch, or the space bar. The router
-    // merges it with a script's, so a scripted hold survives an idle mouse.
-    bool touching = !fingers_.empty();
-    Vec2 pos = touching ? fingers_.begin()->second.position : mouse_;
-    ui().setPointer(engine, UiRouter::Source::Device, mouseDown_ || touching || spaceDown_, pos);
-    in.setAxis("Mouse X", mouseDx * 0.1f);
-    in.setAxis("Horizontal", static_cast<float>(keyRight_ - keyLeft_));
-    in.setAxis("Vertical", static_cast<float>(keyUp_ - keyDown_));
+    events_.endFrame(engine, ui());
     bool editing = ui().editing(engine);
     if (editing != textInput_) {
       textInput_ = editing;
@@ -253,31 +194,6 @@ class SdlPlatform final : public Platform {
       else
         SDL_StopTextInput();
     }
-  }
-
-  void key(Engine& engine, const SDL_KeyboardEvent& k, bool down) {
-    SDL_Keycode code = k.keysym.sym;
-    bool editing = ui().editing(engine);
-    if (down && !k.repeat) {
-      if (code == SDLK_F11) {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      }
-      if (code == SDLK_ESCAPE) engine.input().pressEscape();
-    }
-    if (editing && down) {
-      if (code == SDLK_BACKSPACE) ui().backspace(engine);
-      if (code == SDLK_RETURN || code == SDLK_KP_ENTER) ui().submit(engine);
-      if (code == SDLK_v && (k.keysym.mod & KMOD_CTRL)) ui().typed(engine, engine.clipboard());
-      return;  // typing never walks the chicken
-    }
-    if (code == SDLK_SPACE) spaceDown_ = down;
-    if (code == SDLK_LEFT || code == SDLK_a) keyLeft_ = down;
-    if (code == SDLK_RIGHT || code == SDLK_d) keyRight_ = down;
-    if (code == SDLK_UP || code == SDLK_w) keyUp_ = down;
-    if (code == SDLK_DOWN || code == SDLK_s) keyDown_ = down;
-    const char* name = SDL_GetKeyName(code);
-    if (name && *name) engine.input().setKey(name, down);
   }
 
   void saveScreenshot(Engine& engine) {
@@ -310,14 +226,11 @@ class SdlPlatform final : public Platform {
   sdl::AudioMixer mixer_;
   UiRouter* ui_ = nullptr;  // the engine's, set when the window opens
   UiRouter& ui() { return *ui_; }
-  int drawW_ = 0, drawH_ = 0, winW_ = 0, winH_ = 0;
+  int drawW_ = 0, drawH_ = 0;
+  sdl::ScreenSize screen_;
+  sdl::EventTranslator events_;
   uint64_t last_ = 0;
   int frames_ = 0;
-  Vec2 mouse_;
-  bool mouseDown_ = false, spaceDown_ = false;
-  int keyLeft_ = 0, keyRight_ = 0, keyUp_ = 0, keyDown_ = 0;
-  std::map<int, Touch> fingers_;
-  std::vector<Touch> endedFingers_;
 };
 
 }  // namespace

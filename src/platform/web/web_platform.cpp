@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "engine/components.h"
 #include "engine/ui.h"
 #include "engine/ui_router.h"
 #include "platform/sdl/audio_mixer.h"
+#include "platform/sdl/sdl_events.h"
 #include "platform/web/web_page.h"
 #include "render/renderer.h"
 
@@ -164,81 +164,18 @@ class WebPlatform final : public Platform {
     if (cw != w || ch != h) emscripten_set_canvas_element_size(kCanvas, w, h);
     drawW_ = w;
     drawH_ = h;
-    SDL_GetWindowSize(window_, &winW_, &winH_);
+    screen_.drawW = w;
+    screen_.drawH = h;
+    SDL_GetWindowSize(window_, &screen_.winW, &screen_.winH);
     engine.app().screenWidth = drawW_;
     engine.app().screenHeight = drawH_;
   }
 
-  // SDL's mouse coordinates are in window units scaled to the canvas (y down).
-  Vec2 toPixels(float wx, float wy) const {
-    float sx = winW_ > 0 ? static_cast<float>(drawW_) / static_cast<float>(winW_) : 1.f;
-    float sy = winH_ > 0 ? static_cast<float>(drawH_) / static_cast<float>(winH_) : 1.f;
-    return {wx * sx, static_cast<float>(drawH_) - wy * sy};
-  }
-
   void pollEvents(Engine& engine) {
-    Input& in = engine.input();
-    float mouseDx = 0;
-    for (auto& [id, t] : fingers_) t.phase = Touch::Phase::Stationary;
+    events_.beginFrame();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) mouseDown_ = spaceDown_ = false, fingers_.clear();
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-          mouse_ = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-          mouseDx += static_cast<float>(e.motion.xrel);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          mouse_ = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-          mouseDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-          if (mouseDown_)
-            ui().pointerDown(engine, UiRouter::Source::Device, mouse_);
-          else
-            ui().pointerUp(engine, UiRouter::Source::Device, mouse_);
-          break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          Vec2 p{e.tfinger.x * static_cast<float>(drawW_), (1.f - e.tfinger.y) * static_cast<float>(drawH_)};
-          auto id = static_cast<int>(e.tfinger.fingerId);
-          if (e.type == SDL_FINGERDOWN) {
-            fingers_[id] = {id, p, Touch::Phase::Began};
-            if (fingers_.size() == 1) ui().pointerDown(engine, UiRouter::Source::Device, p);
-          } else if (e.type == SDL_FINGERMOTION) {
-            auto& t = fingers_[id];
-            if (t.phase != Touch::Phase::Began) t.phase = Touch::Phase::Moved;
-            t.fingerId = id;
-            t.position = p;
-          } else {
-            endedFingers_.push_back({id, p, Touch::Phase::Ended});
-            bool wasOnly = fingers_.size() == 1;
-            fingers_.erase(id);
-            if (wasOnly) ui().pointerUp(engine, UiRouter::Source::Device, p);
-          }
-          break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: key(engine, e.key, e.type == SDL_KEYDOWN); break;
-        default: break;
-      }
-    }
-    std::vector<Touch> touches;
-    for (auto& [id, t] : fingers_) touches.push_back(t);
-    for (auto& t : endedFingers_) touches.push_back(t);
-    endedFingers_.clear();
-    in.setTouches(touches);
-    // The primary pointer: the left button, the first touch, or the space bar.
-    bool touching = !fingers_.empty();
-    Vec2 pos = touching ? fingers_.begin()->second.position : mouse_;
-    ui().setPointer(engine, UiRouter::Source::Device, mouseDown_ || touching || spaceDown_, pos);
-    in.setAxis("Mouse X", mouseDx * 0.1f);
-    in.setAxis("Horizontal", static_cast<float>(keyRight_ - keyLeft_));
-    in.setAxis("Vertical", static_cast<float>(keyUp_ - keyDown_));
+    while (SDL_PollEvent(&e)) events_.handle(engine, ui(), e, screen_);
+    events_.endFrame(engine, ui());
   }
 
   // While a field is edited the hidden page input holds the text (so phones show their keyboard
@@ -263,19 +200,6 @@ class WebPlatform final : public Platform {
     }
   }
 
-  void key(Engine& engine, const SDL_KeyboardEvent& k, bool down) {
-    SDL_Keycode code = k.keysym.sym;
-    if (down && !k.repeat && code == SDLK_ESCAPE) engine.input().pressEscape();
-    if (ui().editing(engine)) return;  // typing never walks the chicken
-    if (code == SDLK_SPACE) spaceDown_ = down;
-    if (code == SDLK_LEFT || code == SDLK_a) keyLeft_ = down;
-    if (code == SDLK_RIGHT || code == SDLK_d) keyRight_ = down;
-    if (code == SDLK_UP || code == SDLK_w) keyUp_ = down;
-    if (code == SDLK_DOWN || code == SDLK_s) keyDown_ = down;
-    const char* name = SDL_GetKeyName(code);
-    if (name && *name) engine.input().setKey(name, down);
-  }
-
   void teardown() {
     if (audio_) SDL_CloseAudioDevice(audio_);
     audio_ = 0;
@@ -298,13 +222,11 @@ class WebPlatform final : public Platform {
   sdl::AudioMixer mixer_;
   UiRouter* ui_ = nullptr;  // the engine's, set when the canvas opens
   UiRouter& ui() { return *ui_; }
-  int drawW_ = 1, drawH_ = 1, winW_ = 1, winH_ = 1;
+  int drawW_ = 1, drawH_ = 1;
+  sdl::ScreenSize screen_;
+  // The page's hidden input edits fields (the phone's keyboard), not SDL's key and text events.
+  sdl::EventTranslator events_{sdl::EventTranslator::Options{false}};
   double last_ = 0;
-  Vec2 mouse_;
-  bool mouseDown_ = false, spaceDown_ = false;
-  int keyLeft_ = 0, keyRight_ = 0, keyUp_ = 0, keyDown_ = 0;
-  std::map<int, Touch> fingers_;
-  std::vector<Touch> endedFingers_;
 };
 
 }  // namespace

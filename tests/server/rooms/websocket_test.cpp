@@ -114,6 +114,63 @@ TEST_F(WebSocketTest, PeersBeyondTheLimitAreRefusedAndShutdownTellsTheBrowser) {
   pumpUntil([&] { return web.dropReason == DropReason::Shutdown && desk.dropReason == DropReason::Shutdown; });
 }
 
+// Browsers count against the same per-address cap as desktop players, and a silent browser
+// is dropped at the same Hello deadline; a desktop player from that address is served throughout.
+TEST_F(WebSocketTest, BrowsersShareTheAddressCapAndTheHelloDeadline) {
+  config.limits.maxPeersPerAddress = 4;
+  config.limits.helloTimeoutSeconds = 1;
+  auto& desk = connect("Desktop");  // one of the address's four
+  struct Silent {
+    WebSocketClientTransport t;
+    bool connected = false, disconnected = false;
+    uint32_t code = 0;
+    void poll() {
+      std::vector<TransportEvent> ev;
+      t.poll(ev);
+      for (auto& e : ev) {
+        if (e.kind == TransportEvent::Connected) connected = true;
+        if (e.kind == TransportEvent::Disconnected || e.kind == TransportEvent::ConnectFailed)
+          disconnected = true, code = e.code;
+      }
+    }
+  };
+  std::vector<std::unique_ptr<Silent>> silent;
+  for (int i = 0; i < 6; ++i) {
+    silent.push_back(std::make_unique<Silent>());
+    std::string err;
+    ASSERT_TRUE(silent.back()->t.connect("127.0.0.1", server_->webSocketPort(), err)) << err;
+  }
+  auto count = [&](DropReason why) {
+    int n = 0;
+    for (auto& s : silent) n += s->disconnected && s->code == uint32_t(why);
+    return n;
+  };
+  size_t most = 0;
+  // Three fit beside the desktop player; the other three are refused at once.
+  pumpUntil([&] {
+    for (auto& s : silent) s->poll();
+    most = std::max(most, server_->stats().peers);
+    return count(DropReason::Flood) == 3;
+  });
+  EXPECT_TRUE(logged("connections from one address"));
+  RoomOptions o;
+  o.name = "stillServed";
+  ASSERT_TRUE(desk.createRoom(o));
+  // The three that never said Hello go at the deadline.
+  pumpUntil([&] {
+    for (auto& s : silent) s->poll();
+    most = std::max(most, server_->stats().peers);
+    return count(DropReason::Protocol) == 3;
+  });
+  EXPECT_LE(most, config.limits.maxPeersPerAddress);
+  EXPECT_TRUE(logged("no hello within 1 s"));
+  for (auto& s : silent) EXPECT_TRUE(s->connected && s->disconnected);
+  // Their slots are free again: a browser player connects and meets the desktop player.
+  auto& web = connectWs("Browser");
+  ASSERT_TRUE(web.joinRoom("stillServed"));
+  pumpUntil([&] { return desk.has("entered:2"); });
+}
+
 TEST(WebSocketFlags, PortFlagTurnsTheListenerOn) {
   struct Case {
     std::vector<const char*> args;
