@@ -27,16 +27,24 @@ export async function launchBrowser() {
 export function startProcess(path, args, ready, what) {
   const child = spawn(path, args, { stdio: ['ignore', 'pipe', 'pipe'] });
   let text = '';
+  let started = false;
   return new Promise((resolve, reject) => {
     const look = (chunk) => {
       text += chunk;
       const m = text.match(ready);
-      if (m) resolve({ child, match: m, output: () => text });
+      if (m && !started) {
+        started = true;
+        resolve({ child, match: m, output: () => text });
+      }
     };
     child.stdout.on('data', look);
     child.stderr.on('data', look);
     child.on('exit', (code) => reject(new Error(`${what} exited with ${code}: ${text}`)));
-    setTimeout(() => reject(new Error(`${what} did not start: ${text}`)), 30000).unref();
+    setTimeout(() => {
+      if (started) return;
+      child.kill('SIGTERM');  // a process left running would keep the test process alive
+      reject(new Error(`${what} did not start: ${text}`));
+    }, 30000).unref();
   });
 }
 
@@ -48,10 +56,17 @@ export async function startServers({ backend, rooms, webRoot }) {
     '--stats-interval', '0'], /websocket listening on 127\.0\.0\.1:(\d+)/, 'plumecross-rooms');
   const roomsPort = Number(r.output().match(/(?<!websocket )listening on 127\.0\.0\.1:(\d+)/)[1]);
   const wsPort = Number(r.match[1]);
-  const b = await startProcess(backend, ['--bind', '127.0.0.1', '--port', '0', '--database',
-    `sqlite:${join(dataDir, 'backend.db')}`, '--web-root', webRoot, '--argon2-memory-kib', '64',
-    '--argon2-iterations', '1', '--auth-rate', '0', '--request-rate', '0'],
-  /listening on 127\.0\.0\.1:(\d+)/, 'plumecross-backend');
+  let b;
+  try {
+    b = await startProcess(backend, ['--bind', '127.0.0.1', '--port', '0', '--database',
+      `sqlite:${join(dataDir, 'backend.db')}`, '--web-root', webRoot, '--argon2-memory-kib', '64',
+      '--argon2-iterations', '1', '--auth-rate', '0', '--request-rate', '0', '--metrics-port', '-1'],
+    /listening on 127\.0\.0\.1:(\d+)/, 'plumecross-backend');
+  } catch (e) {
+    r.child.kill('SIGTERM');  // a room service left running would keep the test process alive
+    rmSync(dataDir, { recursive: true, force: true });
+    throw e;
+  }
   const base = `http://127.0.0.1:${b.match[1]}`;
   return {
     base, roomsPort, wsPort, dataDir,

@@ -5,11 +5,10 @@
 # private room. Never downloads a browser.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../.." && pwd)"
 abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 export PC_WEB_ROOT="$(abs "$1")" PC_BACKEND="$(abs "$2")" PC_ROOMS="$(abs "$3")" PC_GAME="$(abs "$4")"
 export PC_SHOTS="$(abs "${5:-/tmp/plumecross-web-shots}")"
-export PC_GUEST_SCRIPT="$root/tests/game/online/scripts/lobby_private_guest.txt"
+export PC_GUEST_SCRIPT="$here/race_guest.txt"
 for f in "$PC_WEB_ROOT/plumecross.wasm" "$PC_BACKEND" "$PC_ROOMS" "$PC_GAME"; do
   [ -e "$f" ] || { echo "run_web_tests: $f is missing (make web build)" >&2; exit 1; }
 done
