@@ -103,6 +103,7 @@ void Engine::runStarts() {
     for (auto& [b, life] : batch) {
       if (!life->alive || b->started_ || !b->enabledCalled_ || b->gameObject()->pendingDestroy()) continue;
       b->started_ = true;
+      joinPhases(b);
       b->start();
     }
   }
@@ -110,57 +111,97 @@ void Engine::runStarts() {
 
 void Engine::callPhase(Phase phase) {
   const size_t p = static_cast<size_t>(phase);
+  const uint8_t bit = static_cast<uint8_t>(1u << p);
   auto& list = phaseCalls_[p];
-  // Behaviours attached during the calls wait for the next phase.
-  const size_t n = list.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* beh = list[i];
-    if (!beh || !beh->enabledCalled_ || !beh->started_ || beh->gameObject()->pendingDestroy_) continue;
-    if (pauseDepth_ > 0 && !beh->runsWhilePaused) continue;
-    bool none = false;
-    switch (phase) {
-      case Phase::Fixed:
-        beh->fixedUpdate();
-        none = beh->noFixedUpdate_;
-        break;
-      case Phase::Update:
-        beh->update();
-        none = beh->noUpdate_;
-        break;
-      case Phase::Late:
-        beh->lateUpdate();
-        none = beh->noLateUpdate_;
-        break;
+  auto after = [&list](uint64_t seq) {
+    return static_cast<size_t>(
+        std::upper_bound(list.begin(), list.end(), seq, [](uint64_t v, const PhaseCall& c) { return v < c.seq; }) -
+        list.begin());
+  };
+  // Behaviours attached during the calls wait for the next phase; one enabled during them is
+  // called in this phase when it comes after the one being called.
+  const uint64_t limit = nextAttachSeq_;
+  phaseShifted_[p] = false;
+  for (size_t i = 0; i < list.size();) {
+    const PhaseCall call = list[i];
+    if (call.seq >= limit) break;
+    // Listed means enabled, started and not being removed.
+    Behaviour* beh = call.b;
+    if (beh && (pauseDepth_ == 0 || beh->runsWhilePaused)) {
+      bool none = false;
+      switch (phase) {
+        case Phase::Fixed:
+          beh->fixedUpdate();
+          none = beh->noFixedUpdate_;
+          break;
+        case Phase::Update:
+          beh->update();
+          none = beh->noUpdate_;
+          break;
+        case Phase::Late:
+          beh->lateUpdate();
+          none = beh->noLateUpdate_;
+          break;
+      }
+      // The call was the empty default: this behaviour has no such step.
+      if (none && (beh->inPhases_ & bit) && !phaseShifted_[p] && list[i].b == beh) {
+        list[i].b = nullptr;
+        beh->inPhases_ &= static_cast<uint8_t>(~bit);
+        ++phaseHoles_[p];
+      }
     }
-    // The call was the empty default: this behaviour has no such step.
-    if (none && beh->phaseSlot_[p] == static_cast<int32_t>(i)) {
-      list[i] = nullptr;
-      beh->phaseSlot_[p] = -1;
-      ++phaseHoles_[p];
+    if (phaseShifted_[p]) {
+      phaseShifted_[p] = false;
+      i = after(call.seq);
+    } else {
+      ++i;
+    }
+  }
+}
+
+void Engine::joinPhases(Behaviour* b) {
+  if (!b->enabledCalled_ || !b->started_ || b->gameObject()->pendingDestroy_) return;
+  for (size_t p = 0; p < 3; ++p) {
+    const uint8_t bit = static_cast<uint8_t>(1u << p);
+    const bool lacks = p == 0 ? b->noFixedUpdate_ : p == 1 ? b->noUpdate_ : b->noLateUpdate_;
+    if ((b->inPhases_ & bit) || lacks) continue;
+    auto& list = phaseCalls_[p];
+    b->inPhases_ |= bit;
+    if (list.empty() || list.back().seq < b->attachSeq_) {
+      list.push_back({b->attachSeq_, b});
+      continue;
+    }
+    auto it = std::lower_bound(list.begin(), list.end(), b->attachSeq_,
+                               [](const PhaseCall& c, uint64_t v) { return c.seq < v; });
+    if (it != list.end() && it->seq == b->attachSeq_) {  // its own hole
+      it->b = b;
+      --phaseHoles_[p];
+    } else {
+      list.insert(it, {b->attachSeq_, b});
+      phaseShifted_[p] = true;
     }
   }
 }
 
 void Engine::leavePhases(Behaviour* b) {
-  for (size_t p = 0; p < 3; ++p)
-    if (b->phaseSlot_[p] >= 0) {
-      phaseCalls_[p][static_cast<size_t>(b->phaseSlot_[p])] = nullptr;
-      b->phaseSlot_[p] = -1;
-      ++phaseHoles_[p];
-    }
+  for (size_t p = 0; p < 3; ++p) {
+    const uint8_t bit = static_cast<uint8_t>(1u << p);
+    if (!(b->inPhases_ & bit)) continue;
+    auto& list = phaseCalls_[p];
+    auto it = std::lower_bound(list.begin(), list.end(), b->attachSeq_,
+                               [](const PhaseCall& c, uint64_t v) { return c.seq < v; });
+    assert(it != list.end() && it->b == b);
+    it->b = nullptr;
+    b->inPhases_ &= static_cast<uint8_t>(~bit);
+    ++phaseHoles_[p];
+  }
 }
 
 void Engine::sweepPhases() {
   for (size_t p = 0; p < 3; ++p) {
     auto& list = phaseCalls_[p];
     if (phaseHoles_[p] < 64 || phaseHoles_[p] * 4 < list.size()) continue;
-    size_t out = 0;
-    for (Behaviour* b : list)
-      if (b) {
-        b->phaseSlot_[p] = static_cast<int32_t>(out);
-        list[out++] = b;
-      }
-    list.resize(out);
+    list.erase(std::remove_if(list.begin(), list.end(), [](const PhaseCall& c) { return !c.b; }), list.end());
     phaseHoles_[p] = 0;
   }
 }

@@ -250,11 +250,19 @@ class Engine {
   std::unique_ptr<ProfileStore> profile_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  // Per phase (fixed, frame, late), the behaviours that may have that step, in the order they
-  // were attached. A behaviour found to have no such step, or gone, leaves a null behind;
-  // the nulls are swept out at the end of a frame once there are many.
-  std::vector<Behaviour*> phaseCalls_[3];
+  // Per phase (fixed, frame, late), the enabled and started behaviours (not being removed)
+  // that may have that step, in the order they were attached (by attach number). One that is disabled, found to have no such
+  // step or gone leaves a hole (a null under its number, taken again when it is enabled
+  // again); the holes are swept out at the end of a frame once there are many.
+  struct PhaseCall {
+    uint64_t seq;
+    Behaviour* b;
+  };
+  std::vector<PhaseCall> phaseCalls_[3];
   size_t phaseHoles_[3] = {0, 0, 0};
+  bool phaseShifted_[3] = {false, false, false};  // an insertion moved the list's entries
+  uint64_t nextAttachSeq_ = 1;
+  void joinPhases(Behaviour* b);
   void leavePhases(Behaviour* b);
   void sweepPhases();
   enum class AnimKind : uint8_t { Animator, Tween, Particles };
@@ -289,6 +297,8 @@ class Engine {
   // Routines in their first run (inside startRoutine), not yet in a queue.
   std::vector<RoutineEntry*> startingRoutines_;
   std::vector<RoutineEntry*> readyRoutines_;
+  // A queue may hold stopped routines or ones that wait for another phase now.
+  bool routinesUnswept_[kRoutineQueues] = {};
   uint64_t nextRoutineId_ = 1;
 
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

@@ -28,11 +28,7 @@ GameObject* Engine::createObject(const std::string& name, Transform* parent) {
 
 void Engine::componentAttached(Component* c) {
   GameObject* obj = c->gameObject();
-  if (auto* b = c->as<Behaviour>(Component::kBehaviour))
-    for (size_t p = 0; p < 3; ++p) {
-      b->phaseSlot_[p] = static_cast<int32_t>(phaseCalls_[p].size());
-      phaseCalls_[p].push_back(b);
-    }
+  if (auto* b = c->as<Behaviour>(Component::kBehaviour)) b->attachSeq_ = nextAttachSeq_++;
   if (c->as<Animator>(Component::kAnimator))
     animated_.push_back({c, c->lifeToken(), AnimKind::Animator});
   else if (c->as<MoveTween>(Component::kTween))
@@ -87,6 +83,7 @@ void Engine::wakeObject(GameObject* obj) {
 void Engine::enableBehaviour(Behaviour* b) {
   if (b->enabledCalled_) return;
   b->enabledCalled_ = true;
+  joinPhases(b);
   b->onEnable();
   if (!b->started_) startQueue_.emplace_back(b, b->lifeToken());
 }
@@ -94,6 +91,7 @@ void Engine::enableBehaviour(Behaviour* b) {
 void Engine::disableBehaviour(Behaviour* b) {
   if (!b->enabledCalled_) return;
   b->enabledCalled_ = false;
+  leavePhases(b);
   b->onDisable();
 }
 
@@ -151,8 +149,10 @@ void Engine::destroy(GameObject* obj, float delay) {
     GameObject* g = stack.back();
     stack.pop_back();
     g->pendingDestroy_ = true;
-    for (auto& c : g->components_)
+    for (auto& c : g->components_) {
       if (auto* col = c->as<Collider>(Component::kCollider)) physics_.invalidate(col);
+      if (auto* b = c->as<Behaviour>(Component::kBehaviour)) leavePhases(b);  // no more per-frame calls
+    }
     for (Transform* c : g->transform_.children_) stack.push_back(c->owner_);
   }
   destroyQueue_.push_back(obj);

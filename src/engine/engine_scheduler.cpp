@@ -149,6 +149,7 @@ void Engine::dropRoutine(RoutineEntry& e) {
 }
 
 void Engine::sweepRoutines(RoutineQueue qi) {
+  routinesUnswept_[qi] = false;
   auto& q = routines_[qi];
   std::vector<std::unique_ptr<RoutineEntry>> moved;
   size_t out = 0;
@@ -210,22 +211,28 @@ void Engine::setWait(RoutineEntry& e) {
 
 void Engine::stopRoutines(Behaviour* owner, const std::string* name) {
   if (owner->routineCount_ <= 0) return;
-  auto stop = [&](RoutineEntry& e) {
-    if (!e.dead && e.owner == owner && (!name || e.name == *name)) e.dead = true;
-  };
-  for (RoutineEntry* e : startingRoutines_) stop(*e);
-  for (auto& q : routines_)
-    for (auto& e : q) stop(*e);
+  for (RoutineEntry* e : startingRoutines_)
+    if (!e->dead && e->owner == owner && (!name || e->name == *name)) e->dead = true;
+  for (size_t q = 0; q < kRoutineQueues; ++q)
+    for (auto& e : routines_[q])
+      if (!e->dead && e->owner == owner && (!name || e->name == *name)) {
+        e->dead = true;
+        routinesUnswept_[q] = true;
+      }
 }
 
 void Engine::stopRoutine(RoutineHandle h) {
   if (!h) return;
   for (RoutineEntry* e : startingRoutines_)
     if (e->id == h.id) e->dead = true;
-  for (auto& q : routines_) {
+  for (size_t qi = 0; qi < kRoutineQueues; ++qi) {
+    auto& q = routines_[qi];
     auto at = std::lower_bound(q.begin(), q.end(), h.id,
                                [](const std::unique_ptr<RoutineEntry>& x, uint64_t v) { return x->id < v; });
-    if (at != q.end() && (*at)->id == h.id) (*at)->dead = true;
+    if (at != q.end() && (*at)->id == h.id) {
+      (*at)->dead = true;
+      routinesUnswept_[qi] = true;
+    }
   }
 }
 
@@ -244,7 +251,10 @@ void Engine::runRoutines(WaitKind phase) {
   ready.clear();
   for (auto& up : routines_[qi]) {
     RoutineEntry& e = *up;
-    if (e.dead || !e.life->alive) continue;
+    if (e.dead || !e.life->alive) {
+      routinesUnswept_[qi] = true;
+      continue;
+    }
     bool go = false;
     switch (e.wait) {
       case WaitKind::FixedUpdate: go = e.stamp <= step; break;
@@ -262,11 +272,14 @@ void Engine::runRoutines(WaitKind phase) {
     if (go) ready.push_back(&e);
   }
   for (RoutineEntry* e : ready)
-    if (!e->dead && e->life->alive) advance(*e);
+    if (!e->dead && e->life->alive) {
+      advance(*e);
+      if (e->dead || queueFor(e->wait) != qi) routinesUnswept_[qi] = true;
+    }
   ready.clear();
   readyRoutines_.swap(ready);
-  sweepRoutines(qi);
-  if (qi == kEndQueue) sweepRoutines(kIdleQueue);
+  if (routinesUnswept_[qi]) sweepRoutines(qi);
+  if (qi == kEndQueue && !routines_[kIdleQueue].empty()) sweepRoutines(kIdleQueue);
 }
 
 }  // namespace pc

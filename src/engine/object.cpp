@@ -84,14 +84,13 @@ Vec3 Transform::lossyScale() const {
   return s;
 }
 
-Quat Transform::rotation() const {
+Quat Transform::chainRotation() const {
   Quat q = localRotation_;
   for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
   return q;
 }
 
-Vec3 Transform::position() const {
-  if (!parent_) return localPosition_;
+Vec3 Transform::chainPosition() const {
   // Reading the versions up the chain costs less than turning the point through every parent.
   uint64_t v = chainVersion();
   if (v == posVersion_) return pos_;
@@ -135,8 +134,8 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
   return p;
 }
 
-void Transform::setPosition(Vec3 world) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+void Transform::setChainPosition(Vec3 world) {
+  localPosition_ = parent_->inverseTransformPoint(world);
   ++version_;
 }
 

@@ -144,14 +144,16 @@ class Behaviour : public Component {
   friend class GameObject;
   static GameObject* objectOf(GameObject* g) { return g; }
   static GameObject* objectOf(Component* c) { return c ? c->gameObject() : nullptr; }
-  std::unordered_map<std::string, std::function<void()>> methods_;
-  std::unordered_map<std::string, std::function<GameObject*()>> fields_;
+  // The flags the per-frame calls read come first, beside the vtable pointer.
   bool awoken_ = false;
   bool started_ = false;
   bool noUpdate_ = false, noFixedUpdate_ = false, noLateUpdate_ = false;
-  int32_t phaseSlot_[3] = {-1, -1, -1};  // places in the engine's lists of fixed, frame and late calls
-  bool enabledCalled_ = false;           // onEnable has run without a matching onDisable
-  int32_t routineCount_ = 0;             // its routines the engine still holds
+  bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
+  uint8_t inPhases_ = 0;        // bit per engine list of fixed, frame and late calls it is in
+  int32_t routineCount_ = 0;    // its routines the engine still holds
+  uint64_t attachSeq_ = 0;      // order of attaching, the order of the per-frame calls
+  std::unordered_map<std::string, std::function<void()>> methods_;
+  std::unordered_map<std::string, std::function<GameObject*()>> fields_;
 };
 
 class Transform {
@@ -181,9 +183,17 @@ class Transform {
     ++version_;
   }
 
-  Vec3 position() const;
-  void setPosition(Vec3 world);
-  Quat rotation() const;
+  // A root's world placement is its local one (the common case, answered inline).
+  Vec3 position() const { return parent_ ? chainPosition() : localPosition_; }
+  void setPosition(Vec3 world) {
+    if (parent_) {
+      setChainPosition(world);
+      return;
+    }
+    localPosition_ = world;
+    ++version_;
+  }
+  Quat rotation() const { return parent_ ? chainRotation() : localRotation_; }
   void setRotation(Quat world);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
@@ -234,6 +244,9 @@ class Transform {
  private:
   friend class GameObject;
   friend class Engine;
+  Vec3 chainPosition() const;
+  void setChainPosition(Vec3 world);
+  Quat chainRotation() const;
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -160,6 +162,110 @@ TEST(LifecycleTest, ChildTransformsFollowParents) {
   c->transform().setParent(nullptr, true);
   EXPECT_NEAR(c->transform().position().x, 12, 1e-4);
   EXPECT_EQ(p->transform().childCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Logs its update; may act on other behaviours from inside it.
+struct Actor : pc::Behaviour {
+  std::vector<std::string>* log = nullptr;
+  std::string id;
+  std::function<void()> during;
+  void update() override {
+    log->push_back(id);
+    if (during) std::exchange(during, nullptr)();
+  }
+};
+
+// Four behaviours, attached a, b, c, d, all started.
+struct Field {
+  pc::Engine e;
+  std::vector<std::string> log;
+  std::vector<Actor*> a;
+  Field() {
+    for (const char* id : {"a", "b", "c", "d"}) {
+      auto* x = e.createObject(id)->addComponent<Actor>();
+      x->log = &log;
+      x->id = id;
+      a.push_back(x);
+    }
+    frame();  // all started
+  }
+  std::vector<std::string> frame() {
+    log.clear();
+    e.frame(1.0f / 60.0f);
+    return log;
+  }
+  using Log = std::vector<std::string>;
+};
+
+TEST(PerFrameCallsTest, ReEnabledBehavioursKeepTheirPlaceInTheOrder) {
+  Field f;
+  auto& a = f.a;
+  auto frame = [&f] { return f.frame(); };
+  using Log = Field::Log;
+  a[0]->setEnabled(false);
+  a[2]->gameObject()->setActive(false);
+  EXPECT_EQ(frame(), (Log{"b", "d"}));
+  a[2]->gameObject()->setActive(true);
+  a[0]->setEnabled(true);
+  EXPECT_EQ(frame(), (Log{"a", "b", "c", "d"}));
+}
+
+TEST(PerFrameCallsTest, ChangesMadeDuringTheCallsFollowTheOrder) {
+  using Log = Field::Log;
+  struct Case {
+    const char* name;
+    std::function<void(Field&)> arrange;  // before the frame
+    Log expected;
+  };
+  const std::vector<Case> cases = {
+      {"one enabled after the caller is called in the same frame",
+       [](Field& t) {
+         t.a[3]->setEnabled(false);
+         t.a[1]->during = [&t] { t.a[3]->setEnabled(true); };
+       },
+       {"a", "b", "c", "d"}},
+      {"one enabled before the caller waits for the next frame",
+       [](Field& t) {
+         t.a[0]->setEnabled(false);
+         t.a[2]->during = [&t] { t.a[0]->setEnabled(true); };
+       },
+       {"b", "c", "d"}},
+      {"one disabled after the caller is not called",
+       [](Field& t) { t.a[1]->during = [&t] { t.a[2]->setEnabled(false); }; },
+       {"a", "b", "d"}},
+      {"one removed after the caller is not called",
+       [](Field& t) { t.a[0]->during = [&t] { t.e.destroy(t.a[3]->gameObject()); }; },
+       {"a", "b", "c"}},
+      {"one attached during the calls starts in the next frame",
+       [](Field& t) {
+         t.a[0]->during = [&t] {
+           auto* x = t.e.createObject("e")->addComponent<Actor>();
+           x->log = &t.log;
+           x->id = "e";
+         };
+       },
+       {"a", "b", "c", "d"}},
+      {"an earlier one enabled and a later one disabled by the same call",
+       [](Field& t) {
+         t.a[0]->setEnabled(false);
+         t.a[1]->during = [&t] {
+           t.a[0]->setEnabled(true);
+           t.a[2]->setEnabled(false);
+           t.a[2]->setEnabled(true);
+         };
+       },
+       {"b", "c", "d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field t;
+    c.arrange(t);
+    EXPECT_EQ(t.frame(), c.expected);
+  }
 }
 
 }  // namespace
