@@ -120,26 +120,25 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
   const float band = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin;
   const float reachX = halfLength_ + tuning.chickenHalfSize;
   const float length = tuning.lookAhead;
-  // The field's order is a step old; a chicken moves far less than this in a step.
-  constexpr float kSlack = 0.5f;
-  const float zLow = at.z - band - tuning.backOff - kSlack;
-  const float zHigh = at.z + band + tuning.watchBehind + kSlack;
+  // The field is ordered by where the chickens stand; one backing off stands up to backOff
+  // behind the point it walks on from.
+  const float zLow = at.z - band - tuning.backOff;
+  const float zHigh = at.z + band + tuning.watchBehind + tuning.backOff;
   auto it =
       std::lower_bound(field.begin(), field.end(), zLow, [](const GamePlay::LiveAI& e, float z) { return e.z < z; });
   for (; it != field.end() && it->z <= zHigh; ++it) {
-    CharacterAI* npc = it->ai;
-    if (npc->isDead || npc->characterSpeed <= 0) continue;
+    const GamePlay::LiveAI& e = *it;
+    if (e.speed <= 0) continue;
     // A chicken backing off is foreseen from where and when it will walk on again.
-    const bool wandering = npc->isWandering;
-    const float resume = wandering ? npc->timeToResume() : 0.f;
-    pc::Vec3 c = wandering ? npc->forwardPosition : npc->transform().position();
-    float ahead = (c.x - at.x) * dirX;  // along the car's way
+    const bool wandering = e.wandering;
+    const float resume = e.resume;
+    float ahead = (e.walkX - at.x) * dirX;  // along the car's way
     if (ahead < -reachX || ahead - reachX > length) continue;
     const float passFrom = (ahead - reachX) / carSpeed - tuning.passMargin - resume;
     const float passTo = (ahead + reachX) / carSpeed + tuning.passMargin - resume;
     if (passTo <= 0) continue;
-    const float dz = c.z - at.z;  // the chicken walks towards -z
-    const float u = npc->characterSpeed;
+    const float dz = e.walkZ - at.z;  // the chicken walks towards -z
+    const float u = e.speed;
     const float backSpeed = u * tuning.backOffSpeedFactor;
     const float backTime = tuning.backOff / backSpeed, returnTime = tuning.backOff / u;
     const float wanderTime = backTime + returnTime;
@@ -153,6 +152,7 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
     float backHit = meets(backIn, f, t, passFrom, passTo);
     bool returnIn = inBand(dz + tuning.backOff, -u, backTime, wanderTime, band, f, t);
     backHit = std::min(backHit, meets(returnIn, f, t, passFrom, passTo));
+    CharacterAI* npc = e.ai;
     CharacterAI::Foresight seen = npc->foresightSeen(step);
     CharacterAI::Foresight& gather = npc->foresightToGather(step);
     if (walkHit < kNeverF) gather.addWalkHit(now + resume + walkHit, at.z);
@@ -175,7 +175,8 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
       float backOut = (band - dz) / backSpeed;
       warn = walkHit < kNeverF && backOut < leaves;
     }
-    if (!warn) continue;
+    // A car before this one in the step may have warned it already (or killed it).
+    if (!warn || npc->isWandering || npc->isDead) continue;
     tempNPCCharacterObject = npc->gameObject();
     timeToReachNPCCharacter(tempNPCCharacterObject);
     npc->wanderCharacter();

@@ -262,11 +262,16 @@ void GamePlay::fixedUpdate() {
   if (liveAIByZ_.empty() && !aiOf_.empty() && !fieldSorted_) {
     fieldSorted_ = true;
     for (CharacterAI* ai : aiOf_)
-      if (ai) liveAIByZ_.push_back({0, ai});
+      if (ai) liveAIByZ_.push_back({0, ai, 0, 0, false, 0, 0, 0});
   }
   size_t n = 0;
-  for (const LiveAI& e : liveAIByZ_)
-    if (!e.ai->isDead) liveAIByZ_[n++] = {e.ai->transform().position().z, e.ai};
+  for (const LiveAI& e : liveAIByZ_) {
+    CharacterAI* ai = e.ai;
+    if (ai->isDead) continue;
+    pc::Vec3 at = ai->transform().position();
+    pc::Vec3 from = ai->isWandering ? ai->forwardPosition : at;
+    liveAIByZ_[n++] = {at.z, ai, at.x, ai->characterSpeed, ai->isWandering, ai->timeToResume(), from.x, from.z};
+  }
   liveAIByZ_.resize(n);
   for (size_t i = 1; i < n; ++i) {
     LiveAI e = liveAIByZ_[i];

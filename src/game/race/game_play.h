@@ -159,11 +159,17 @@ class GamePlay final : public pc::Behaviour {
   bool liveAIWithin(float z, float reach) const {
     return liveAICount_ > 0 && z + reach >= liveAIMinZ_ && z - reach <= liveAIMaxZ_;
   }
-  // The live AI chickens ordered by z as they stood when the director's last physics step ran
-  // (equal ones keep their earlier order), for the cars' look-ahead.
+  // The live AI chickens ordered by z (equal ones keep their earlier order), as they stand in
+  // this physics step, for the cars' look-ahead. The director steps before any car (it is
+  // attached with the scene, cars come later) and chickens only move between steps.
   struct LiveAI {
     float z;
     CharacterAI* ai;
+    float x;
+    float speed;         // walking speed
+    bool wandering;      // backing off or returning
+    float resume;        // seconds until it walks on again (0 unless wandering)
+    float walkX, walkZ;  // where it walks on from (where it stands unless wandering)
   };
   const std::vector<LiveAI>& liveAIByZ() const { return liveAIByZ_; }
   // True once the final results have been written for this race.

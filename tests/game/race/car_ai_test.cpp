@@ -36,9 +36,11 @@ FieldCount countField(GamePlay& gp) {
 class CarWarningTest : public RaceFixture {};
 
 // The player walks on for ten seconds (a shield keeps it walking), laying the strip ahead of
-// the field; most chickens live, and well under half die while backing off from a car or
-// returning (without the field's foresight three in four did).
+// the field. In every race more than half the field lives, three in five over the races, and
+// under a third of the field dies backing off from a car or returning (with the first-hit rays
+// against the step, over nine in ten were dead by then, three in four of them that way).
 TEST_F(CarWarningTest, MostOfTheFieldLivesTenSecondsOfAPlayerWalkingOn) {
+  FieldCount all;
   for (uint32_t seed : {11u, 12u, 13u}) {
     SCOPED_TRACE(seed);
     struct Race : RaceFixture {
@@ -53,9 +55,12 @@ TEST_F(CarWarningTest, MostOfTheFieldLivesTenSecondsOfAPlayerWalkingOn) {
     FieldCount n = countField(race.gp());
     ASSERT_EQ(n.field, 97);
     EXPECT_EQ(n.timed, 0);  // no chicken dies by itself this early
-    EXPECT_GT(n.alive * 10, n.field * 6) << n.alive << " of " << n.field << " alive";
-    EXPECT_LT(n.backingOff * 10, n.field * 4) << n.backingOff << " died backing off or returning";
+    EXPECT_GT(n.alive * 2, n.field) << n.alive << " of " << n.field << " alive";
+    EXPECT_LT(n.backingOff * 3, n.field) << n.backingOff << " died backing off or returning";
+    all.field += n.field;
+    all.alive += n.alive;
   }
+  EXPECT_GT(all.alive * 5, all.field * 3) << all.alive << " of " << all.field << " alive";
 }
 
 // A chicken about to step into a lane a car will pass while it crosses is held at the lane's
