@@ -29,18 +29,24 @@ struct Options {
   std::string rooms = "build/server/rooms/plumecross-rooms";
   double timeout = 180;
   unsigned seed = 1;
-  bool verbose = false;            // the room service's own lines too
-  bool keep = false;               // keep the work folder
-  std::vector<std::string> extra;  // more arguments for every client
+  bool verbose = false;                 // the room service's own lines too
+  bool keep = false;                    // keep the work folder
+  std::vector<std::string> extra;       // more arguments for every client
+  std::vector<std::string> roomsExtra;  // more arguments for the room service
+  bool windowed = false;                // clients open a window instead of running headless
+  std::vector<std::string> displays;    // client N's X display, when given
   std::vector<std::string> scripts;
 };
 
 const char* kUsage =
     "usage: plumecross-match [--game PATH] [--rooms PATH] [--timeout SECONDS] [--seed N]\n"
-    "                        [--arg ARG]... [--verbose] [--keep] SCRIPT...\n"
+    "                        [--arg ARG]... [--rooms-arg ARG]... [--windowed [--display D]...]\n"
+    "                        [--verbose] [--keep] SCRIPT...\n"
     "Starts plumecross-rooms on a free 127.0.0.1 port and one headless client per script (client\n"
     "N runs script N with its own profile and seed N+SEED), prints every client line as\n"
-    "\"[N] line\", and exits 0 only when every client ended well within the timeout.\n";
+    "\"[N] line\", and exits 0 only when every client ended well within the timeout.\n"
+    "--arg passes one more argument to every client, --rooms-arg one to the room service;\n"
+    "--windowed runs the clients in windows, client N on the Nth --display (e.g. its own Xvfb).\n";
 
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -64,6 +70,14 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (a == "--arg") {
       if (!value(v)) return false;
       o.extra.push_back(v);
+    } else if (a == "--rooms-arg") {
+      if (!value(v)) return false;
+      o.roomsExtra.push_back(v);
+    } else if (a == "--windowed") {
+      o.windowed = true;
+    } else if (a == "--display") {
+      if (!value(v)) return false;
+      o.displays.push_back(v);
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--keep") {
@@ -174,7 +188,9 @@ int main(int argc, char** argv) {
   // The room service, on a port it picks and logs.
   Child rooms;
   rooms.tag = "rooms";
-  if (!spawn(rooms, {o.rooms, "--bind", "127.0.0.1", "--port", "0", "--stats-interval", "3600"}, {})) {
+  std::vector<std::string> roomsArgs = {o.rooms, "--bind", "127.0.0.1", "--port", "0", "--stats-interval", "3600"};
+  roomsArgs.insert(roomsArgs.end(), o.roomsExtra.begin(), o.roomsExtra.end());
+  if (!spawn(rooms, roomsArgs, {})) {
     std::perror("match: cannot start the room service");
     return 2;
   }
@@ -212,8 +228,11 @@ int main(int argc, char** argv) {
                                      "--script",  o.scripts[i],
                                      "--set",     "roomsHost=127.0.0.1",
                                      "--set",     "roomsPort=" + std::to_string(port)};
+    if (o.windowed) args.erase(args.begin() + 1);  // "--headless"
     args.insert(args.end(), o.extra.begin(), o.extra.end());
-    if (!spawn(c, args, {"PLUMECROSS_SHARE_DIR=" + shareDir})) {
+    std::vector<std::string> env = {"PLUMECROSS_SHARE_DIR=" + shareDir};
+    if (i < o.displays.size()) env.push_back("DISPLAY=" + o.displays[i]);
+    if (!spawn(c, args, env)) {
       std::perror("match: cannot start a client");
       return 2;
     }

@@ -54,7 +54,7 @@ void registerChicken(pc::Engine& engine, const std::string& name, int character)
     }
     pm->crownsListObject = ranks;
     child(e, root, "CameraAnchor", M::kCameraAnchor);
-    auto* nameHolder = child(e, root, "NameHolder", {0, M::kNameHeight + 0.6f, 0});
+    auto* nameHolder = child(e, root, "NameHolder", {0, M::kHumanNameHeight, 0});
     nameHolder->addComponent<Lookat>();
     auto* canvasObj = child(e, nameHolder, "NameCanvas");
     canvasObj->addComponent<pc::Canvas>()->mode = pc::Canvas::Mode::World;
@@ -63,7 +63,7 @@ void registerChicken(pc::Engine& engine, const std::string& name, int character)
     auto* labelObj = child(e, canvasObj, "NameText");
     labelObj->addComponent<pc::UiRect>()->sizeDelta = {300, 60};
     labelObj->addComponent<pc::RichLabel>()->fontSize = 40;
-    auto* places = child(e, root, "crownsObject", {0, M::kCrownHeight + 0.6f, 0});
+    auto* places = child(e, root, "crownsObject", {0, M::kPlaceCrownHeight, 0});
     for (int i = 0; i < 3; ++i) {
       auto* c = child(e, places, "crownsObject" + std::to_string(i));
       mesh(c, art::placeCrown(i));

@@ -26,6 +26,10 @@ inline constexpr float kMovementSpeed = 6.f;  // boosted 6 x 1.5 x 0.02 = 0.18 p
 inline constexpr pc::Vec3 kTriggerSize{0.8f, 1.f, 0.8f};
 inline constexpr float kCrownHeight = 1.7f;
 inline constexpr float kNameHeight = 2.1f;
+// A human chicken's place crown spins above its rank crown; its name sits clear above both
+// (the biggest place crown stands 0.5 tall; the name's glyphs are 0.4 high).
+inline constexpr float kPlaceCrownHeight = kCrownHeight + 0.6f;
+inline constexpr float kHumanNameHeight = kPlaceCrownHeight + 0.7f;
 // The camera anchor (child 2) in the chicken's own frame: the chicken faces -z in the world,
 // so this is behind and above it.
 inline constexpr pc::Vec3 kCameraAnchor{0.f, 9.f, -7.5f};
