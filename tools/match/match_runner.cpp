@@ -33,6 +33,7 @@ struct Options {
   bool keep = false;                    // keep the work folder
   std::vector<std::string> extra;       // more arguments for every client
   std::vector<std::string> roomsExtra;  // more arguments for the room service
+  int serverPort = 0;                   // a room service already running on 127.0.0.1 (none started)
   bool windowed = false;                // clients open a window instead of running headless
   std::vector<std::string> displays;    // client N's X display, when given
   std::vector<std::string> scripts;
@@ -40,13 +41,15 @@ struct Options {
 
 const char* kUsage =
     "usage: plumecross-match [--game PATH] [--rooms PATH] [--timeout SECONDS] [--seed N]\n"
-    "                        [--arg ARG]... [--rooms-arg ARG]... [--windowed [--display D]...]\n"
+    "                        [--arg ARG]... [--rooms-arg ARG]... [--server-port P]\n"
+    "                        [--windowed [--display D]...]\n"
     "                        [--verbose] [--keep] SCRIPT...\n"
     "Starts plumecross-rooms on a free 127.0.0.1 port and one headless client per script (client\n"
     "N runs script N with its own profile and seed N+SEED), prints every client line as\n"
     "\"[N] line\", and exits 0 only when every client ended well within the timeout.\n"
     "--arg passes one more argument to every client, --rooms-arg one to the room service;\n"
-    "--windowed runs the clients in windows, client N on the Nth --display (e.g. its own Xvfb).\n";
+    "--windowed runs the clients in windows, client N on the Nth --display (e.g. its own Xvfb);\n"
+    "--server-port P uses a room service already listening on 127.0.0.1:P instead of starting one.\n";
 
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -73,6 +76,10 @@ bool parse(int argc, char** argv, Options& o) {
     } else if (a == "--rooms-arg") {
       if (!value(v)) return false;
       o.roomsExtra.push_back(v);
+    } else if (a == "--server-port") {
+      if (!value(v)) return false;
+      o.serverPort = std::atoi(v.c_str());
+      if (o.serverPort <= 0 || o.serverPort > 65535) return false;
     } else if (a == "--windowed") {
       o.windowed = true;
     } else if (a == "--display") {
@@ -185,32 +192,34 @@ int main(int argc, char** argv) {
   const std::string shareDir = work + "/share";
   mkdir(shareDir.c_str(), 0700);
 
-  // The room service, on a port it picks and logs.
+  // The room service, on a port it picks and logs (or the one already running).
   Child rooms;
   rooms.tag = "rooms";
-  std::vector<std::string> roomsArgs = {o.rooms, "--bind", "127.0.0.1", "--port", "0", "--stats-interval", "3600"};
-  roomsArgs.insert(roomsArgs.end(), o.roomsExtra.begin(), o.roomsExtra.end());
-  if (!spawn(rooms, roomsArgs, {})) {
-    std::perror("match: cannot start the room service");
-    return 2;
-  }
-  int port = 0;
+  int port = o.serverPort;
   const auto started = std::chrono::steady_clock::now();
-  while (port == 0 && secondsSince(started) < 10) {
-    pollfd pf{rooms.fd, POLLIN, 0};
-    poll(&pf, 1, 100);
-    bool open = drain(rooms, [&](const std::string& l) {
-      if (o.verbose) std::printf("[rooms] %s\n", l.c_str());
-      auto at = l.find("listening on 127.0.0.1:");
-      if (at != std::string::npos) port = std::atoi(l.c_str() + at + std::strlen("listening on 127.0.0.1:"));
-    });
-    if (!open) break;
-  }
   if (port == 0) {
-    std::fprintf(stderr, "match: the room service did not say where it listens\n");
-    kill(-rooms.pid, SIGKILL);
-    waitpid(rooms.pid, nullptr, 0);
-    return 2;
+    std::vector<std::string> roomsArgs = {o.rooms, "--bind", "127.0.0.1", "--port", "0", "--stats-interval", "3600"};
+    roomsArgs.insert(roomsArgs.end(), o.roomsExtra.begin(), o.roomsExtra.end());
+    if (!spawn(rooms, roomsArgs, {})) {
+      std::perror("match: cannot start the room service");
+      return 2;
+    }
+    while (port == 0 && secondsSince(started) < 10) {
+      pollfd pf{rooms.fd, POLLIN, 0};
+      poll(&pf, 1, 100);
+      bool open = drain(rooms, [&](const std::string& l) {
+        if (o.verbose) std::printf("[rooms] %s\n", l.c_str());
+        auto at = l.find("listening on 127.0.0.1:");
+        if (at != std::string::npos) port = std::atoi(l.c_str() + at + std::strlen("listening on 127.0.0.1:"));
+      });
+      if (!open) break;
+    }
+    if (port == 0) {
+      std::fprintf(stderr, "match: the room service did not say where it listens\n");
+      kill(-rooms.pid, SIGKILL);
+      waitpid(rooms.pid, nullptr, 0);
+      return 2;
+    }
   }
   std::printf("[match] room service on 127.0.0.1:%d, %zu clients\n", port, o.scripts.size());
   std::fflush(stdout);
@@ -285,8 +294,10 @@ int main(int argc, char** argv) {
     std::printf("[%s] %s (%s)\n", c.tag.c_str(), ok ? "ok" : "FAILED",
                 WIFEXITED(c.status) ? ("exit " + std::to_string(WEXITSTATUS(c.status))).c_str() : "killed");
   }
-  kill(rooms.pid, SIGTERM);
-  waitpid(rooms.pid, nullptr, 0);
+  if (rooms.pid > 0) {
+    kill(rooms.pid, SIGTERM);
+    waitpid(rooms.pid, nullptr, 0);
+  }
   if (!o.keep)
     removeTree(work);
   else

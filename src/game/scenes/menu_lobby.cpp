@@ -27,7 +27,8 @@ const char* const kBotNames[] = {
 // The 3D stage of the friends lobby: mats by entry index, in front of the menu camera.
 constexpr float kMatX[] = {0.9f, -0.9f, 2.5f, -2.5f};  // the camera looks down -z: +x is on the left
 constexpr float kMatScale = 1.6f;
-constexpr float kMatNameZ = 1.15f;                      // in front of the mat, towards the camera
+constexpr float kMatNameY = 0.32f;                      // high enough that no glyph dips into the ground
+constexpr float kMatNameZ = 1.75f;                      // in front of the mat, towards the camera
 constexpr pc::Vec3 kMenuCameraPosition{0, 2.4f, 8.5f};  // where the menu's camera stands
 constexpr float kLobbyCharacterScale = 1.1f;
 constexpr float kLobbyCharacterYaw = 0.f;  // facing the camera
@@ -85,17 +86,17 @@ void buildStage(pc::Engine& e, MenuManager& mgr) {
   // Each mat's player's name, on the ground in front of it, turned to the menu camera.
   auto* names = e.createObject("LobbyMatNames");
   for (int i = 0; i < 4; ++i) {
-    const pc::Vec3 at{kMatX[i], 0.05f, kMatNameZ};
+    const pc::Vec3 at{kMatX[i], kMatNameY, kMatNameZ};
     auto* holder = e.createObject("MatName" + std::to_string(i), &names->transform());
     holder->transform().setPosition(at);
     holder->transform().setRotation(pc::Quat::lookRotation(kMenuCameraPosition - at));
     auto* canvasObj = e.createObject("MatNameCanvas" + std::to_string(i), &holder->transform());
     canvasObj->addComponent<pc::Canvas>()->mode = pc::Canvas::Mode::World;
-    canvasObj->addComponent<pc::UiRect>()->sizeDelta = {170, 44};
+    canvasObj->addComponent<pc::UiRect>()->sizeDelta = {220, 56};
     auto* text = e.createObject("MatNameText" + std::to_string(i), &canvasObj->transform());
-    text->addComponent<pc::UiRect>()->sizeDelta = {170, 44};
+    text->addComponent<pc::UiRect>()->sizeDelta = {220, 56};
     auto* l = text->addComponent<pc::Label>();
-    l->fontSize = 30;
+    l->fontSize = 44;
     l->outline = true;
     text->setActive(false);
     mgr.matNameTexts.push_back(l);
