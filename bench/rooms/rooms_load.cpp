@@ -43,6 +43,7 @@ struct Options {
   int window = 64;
   int listRooms = 3000;   // rooms in the list-flood phase (0: no such phase)
   double listRate = 900;  // the flooder's room lists a second (0: none, the phase's baseline)
+  double holderSpread = 3;  // seconds over which the rooms' holders arrive (0: all at once)
 };
 
 constexpr size_t kRing = 8192;
@@ -287,6 +288,8 @@ bool parse(int argc, char** argv, Options& o, std::string& err) {
       o.listRooms = std::atoi(value().c_str());
     else if (f == "--list-flood-rate")
       o.listRate = std::atof(value().c_str());
+    else if (f == "--holder-spread")
+      o.holderSpread = std::atof(value().c_str());
     else {
       err = "unknown flag " + f;
       return false;
@@ -309,6 +312,7 @@ float percentile(std::vector<float>& v, double p) {
 
 struct Summary {
   double deliveredPerSecond = 0;
+  double deliveredPerCore = 0;  // per second of the server thread's CPU time (0: not measured)
   float p50 = 0, p99 = 0, p999 = 0, max = 0;
 };
 
@@ -316,13 +320,18 @@ Summary runPhase(std::vector<std::unique_ptr<Group>>& groups, double multiplier,
                  pc::rooms::RoomServer* server) {
   std::vector<PhaseResult> results(groups.size());
   std::vector<std::thread> threads;
-  pc::rooms::ServerStats before = server ? server->stats() : pc::rooms::ServerStats{};
   double t0 = clockSeconds();
   for (size_t g = 0; g < groups.size(); ++g)
     threads.emplace_back([&, g] { results[g] = groups[g]->run(multiplier, 1.0, seconds); });
+  // The server's counters and CPU time over the groups' measuring window (after their warm-up).
+  auto sampleAt = [&](double at) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, at - clockSeconds())));
+    return std::make_pair(server ? server->stats() : pc::rooms::ServerStats{}, clockSeconds());
+  };
+  auto [before, beforeAt] = sampleAt(t0 + 1.0);
+  auto [after, afterAt] = sampleAt(t0 + 1.0 + seconds);
   for (auto& t : threads) t.join();
-  double elapsed = clockSeconds() - t0;
-  pc::rooms::ServerStats after = server ? server->stats() : pc::rooms::ServerStats{};
+  double elapsed = afterAt - beforeAt;
   int dropped = 0;
   for (auto& g : groups) dropped += g->dropped();
 
@@ -344,9 +353,15 @@ Summary runPhase(std::vector<std::unique_ptr<Group>>& groups, double multiplier,
     double out = double(after.messagesOut - before.messagesOut) / elapsed;
     double in = double(after.messagesIn - before.messagesIn) / elapsed;
     double packets = double(after.packetsOut - before.packetsOut) / elapsed;
+    double busy = (after.cpuSeconds - before.cpuSeconds) / elapsed;
     std::printf(
-        "  server (1 thread): %.0f messages in/s, %.0f messages out/s (calls and placements) in %.0f packets/s\n", in,
-        out, packets);
+        "  server (1 thread): %.0f messages in/s, %.0f messages out/s (calls and placements) in %.0f packets/s, "
+        "%.0f%% of a core busy\n",
+        in, out, packets, 100 * busy);
+    // The service thread's CPU time, not the wall clock, says what one core delivers: the load's
+    // own clients may leave it waiting.
+    if (busy > 0) s.deliveredPerCore = s.deliveredPerSecond / std::min(1.0, busy);
+    std::printf("  delivered per server core: %.0f calls/s\n", s.deliveredPerCore);
   }
   if (dropped > 0)
     std::printf("  warning: the server dropped %d players (flood limit? start it with a higher --rate and --burst)\n",
@@ -364,30 +379,37 @@ double listFloodP99(const Options& o, int rooms, double seconds, std::string& er
   for (int i = 0; i < rooms; ++i) {
     holders.push_back(std::make_unique<Client>(holdersHub->makeTransport()));
     holders.back()->setConnectTimeout(60);
-    holders.back()->connect(o.host, o.port, "holder");
   }
   std::atomic<bool> stop{false};
   std::atomic<int> inRooms{0};
+  // The holders connect and create their rooms spread over a few seconds, as players arriving
+  // on their own would: ENet keeps an idle connection alive with a ping 0.5 s after the last
+  // thing it heard, so holders that all connected at once would ping (and the server would
+  // answer) in lockstep, thousands of datagrams in one burst every half second, ahead of the
+  // measured round trip in the socket's queue.
+  double spreadSeconds = o.holderSpread;
   std::thread holderThread([&] {
-    bool created = false;
+    double t0 = clockSeconds();
+    int started = 0;
+    std::vector<char> created(holders.size(), 0);
     while (!stop) {
       double now = clockSeconds();
-      int connected = 0, in = 0;
-      for (auto& h : holders) {
-        h->service(now);
-        connected += h->state() == ClientState::Connected;
-        in += h->inRoom();
-      }
-      if (!created && connected == rooms) {
-        for (int i = 0; i < rooms; ++i) {
+      int due = spreadSeconds > 0 ? std::min(rooms, int(double(rooms) * (now - t0) / spreadSeconds) + 1) : rooms;
+      for (; started < due; ++started) holders[size_t(started)]->connect(o.host, o.port, "holder");
+      int in = 0;
+      for (int i = 0; i < started; ++i) {
+        Client& h = *holders[size_t(i)];
+        h.service(now);
+        if (!created[size_t(i)] && h.state() == ClientState::Connected) {
           RoomOptions ro;
           ro.name = "listed_" + std::to_string(i);
           ro.maxPlayers = 4;
           ro.customProperties = {{"C0", std::string("betNumber0")}};
           ro.lobbyProperties = {"C0"};
-          holders[size_t(i)]->createRoom(ro);
+          h.createRoom(ro);
+          created[size_t(i)] = 1;
         }
-        created = true;
+        in += h.inRoom();
       }
       inRooms = in;
       holdersHub->service(1);
@@ -554,6 +576,8 @@ int main(int argc, char** argv) {
   }
   if (server) server->stop();
   std::printf("RESULT rooms_delivered_per_s=%.0f\n", saturated.deliveredPerSecond);
+  if (saturated.deliveredPerCore > 0)
+    std::printf("RESULT rooms_delivered_per_core_s=%.0f\n", saturated.deliveredPerCore);
   std::printf("RESULT rooms_p99_ms=%.3f\n", race.p99);
   if (o.listRooms > 0) std::printf("RESULT rooms_rtt_p99_under_list_flood_ms=%.3f\n", listP99);
   return 0;

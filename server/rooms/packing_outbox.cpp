@@ -18,7 +18,15 @@ void PackingOutbox::removePeer(PeerId peer) { slots_.erase(peer); }
 void PackingOutbox::send(PeerId peer, uint8_t channel, const uint8_t* message, size_t size) {
   auto it = slots_.find(peer);
   if (it == slots_.end() || channel >= net::kChannelCount) return;
-  it->second.out[channel].addEncoded(message, size);
+  std::vector<uint8_t>& open = it->second.open[channel];
+  if (!open.empty() && open.size() + 2 + size > net::kPackTargetBytes) {
+    sendPacket(peer, channel, open.data(), open.size());
+    ++packetsOut_;
+    open.clear();
+  }
+  open.push_back(uint8_t(size));
+  open.push_back(uint8_t(size >> 8));
+  open.insert(open.end(), message, message + size);
   if (!it->second.dirty) {
     it->second.dirty = true;
     dirty_.push_back(peer);
@@ -37,11 +45,10 @@ void PackingOutbox::drop(PeerId peer, DropReason why) {
 void PackingOutbox::flushSlot(PeerId peer, Slot& s) {
   s.dirty = false;
   for (uint8_t ch = 0; ch < net::kChannelCount; ++ch) {
-    if (s.out[ch].empty()) continue;
-    for (auto& bytes : s.out[ch].take()) {
-      sendPacket(peer, ch, std::move(bytes));
-      ++packetsOut_;
-    }
+    if (s.open[ch].empty()) continue;
+    sendPacket(peer, ch, s.open[ch].data(), s.open[ch].size());
+    ++packetsOut_;
+    s.open[ch].clear();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "net/framing.h"
+#include "net/limits.h"
 #include "server/rooms/room_service.h"
 
 namespace pc::rooms {
@@ -30,12 +31,15 @@ class PackingOutbox : public Outbox {
   uint64_t packetsOut() const { return packetsOut_; }
 
  protected:
-  virtual void sendPacket(PeerId peer, uint8_t channel, std::vector<uint8_t>&& packet) = 0;
+  // One packed packet; the bytes are only valid during the call.
+  virtual void sendPacket(PeerId peer, uint8_t channel, const uint8_t* packet, size_t size) = 0;
   virtual void disconnectPeer(PeerId peer, DropReason why) = 0;
 
  private:
+  // The packet being filled on each channel; a full one leaves at once (it can take no more
+  // this round), the rest at the flush. The buffers keep their capacity from round to round.
   struct Slot {
-    net::Packer out[net::kChannelCount];
+    std::vector<uint8_t> open[net::kChannelCount];
     bool dirty = false;
   };
   void flushSlot(PeerId peer, Slot& s);

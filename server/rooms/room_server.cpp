@@ -6,7 +6,12 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <ctime>
+#ifdef __linux__
+#include <pthread.h>
+#endif
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +24,51 @@ double monotonicSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
+
+// The server's keep-alive interval for a peer: one of 100 values just below ENet's default
+// (the clients' interval).
+uint32_t pingIntervalMs(PeerId id) { return ENET_PEER_PING_INTERVAL - 1 - (id * 61) % 100; }
+
+double threadCpuSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+// The total length a datagram's first fragment over `limit` announces (0: none). ENet discards
+// a packet over its host's maximum without a word, and the sender's reliable channel stalls on
+// the fragments it resends; seen here, the sender is dropped with the reason instead, at its
+// first fragment, before anything is reassembled.
+size_t oversizedFragment(const uint8_t* data, size_t size, size_t limit) {
+  size_t pos = sizeof(enet_uint16);
+  if (size < pos) return 0;
+  enet_uint16 peerField;
+  std::memcpy(&peerField, data, sizeof peerField);
+  peerField = ENET_NET_TO_HOST_16(peerField);
+  if (peerField & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 0;  // this host takes no compression
+  if (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) pos += sizeof(enet_uint16);
+  while (pos + sizeof(ENetProtocolCommandHeader) <= size) {
+    uint8_t command = data[pos] & ENET_PROTOCOL_COMMAND_MASK;
+    size_t commandSize = enet_protocol_command_size(command);
+    if (commandSize == 0 || pos + commandSize > size) return 0;
+    ENetProtocol c;
+    std::memcpy(&c, data + pos, commandSize);
+    pos += commandSize;
+    switch (command) {
+      case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+      case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: {
+        size_t total = ENET_NET_TO_HOST_32(c.sendFragment.totalLength);
+        if (total > limit) return total;
+        pos += ENET_NET_TO_HOST_16(c.sendFragment.dataLength);
+        break;
+      }
+      case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: pos += ENET_NET_TO_HOST_16(c.sendReliable.dataLength); break;
+      case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE: pos += ENET_NET_TO_HOST_16(c.sendUnreliable.dataLength); break;
+      case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: pos += ENET_NET_TO_HOST_16(c.sendUnsequenced.dataLength); break;
+      default: break;
+    }
+  }
+  return 0;
+}
 }  // namespace
 
 // The outbox over ENet and WebSocket: packed packets become ENet packets (or WebSocket
@@ -30,15 +80,45 @@ struct RoomServer::Impl : PackingOutbox {
   std::unique_ptr<RoomService> service;
   std::unique_ptr<WebSocketListener> ws;
   size_t maxPeers = 0;
+  // Peers whose datagrams announced a packet over the limit, with its size; the service drops
+  // them after the events that came before.
+  std::vector<std::pair<PeerId, size_t>> oversized;
+  // The service thread's listener, for the ENet intercept (a plain function, no user data).
+  static inline thread_local Impl* current = nullptr;
 
-  void sendPacket(PeerId peer, uint8_t channel, std::vector<uint8_t>&& bytes) override {
+  // Every received datagram passes here before ENet reads it; nothing is held back from ENet.
+  static int ENET_CALLBACK intercept(ENetHost* h, ENetEvent*) {
+    Impl* self = current;
+    if (!self || h->receivedDataLength < sizeof(enet_uint16)) return 0;
+    enet_uint16 peerField;
+    std::memcpy(&peerField, h->receivedData, sizeof peerField);
+    peerField = ENET_NET_TO_HOST_16(peerField);
+    size_t peerIndex = peerField & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if (peerIndex >= h->peerCount) return 0;  // connection requests among them
+    ENetPeer* peer = &h->peers[peerIndex];
+    if (!peer->data || peer->state != ENET_PEER_STATE_CONNECTED || peer->address.host != h->receivedAddress.host ||
+        peer->address.port != h->receivedAddress.port)
+      return 0;
+    size_t total = oversizedFragment(h->receivedData, h->receivedDataLength, kMaxPacketBytes);
+    if (total > 0) self->oversized.emplace_back(PeerId(reinterpret_cast<uintptr_t>(peer->data)), total);
+    return 0;
+  }
+
+  void refuseOversized() {
+    for (auto& [id, total] : oversized)
+      service->refused(id, DropReason::Oversized,
+                       "packet of " + std::to_string(total) + " bytes (limit " + std::to_string(kMaxPacketBytes) + ")");
+    oversized.clear();
+  }
+
+  void sendPacket(PeerId peer, uint8_t channel, const uint8_t* bytes, size_t size) override {
     auto it = peers.find(peer);
     if (it == peers.end()) {
-      if (ws) ws->send(peer, channel, bytes);
+      if (ws) ws->send(peer, channel, std::vector<uint8_t>(bytes, bytes + size));
       return;
     }
     uint32_t flags = channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), flags);
+    ENetPacket* p = enet_packet_create(bytes, size, flags);
     if (enet_peer_send(it->second, channel, p) != 0) enet_packet_destroy(p);
   }
 
@@ -82,6 +162,13 @@ struct RoomServer::Impl : PackingOutbox {
         PeerId id = nextId++;
         e.peer->data = reinterpret_cast<void*>(uintptr_t(id));
         peers[id] = e.peer;
+        // Keep-alive pings go out 0.5 s after a peer was last heard, on both ends. Peers heard in
+        // one service pass share its time stamp, so their pings fall due in one pass too, and the
+        // answers line them up again: left alone, thousands of idle peers end up pinging in
+        // lockstep, a burst of thousands of datagrams (20 ms of this thread) every half second
+        // ahead of everyone's traffic. Each peer gets its own interval a little under the
+        // clients' (so the server is the side that pings): peers on different periods drift apart.
+        enet_peer_ping_interval(e.peer, pingIntervalMs(id));
         addPeer(id);
         char ip[64] = "";
         if (enet_address_get_host_ip(&e.peer->address, ip, sizeof ip) != 0) ip[0] = 0;
@@ -137,6 +224,7 @@ std::optional<uint16_t> RoomServer::start(std::string* error) {
   // stalls on it; a larger transport limit lets the service see one over kMaxPacketBytes and
   // drop (and log) its sender.
   host->maximumPacketSize = kMaxTransportPacketBytes;
+  host->intercept = &Impl::intercept;
   // Peers from one address, half-open handshakes included: a flood of connection requests
   // from one socket holds at most this many slots.
   if (config_.limits.maxPeersPerAddress > 0) host->duplicatePeers = config_.limits.maxPeersPerAddress;
@@ -190,7 +278,11 @@ ServerStats RoomServer::stats() const {
 }
 
 void RoomServer::loop() {
+#ifdef __linux__
+  pthread_setname_np(pthread_self(), "rooms-service");  // in top and perf
+#endif
   Impl& s = *impl_;
+  Impl::current = &s;
   double nextStats = monotonicSeconds() + config_.statsIntervalSeconds;
   ServerStats last;
   double lastAt = monotonicSeconds();
@@ -205,6 +297,7 @@ void RoomServer::loop() {
       s.onEvent(e);
       r = enet_host_service(s.host, &e, 0);
     }
+    s.refuseOversized();
     if (s.ws) s.ws->poll();
     s.service->tick(monotonicSeconds());
     s.flush();
@@ -218,6 +311,7 @@ void RoomServer::loop() {
       stats_.messagesOut = s.service->counters().messagesOut;
       stats_.drops = s.service->counters().drops;
       stats_.packetsOut = s.packetsOut();
+      stats_.cpuSeconds = threadCpuSeconds();
     }
     double now = monotonicSeconds();
     if (config_.statsIntervalSeconds > 0 && now >= nextStats) {

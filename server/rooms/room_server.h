@@ -37,6 +37,7 @@ struct ServerStats {
   uint64_t messagesOut = 0;
   uint64_t packetsOut = 0;
   uint64_t drops = 0;
+  double cpuSeconds = 0;  // CPU time the service thread has used (user and system)
 };
 
 class RoomServer {

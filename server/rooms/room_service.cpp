@@ -146,6 +146,13 @@ void RoomService::disconnected(PeerId id) {
   erasePeer(it);
 }
 
+void RoomService::refused(PeerId id, DropReason why, const std::string& detail) {
+  auto it = peers_.find(id);
+  if (it == peers_.end()) return;
+  drop(*it->second, why, detail);
+  erasePeer(it);
+}
+
 void RoomService::drop(Peer& p, DropReason why, const std::string& detail) {
   if (p.dropped) return;
   p.dropped = true;
@@ -167,34 +174,44 @@ void RoomService::received(PeerId id, uint8_t channel, const uint8_t* data, size
   p.tokens = std::min(limits_.messageBurst, p.tokens + (now - p.lastRefill) * limits_.messagesPerSecond);
   p.lastRefill = now;
 
-  FrameError fe = forEachFrame(data, size, kMaxMessageBytes, [&](const uint8_t* msg, size_t len) {
-    ++counters_.messagesIn;
-    if (p.tokens < 1) {
-      drop(p, DropReason::Flood, "more than " + std::to_string(int64_t(limits_.messagesPerSecond)) + " messages/s");
-      return false;
-    }
-    p.tokens -= 1;
-    // Remote calls, nearly all of the traffic, are checked and relayed without being built.
-    RpcView call;
-    if (channel == kChannelReliable && p.welcomed && viewRpc(msg, len, call)) return onRpc(p, call) && !p.dropped;
-    Decoded d = decode(msg, len);
-    if (!d.message) {
-      drop(p, d.reason, d.error);
-      return false;
-    }
-    if (!isClientMessage(*d.message)) {
-      drop(p, DropReason::Protocol, "a server message kind from a client");
-      return false;
-    }
-    bool placement = std::holds_alternative<Placement>(*d.message);
-    if (placement != (channel == kChannelPlacement)) {
-      drop(p, DropReason::Protocol, "message on the wrong channel");
-      return false;
-    }
-    return handle(p, std::move(*d.message)) && !p.dropped;
+  // One pointer captured: the callable fits std::function's own storage (no allocation a packet).
+  struct Frame {
+    RoomService* self;
+    Peer* peer;
+    uint8_t channel;
+  } frame{this, &p, channel};
+  FrameError fe = forEachFrame(data, size, kMaxMessageBytes, [&frame](const uint8_t* msg, size_t len) {
+    return frame.self->onFrame(*frame.peer, frame.channel, msg, len);
   });
   if (fe && !p.dropped) drop(p, fe.reason, fe.text);
   if (p.dropped) erasePeer(it);
+}
+
+bool RoomService::onFrame(Peer& p, uint8_t channel, const uint8_t* msg, size_t len) {
+  ++counters_.messagesIn;
+  if (p.tokens < 1) {
+    drop(p, DropReason::Flood, "more than " + std::to_string(int64_t(limits_.messagesPerSecond)) + " messages/s");
+    return false;
+  }
+  p.tokens -= 1;
+  // Remote calls, nearly all of the traffic, are checked and relayed without being built.
+  RpcView call;
+  if (channel == kChannelReliable && p.welcomed && viewRpc(msg, len, call)) return onRpc(p, call) && !p.dropped;
+  Decoded d = decode(msg, len);
+  if (!d.message) {
+    drop(p, d.reason, d.error);
+    return false;
+  }
+  if (!isClientMessage(*d.message)) {
+    drop(p, DropReason::Protocol, "a server message kind from a client");
+    return false;
+  }
+  bool placement = std::holds_alternative<Placement>(*d.message);
+  if (placement != (channel == kChannelPlacement)) {
+    drop(p, DropReason::Protocol, "message on the wrong channel");
+    return false;
+  }
+  return handle(p, std::move(*d.message)) && !p.dropped;
 }
 
 bool RoomService::handle(Peer& p, Message&& m) {

@@ -71,6 +71,10 @@ class RoomService {
   // One packet from `peer`; `now` in seconds paces the flood limit.
   void received(PeerId peer, uint8_t channel, const uint8_t* data, size_t size, double now);
   void disconnected(PeerId peer);
+  // The listener refused something of `peer`'s before it became a packet (one announced over
+  // the packet limit): the peer is dropped with the reason logged, like the service's own
+  // refusals. Unknown peers are ignored.
+  void refused(PeerId peer, DropReason why, const std::string& detail);
 
   size_t roomCount() const { return rooms_.size(); }
   size_t peerCount() const { return peers_.size(); }
@@ -84,6 +88,8 @@ class RoomService {
     std::vector<Room*> rooms;  // creation order, the order of room lists
   };
 
+  // One framed message of a packet from `p`; false stops the packet.
+  bool onFrame(Peer& p, uint8_t channel, const uint8_t* msg, size_t len);
   bool handle(Peer& p, net::Message&& m);
   void drop(Peer& p, DropReason why, const std::string& detail);
   void erasePeer(std::unordered_map<PeerId, std::unique_ptr<Peer>>::iterator it);

@@ -5,8 +5,8 @@ namespace pc::rooms {
 struct SimRoomServer::Outbox : PackingOutbox {
   explicit Outbox(net::sim::Host& h) : host(h) {}
   net::sim::Host& host;
-  void sendPacket(PeerId peer, uint8_t channel, std::vector<uint8_t>&& packet) override {
-    host.send(peer, channel, packet);
+  void sendPacket(PeerId peer, uint8_t channel, const uint8_t* packet, size_t size) override {
+    host.send(peer, channel, std::vector<uint8_t>(packet, packet + size));
   }
   void disconnectPeer(PeerId peer, DropReason why) override { host.disconnect(peer, uint32_t(why)); }
 };

@@ -111,44 +111,50 @@ TEST_F(HostileTest, SilentConnectionsAreCappedPerAddressAndDroppedAtTheHelloDead
 
 TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
   startPair();
-  // A bare ENet host: the client's transport refuses to send such a packet.
-  ENetHost* host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-  ASSERT_NE(host, nullptr);
-  ENetAddress addr;
-  enet_address_set_host_ip(&addr, "127.0.0.1");
-  addr.port = port_;
-  ENetPeer* peer = enet_host_connect(host, &addr, kChannelCount, 0);
-  bool connected = false, disconnected = false;
-  uint32_t code = 0;
-  auto service = [&] {
-    ENetEvent e;
-    while (enet_host_service(host, &e, 0) > 0) {
-      if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-      if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true, code = e.data;
-      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
-    }
-  };
-  ASSERT_TRUE(pump_.runUntil(
-      [&] {
-        service();
-        return connected;
-      },
-      5));
-  auto sendBytes = [&](const std::vector<uint8_t>& bytes) {
-    enet_peer_send(peer, kChannelReliable, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-  };
-  ByteWriter hello, framed;
-  encode(Hello{kProtocolVersion, "Mallory"}, hello);
-  framed.u16(uint16_t(hello.size()));
-  framed.bytes(hello.data(), hello.size());
-  sendBytes(framed.buffer());
-  sendBytes(std::vector<uint8_t>(20 * 1024, 0));
-  double worst = pingDuring(
-      service, [&] { return disconnected; }, 3);
-  EXPECT_EQ(code, uint32_t(DropReason::Oversized));
-  EXPECT_TRUE(logged("(Mallory): oversized message: packet of 20480 bytes"));
-  EXPECT_LT(worst, 0.5);
-  enet_host_destroy(host);
+  // Over the rules' limit but within what the ENet host reassembles, just over that, and far
+  // over it (ENet itself would discard those two without a word and stall the sender).
+  for (size_t size : {size_t(20 * 1024), kMaxTransportPacketBytes + 1, size_t(1 << 20)}) {
+    SCOPED_TRACE(size);
+    // A bare ENet host: the client's transport refuses to send such a packet.
+    ENetHost* host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    ASSERT_NE(host, nullptr);
+    ENetAddress addr;
+    enet_address_set_host_ip(&addr, "127.0.0.1");
+    addr.port = port_;
+    ENetPeer* peer = enet_host_connect(host, &addr, kChannelCount, 0);
+    bool connected = false, disconnected = false;
+    uint32_t code = 0;
+    auto service = [&] {
+      ENetEvent e;
+      while (enet_host_service(host, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+        if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true, code = e.data;
+        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+      }
+    };
+    ASSERT_TRUE(pump_.runUntil(
+        [&] {
+          service();
+          return connected;
+        },
+        5));
+    auto sendBytes = [&](const std::vector<uint8_t>& bytes) {
+      enet_peer_send(peer, kChannelReliable, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+    };
+    ByteWriter hello, framed;
+    encode(Hello{kProtocolVersion, "Mallory"}, hello);
+    framed.u16(uint16_t(hello.size()));
+    framed.bytes(hello.data(), hello.size());
+    sendBytes(framed.buffer());
+    sendBytes(std::vector<uint8_t>(size, 0));
+    double worst = pingDuring(
+        service, [&] { return disconnected; }, 3);
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(code, uint32_t(DropReason::Oversized));
+    EXPECT_TRUE(logged("(Mallory): oversized message: packet of " + std::to_string(size) + " bytes"));
+    EXPECT_LT(worst, 0.5);
+    enet_host_destroy(host);
+  }
 }
 
 TEST_F(HostileTest, AListFloodLeavesOthersRoundTripShortAndTheFlooderServed) {
