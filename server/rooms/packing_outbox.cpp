@@ -4,6 +4,11 @@
 
 namespace pc::rooms {
 
+namespace {
+// Sent buffers kept for reuse (about 1.1 KiB each): a burst's worth stays, not any round's.
+constexpr size_t kMaxSpareBuffers = 4096;
+}  // namespace
+
 void PackingOutbox::addPeer(PeerId peer) { slots_[peer]; }
 
 std::vector<PeerId> PackingOutbox::peers() const {
@@ -18,12 +23,16 @@ void PackingOutbox::removePeer(PeerId peer) { slots_.erase(peer); }
 void PackingOutbox::send(PeerId peer, uint8_t channel, const uint8_t* message, size_t size) {
   auto it = slots_.find(peer);
   if (it == slots_.end() || channel >= net::kChannelCount) return;
-  std::vector<uint8_t>& open = it->second.open[channel];
-  if (!open.empty() && open.size() + 2 + size > net::kPackTargetBytes) {
-    sendPacket(peer, channel, open.data(), open.size());
-    ++packetsOut_;
-    open.clear();
+  auto& packets = it->second.packets[channel];
+  if (packets.empty() || packets.back().size() + 2 + size > net::kPackTargetBytes) {
+    if (spare_.empty()) {
+      packets.emplace_back().reserve(net::kPackTargetBytes + 64);
+    } else {
+      packets.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
   }
+  std::vector<uint8_t>& open = packets.back();
   open.push_back(uint8_t(size));
   open.push_back(uint8_t(size >> 8));
   open.insert(open.end(), message, message + size);
@@ -45,10 +54,13 @@ void PackingOutbox::drop(PeerId peer, DropReason why) {
 void PackingOutbox::flushSlot(PeerId peer, Slot& s) {
   s.dirty = false;
   for (uint8_t ch = 0; ch < net::kChannelCount; ++ch) {
-    if (s.open[ch].empty()) continue;
-    sendPacket(peer, ch, s.open[ch].data(), s.open[ch].size());
-    ++packetsOut_;
-    s.open[ch].clear();
+    for (auto& bytes : s.packets[ch]) {
+      sendPacket(peer, ch, bytes.data(), bytes.size());
+      ++packetsOut_;
+      bytes.clear();
+      if (spare_.size() < kMaxSpareBuffers) spare_.push_back(std::move(bytes));
+    }
+    s.packets[ch].clear();
   }
 }
 

@@ -36,14 +36,16 @@ class PackingOutbox : public Outbox {
   virtual void disconnectPeer(PeerId peer, DropReason why) = 0;
 
  private:
-  // The packet being filled on each channel; a full one leaves at once (it can take no more
-  // this round), the rest at the flush. The buffers keep their capacity from round to round.
+  // The packets of a round on each channel, the last one being filled. Nothing leaves before
+  // the flush (what leaves during a round would keep the round's traffic, and the round,
+  // going); sent buffers return to spare_ with their capacity.
   struct Slot {
-    std::vector<uint8_t> open[net::kChannelCount];
+    std::vector<std::vector<uint8_t>> packets[net::kChannelCount];
     bool dirty = false;
   };
   void flushSlot(PeerId peer, Slot& s);
   std::unordered_map<PeerId, Slot> slots_;
+  std::vector<std::vector<uint8_t>> spare_;
   std::vector<PeerId> dirty_;
   uint64_t packetsOut_ = 0;
 };

@@ -4,6 +4,13 @@
 
 namespace pc::net {
 
+namespace {
+// The server drops a peer whose nick name has one (below 0x20, or 0x7f).
+bool hasControlCharacter(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+}  // namespace
+
 Client::Client(std::unique_ptr<Transport> transport)
     : transport_(transport ? std::move(transport) : makeDefaultTransport()) {}
 
@@ -85,6 +92,8 @@ void Client::connect(const std::string& host, uint16_t port, const std::string& 
     error = "no transport on this platform";
   else if (nick_.size() > kMaxNickNameBytes)
     error = "nick name longer than " + std::to_string(kMaxNickNameBytes) + " bytes";
+  else if (hasControlCharacter(nick_))
+    error = "nick name with a control character";
   else if (transport_->connect(host, port, error))
     return;
   lastError_ = error;
@@ -115,6 +124,10 @@ void Client::disconnect() {
 void Client::setNickName(const std::string& nickName) {
   if (nickName.size() > kMaxNickNameBytes) {
     lastError_ = "nick name too long";
+    return;
+  }
+  if (hasControlCharacter(nickName)) {
+    lastError_ = "nick name with a control character";
     return;
   }
   nick_ = nickName;

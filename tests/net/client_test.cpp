@@ -127,6 +127,35 @@ TEST_F(HandServer, PlacementIsTakenOnlyFromTheObjectsOwner) {
   EXPECT_EQ(client.object(1001)->pose.position, (NetVec3{0, 0, -2}));
 }
 
+TEST_F(HandServer, ANickNameWithAControlCharacterIsRefusedBeforeItIsSent) {
+  connectAndJoin();
+  size_t sent = received.size();
+  for (const char* nick : {"Eve\n", "\x1b[31mEve", "E\tve", "Eve\x7f"}) {
+    client.setNickName(nick);
+    EXPECT_EQ(client.lastError(), "nick name with a control character");
+  }
+  step();
+  step();
+  EXPECT_EQ(received.size(), sent);  // nothing for the server to drop us for
+  EXPECT_EQ(client.nickName(), "Me");
+  client.setNickName("Eve");
+  step();
+  step();
+  ASSERT_EQ(received.size(), sent + 1);
+  EXPECT_TRUE(std::holds_alternative<SetNickName>(received.back()));
+}
+
+TEST(ClientConnectTest, ANickNameWithAControlCharacterFailsToConnect) {
+  sim::Network network;
+  Client client{network.makeTransport()};
+  std::string why;
+  client.callbacks.connectFailed = [&](const std::string& w) { why = w; };
+  client.connect("10.0.0.1", 5055, "Eve\r\nforged");
+  client.service(0);
+  EXPECT_EQ(why, "nick name with a control character");
+  EXPECT_EQ(client.state(), ClientState::ConnectFailed);
+}
+
 TEST_F(HandServer, AWrongVersionDropIsTheDroppedStateWithItsReason) {
   client.connect("10.0.0.1", 5055, "Me");
   for (int i = 0; i < 5; ++i) step();
