@@ -33,38 +33,58 @@ std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d) {
   if (width < 2 * kChunkWidth || d.indices.size() < 3) return chunks;
   const int cells = std::max(2, static_cast<int>(width / kChunkWidth));
   const size_t triangles = d.indices.size() / 3;
-  std::vector<int> cellOf(triangles);
+  // Each triangle's slab, and whether it is a detail: its place in the new order is
+  // (detail, slab, art order).
+  std::vector<int> key(triangles);
   std::vector<size_t> order(triangles);
+  auto at = [&](size_t t, int k) {
+    const float* p = d.vertices[d.indices[t * 3 + static_cast<size_t>(k)]].position;
+    return pc::Vec3{p[0], p[1], p[2]};
+  };
   for (size_t t = 0; t < triangles; ++t) {
-    float cx = 0;
-    for (int k = 0; k < 3; ++k) cx += d.vertices[d.indices[t * 3 + k]].position[0];
-    cx /= 3.f;
-    cellOf[t] = std::clamp(static_cast<int>((cx - d.boundsMin.x) / width * static_cast<float>(cells)), 0, cells - 1);
+    pc::Vec3 a = at(t, 0), b = at(t, 1), c = at(t, 2);
+    float cx = (a.x + b.x + c.x) / 3.f;
+    int cell = std::clamp(static_cast<int>((cx - d.boundsMin.x) / width * static_cast<float>(cells)), 0, cells - 1);
+    bool detail = std::max({pc::distance(a, b), pc::distance(b, c), pc::distance(c, a)}) < kDetailEdge;
+    key[t] = (detail ? cells : 0) + cell;
     order[t] = t;
   }
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cellOf[a] < cellOf[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
   std::vector<uint32_t> indices;
   indices.reserve(d.indices.size());
+  std::vector<pc::Vec3> lo(static_cast<size_t>(cells), pc::Vec3{1e30f, 1e30f, 1e30f}),
+      hi(static_cast<size_t>(cells), pc::Vec3{-1e30f, -1e30f, -1e30f});
+  chunks.resize(static_cast<size_t>(cells));
   for (size_t i = 0; i < triangles;) {
-    int cell = cellOf[order[i]];
-    GpuMesh::Chunk c;
-    c.first = static_cast<GLsizei>(indices.size());
-    pc::Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
-    for (; i < triangles && cellOf[order[i]] == cell; ++i)
-      for (int k = 0; k < 3; ++k) {
-        uint32_t v = d.indices[order[i] * 3 + k];
-        indices.push_back(v);
-        const float* p = d.vertices[v].position;
-        lo = {std::min(lo.x, p[0]), std::min(lo.y, p[1]), std::min(lo.z, p[2])};
-        hi = {std::max(hi.x, p[0]), std::max(hi.y, p[1]), std::max(hi.z, p[2])};
+    const int k = key[order[i]], cell = k % cells;
+    const auto first = static_cast<GLsizei>(indices.size());
+    auto& l = lo[static_cast<size_t>(cell)];
+    auto& h = hi[static_cast<size_t>(cell)];
+    for (; i < triangles && key[order[i]] == k; ++i)
+      for (int v = 0; v < 3; ++v) {
+        indices.push_back(d.indices[order[i] * 3 + static_cast<size_t>(v)]);
+        pc::Vec3 p = at(order[i], v);
+        l = {std::min(l.x, p.x), std::min(l.y, p.y), std::min(l.z, p.z)};
+        h = {std::max(h.x, p.x), std::max(h.y, p.y), std::max(h.z, p.z)};
       }
-    c.count = static_cast<GLsizei>(indices.size()) - c.first;
-    c.center = (lo + hi) * 0.5f;
-    c.radius = (hi - lo).length() * 0.5f;
-    chunks.push_back(c);
+    GpuMesh::Chunk& c = chunks[static_cast<size_t>(cell)];
+    const auto count = static_cast<GLsizei>(indices.size()) - first;
+    if (k >= cells)
+      c.detailFirst = first, c.detailCount = count;
+    else
+      c.first = first, c.count = count;
+  }
+  // Empty slabs (a gap in the art) are dropped; the ranges of the others stay where they are.
+  std::vector<GpuMesh::Chunk> kept;
+  for (size_t cell = 0; cell < chunks.size(); ++cell) {
+    GpuMesh::Chunk c = chunks[cell];
+    if (c.count == 0 && c.detailCount == 0) continue;
+    c.center = (lo[cell] + hi[cell]) * 0.5f;
+    c.radius = (hi[cell] - lo[cell]).length() * 0.5f;
+    kept.push_back(c);
   }
   d.indices = std::move(indices);
-  return chunks;
+  return kept;
 }
 
 MeshCache::~MeshCache() { clear(); }

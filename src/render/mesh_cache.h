@@ -13,10 +13,13 @@ namespace render {
 
 struct GpuMesh {
   // A wide mesh's triangles in slabs along x, each with its own bounding sphere, so that the
-  // parts of a strip outside the view or beyond the fog are neither shaded nor clipped.
+  // parts of a strip outside the view or beyond the fog are neither shaded nor clipped. A
+  // slab's small triangles (grass tufts, apples: every edge under kDetailEdge) are a range of
+  // their own, left out where the slab is so far that they would be specks.
   struct Chunk {
-    GLsizei first = 0, count = 0;  // in indices
-    pc::Vec3 center;
+    GLsizei first = 0, count = 0;              // the rest, in indices
+    GLsizei detailFirst = 0, detailCount = 0;  // the small triangles, in indices
+    pc::Vec3 center;                           // of both ranges
     float radius = 0;
   };
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -46,8 +49,11 @@ class MeshCache {
 
 // Slabs along x at least this wide; meshes narrower than two of them are drawn whole.
 constexpr float kChunkWidth = 16.f;
-// Reorders `d`'s triangles slab by slab along x (keeping their order within a slab) and returns
-// each slab's index range and bounds; empty when the mesh is too narrow to be worth cutting.
+// A triangle whose every edge is shorter than this (metres) is a slab's detail.
+constexpr float kDetailEdge = 0.25f;
+// Reorders `d`'s triangles slab by slab along x: first every slab's larger triangles, then every
+// slab's details, each slab's share of either in the art's order. Returns each slab's two index
+// ranges and bounds; empty (and `d` untouched) when the mesh is too narrow to be worth cutting.
 std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d);
 
 // The built-in fallback: a unit box standing on y = 0.

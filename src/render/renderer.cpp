@@ -19,6 +19,7 @@ namespace render {
 
 namespace {
 constexpr float kGroundY = 0.02f;
+constexpr float kDetailPixels = 3.f;
 const pc::Vec3 kLightDir = pc::Vec3{0.35f, -0.85f, -0.4f}.normalized();
 
 struct MeshUniforms {
@@ -53,7 +54,10 @@ struct Renderer::Impl {
   };
   std::vector<ChunkedInstance> chunked;
   std::vector<float> chunkedData;
-  std::vector<std::pair<GLsizei, GLsizei>> chunkRanges;  // first index, count
+  std::vector<std::pair<GLsizei, GLsizei>> chunkRanges, detailRanges;  // first index, count
+  // A slab's details (each under kDetailEdge) are drawn while they would stand at least
+  // kDetailPixels tall: out to this many kDetailEdge lengths away.
+  float detailReach = 0;
   std::vector<ParticleQuad> particles;
   EffectLooks effectLooks;
   std::vector<MeshInstance> effectMeshes;
@@ -276,16 +280,24 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
   bool transparentDraw = m.transparent || mi.tint.a < 0.999f;
   if (!transparentDraw && !m.chunks.empty()) {
     ChunkedInstance ci{&m, 1e30f, chunkedData.size(), chunkRanges.size(), 0};
+    // Adjacent ranges go in one draw; the details of the slabs near enough follow the rest.
+    auto add = [](std::vector<std::pair<GLsizei, GLsizei>>& ranges, size_t begin, GLsizei first, GLsizei count) {
+      if (count == 0) return;
+      if (begin < ranges.size() && ranges.back().first + ranges.back().second == first)
+        ranges.back().second += count;
+      else
+        ranges.push_back({first, count});
+    };
+    detailRanges.clear();
     for (const GpuMesh::Chunk& ch : m.chunks) {
       pc::Vec3 cc = mi.world.transformPoint(ch.center);
       float cr = ch.radius * scale, dist = pc::distance(cc, cam.eye) - cr;
       if (dist > cullDistance || !frustum.sphereVisible(cc, cr)) continue;
       ci.distance = std::min(ci.distance, dist);
-      if (ci.rangesBegin < chunkRanges.size() && chunkRanges.back().first + chunkRanges.back().second == ch.first)
-        chunkRanges.back().second += ch.count;  // adjacent slabs go in one draw
-      else
-        chunkRanges.push_back({ch.first, ch.count});
+      add(chunkRanges, ci.rangesBegin, ch.first, ch.count);
+      if (dist < kDetailEdge * scale * detailReach) add(detailRanges, 0, ch.detailFirst, ch.detailCount);
     }
+    chunkRanges.insert(chunkRanges.end(), detailRanges.begin(), detailRanges.end());
     ci.rangesEnd = chunkRanges.size();
     if (ci.rangesEnd == ci.rangesBegin) {
       ++stats.culled;
@@ -434,6 +446,8 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
   if (cam.found) {
     float fogEnd = std::min(cam.farClip, 95.f), fogStart = fogEnd * 0.45f;
     Frustum frustum(cam.viewProj);
+    // A detail kDetailEdge long at distance D stands kDetailEdge * proj[5] / D half-heights tall.
+    d.detailReach = cam.proj.m[5] * 0.5f * static_cast<float>(height) / kDetailPixels;
     d.shadowData.clear();
     d.particles.clear();
     d.effectMeshes.clear();
