@@ -275,8 +275,8 @@ class CellView {
     count_.assign(cells, 0);
     for (const CellRect& r : rects_)
       for (int z = r.z0; z <= r.z1; ++z) {
-        uint32_t* row = count_.data() + static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_) - gx0_;
-        for (int x = r.x0; x <= r.x1; ++x) ++row[x];
+        uint32_t* row = count_.data() + static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_);
+        for (int x = r.x0 - gx0_; x <= r.x1 - gx0_; ++x) ++row[x];
       }
     // Each cell: its static blocks, then its moving ones rounded up to whole blocks.
     start_.resize(cells + 1);
@@ -325,20 +325,26 @@ class CellView {
     for (size_t i = 0; i < n; ++i) {
       const CellRect& r = rects_[i];
       const shapes::WorldShape& s = *in[i].shape;
-      for (int z = r.z0; z <= r.z1; ++z)
-        for (int x = r.x0; x <= r.x1; ++x) {
-          uint32_t at = count_[static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_) + static_cast<size_t>(x - gx0_)]++;
+      // What every cell of the item gets, worked out once.
+      const float mnx = s.b.min.x, mny = s.b.min.y, mnz = s.b.min.z, mxx = s.b.max.x, mxy = s.b.max.y, mxz = s.b.max.z;
+      const uint32_t slot = in[i].slot;
+      const uint32_t word = (in[i].order << 2) | (s.trigger ? Grid::kTrigger : 0u) | (s.simpleBox() ? 0u : Grid::kExact);
+      const uint32_t bits = (s.simpleBox() ? 0u : 1u) | (s.trigger ? 0x10u : 0u) | (1u << kMovingLanes);
+      uint32_t* counts = count_.data() + static_cast<size_t>(r.z0 - gz0_) * static_cast<size_t>(w_);
+      for (int z = r.z0; z <= r.z1; ++z, counts += w_)
+        for (int x = r.x0 - gx0_; x <= r.x1 - gx0_; ++x) {
+          const uint32_t at = counts[x]++;
           Block& b = blocks_[at / 4];
-          uint32_t l = at % 4;
-          b.minx[l] = s.b.min.x;
-          b.miny[l] = s.b.min.y;
-          b.minz[l] = s.b.min.z;
-          b.maxx[l] = s.b.max.x;
-          b.maxy[l] = s.b.max.y;
-          b.maxz[l] = s.b.max.z;
-          b.slot[l] = in[i].slot;
-          b.order[l] = (in[i].order << 2) | (s.trigger ? Grid::kTrigger : 0u) | (s.simpleBox() ? 0u : Grid::kExact);
-          lanes_[at / 4] |= static_cast<uint16_t>(((s.simpleBox() ? 0u : 1u) | (s.trigger ? 0x10u : 0u) | 0x100u) << l);
+          const uint32_t l = at % 4;
+          b.minx[l] = mnx;
+          b.miny[l] = mny;
+          b.minz[l] = mnz;
+          b.maxx[l] = mxx;
+          b.maxy[l] = mxy;
+          b.maxz[l] = mxz;
+          b.slot[l] = slot;
+          b.order[l] = word;
+          lanes_[at / 4] = static_cast<uint16_t>(lanes_[at / 4] | (bits << l));
         }
     }
   }
