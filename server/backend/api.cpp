@@ -220,14 +220,16 @@ void Api::handle(const HttpRequest& req, HttpDone done) {
   for (const auto& allowed : config_.corsOrigins) corsAllowed = corsAllowed || allowed == "*" || allowed == origin;
   if (origin.empty() || !corsAllowed) origin.clear();
   bool head = req.method == "HEAD";
-  Finish finish = [done = std::move(done), origin, head](HttpResponse res) {
-    if (!origin.empty()) {
-      res.headers.emplace_back("Access-Control-Allow-Origin", origin);
-      res.headers.emplace_back("Vary", "Origin");
-    }
-    if (head) res.headOnly = true;
-    done(std::move(res));
-  };
+  // Most answers need nothing added: `done` itself then finishes them.
+  Finish finish = origin.empty() && !head ? std::move(done)
+                                          : Finish([done = std::move(done), origin, head](HttpResponse res) {
+                                              if (!origin.empty()) {
+                                                res.headers.emplace_back("Access-Control-Allow-Origin", origin);
+                                                res.headers.emplace_back("Vary", "Origin");
+                                              }
+                                              if (head) res.headOnly = true;
+                                              done(std::move(res));
+                                            });
   if (!origin.empty() && req.method == "OPTIONS") {
     HttpResponse res;
     res.status = 204;
@@ -248,10 +250,10 @@ void Api::handle(const HttpRequest& req, HttpDone done) {
     res.headers.emplace_back("Retry-After", "1");
     return finish(std::move(res));
   }
-  route(req, r, finish);
+  route(req, r, std::move(finish));
 }
 
-void Api::route(const HttpRequest& req, Route r, const Finish& finish) {
+void Api::route(const HttpRequest& req, Route r, Finish finish) {
   HttpResponse res;
   std::string code;
   switch (r) {
@@ -279,7 +281,7 @@ void Api::route(const HttpRequest& req, Route r, const Finish& finish) {
     }
     case Route::Events:
       if (req.method != "POST") return methodNotAllowed(res, "POST"), finish(std::move(res));
-      return logEvent(req, finish);
+      return logEvent(req, std::move(finish));
     case Route::Leaderboard:
     case Route::Rank:
       if (!isGet(req)) return methodNotAllowed(res, "GET"), finish(std::move(res));
@@ -433,7 +435,7 @@ void Api::login(const HttpRequest& req, HttpResponse& res) {
                {{"displayName", user.value->displayName}, {"userName", user.value->userName}, {"newPlayer", false}});
 }
 
-void Api::logEvent(const HttpRequest& req, const Finish& finish) {
+void Api::logEvent(const HttpRequest& req, Finish finish) {
   HttpResponse res;
   auto fail = [&](int status, const std::string& code, const std::string& message, const std::string& field = "") {
     sendError(res, status, code, message, field);
@@ -488,7 +490,7 @@ void Api::logEvent(const HttpRequest& req, const Finish& finish) {
   appendJsonString(answer, eventKey);
   answer += '}';
   std::int64_t now = unixNow();
-  auto reply = [finish, answer](const std::string& error) {
+  auto reply = [finish = std::move(finish), answer = std::move(answer)](const std::string& error) {
     HttpResponse out;
     if (!error.empty()) {
       storeFailed(out, "storing a score", error);
@@ -501,7 +503,7 @@ void Api::logEvent(const HttpRequest& req, const Finish& finish) {
   if (updates.size() == 1) {
     const auto& [b, value] = updates.front();
     return store_.submitScoreAsync(b->shortCode, *session->userId, session->userName, value, b->mode, now,
-                                   [reply](StoreResult<bool> stored) { reply(stored.error); });
+                                   [reply = std::move(reply)](StoreResult<bool> stored) { reply(stored.error); });
   }
   struct Pending {
     std::atomic<size_t> left;

@@ -40,11 +40,11 @@ class Api final : public HttpHandler {
 
  private:
   using Finish = std::function<void(HttpResponse)>;
-  void route(const HttpRequest& req, Route route, const Finish& finish);
+  void route(const HttpRequest& req, Route route, Finish finish);
   void deviceAuth(const HttpRequest& req, HttpResponse& res);
   void registerPlayer(const HttpRequest& req, HttpResponse& res);
   void login(const HttpRequest& req, HttpResponse& res);
-  void logEvent(const HttpRequest& req, const Finish& finish);
+  void logEvent(const HttpRequest& req, Finish finish);
   void leaderboard(const HttpRequest& req, const std::string& shortCode, HttpResponse& res);
   void playerRank(const HttpRequest& req, const std::string& shortCode, HttpResponse& res);
   void health(HttpResponse& res);

@@ -154,6 +154,11 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       worker_.sessions.insert(this);
     }
     if (impl_.stopping) return;
+    if constexpr (!kTls) {
+      // Reads after a readiness wait must not block the thread.
+      error_code ignored;
+      lowest().non_blocking(true, ignored);
+    }
     if constexpr (kTls) {
       setDeadline(impl_.limits.headerSeconds);
       stream_.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
@@ -199,13 +204,31 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     return true;
   }
 
+  // Reads what has arrived into the buffer. A plain socket waits until it is readable, then
+  // reads: an asynchronous read would first try at once, and right after an answer that try
+  // finds nothing (a wasted system call per request). TLS may hold decrypted bytes: it reads.
+  template <class Handler>
+  void readSome(Handler&& handler) {
+    if constexpr (kTls) {
+      stream_.async_read_some(buffer_.prepare(kReadSize), std::forward<Handler>(handler));
+    } else {
+      lowest().async_wait(tcp::socket::wait_read, [this, h = std::forward<Handler>(handler)](error_code ec) mutable {
+        if (ec) return h(ec, 0);
+        std::size_t n = lowest().read_some(buffer_.prepare(kReadSize), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) return readSome(std::move(h));
+        if (ec) return h(ec, 0);
+        h(ec, n);
+      });
+    }
+  }
+
   // Idle until the first byte of the next request (the keep-alive timeout), then the request.
   void waitForRequest() {
     if (impl_.stopping) return closeGracefully();
     if (buffer_.size() > 0) return startRequest();
     idle_ = true;
     setDeadline(impl_.limits.keepAliveSeconds);
-    stream_.async_read_some(buffer_.prepare(kReadSize), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+    readSome([self = this->shared_from_this()](error_code ec, std::size_t n) {
       self->idle_ = false;
       if (ec) {
         // An idle connection that times out or is closed at a stop is not an error.
@@ -245,7 +268,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
       if (parser_->is_done()) return onBody({});
       if (used == 0 || buffer_.size() == 0) break;
     }
-    stream_.async_read_some(buffer_.prepare(kReadSize), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+    readSome([self = this->shared_from_this()](error_code ec, std::size_t n) {
       if (ec) return self->failedRead(ec);
       self->buffer_.commit(n);
       self->parse();
