@@ -1,6 +1,6 @@
 // backend_bench [--players N] [--seconds S] [--repeat R] [--connections C] [--fetch-connections C]
 //               [--server-cores K] [--first-core F] [--sqlite-sync full|normal] [--slow N] [--idle N]
-//               [--db PATH]
+//               [--db PATH] [--nice N]
 // Seeds a backend (SQLite) with N players on both leaderboards, serves it from K cores and
 // drives it with wrk from the other cores: posting events with valid tokens, fetching 700
 // entries (alone and while posts change the board), and the rank of random players. Beside it,
@@ -10,6 +10,8 @@
 // the medians are reported, with the ratios to the references, as RESULT lines.
 // --first-core F puts the server on cores F..F+K-1 (the least busy ones of a shared machine);
 // --db PATH keeps the seeded database there and reuses it on the next run (skipping the seed).
+// --nice N runs the bench, its server and its clients at that niceness (negative: ahead of
+// the other work on a busy machine, whose time slices otherwise make the latency tails).
 
 #include "backend/server.h"
 #include "backend/store.h"
@@ -53,6 +55,8 @@ struct Options {
   int fetchConnections = 4;
   int serverCores = 1;
   int firstCore = 0;
+  int nice = 0;
+  bool niceSet = false;
   std::string db;
   int tokens = 2000;
   int slow = 1000;
@@ -130,7 +134,8 @@ bool parse(int argc, char** argv, Options& o) {
     std::string a = argv[i];
     bool text = a == "--sqlite-sync" || a == "--db";
     int v = text ? 1 : std::atoi(argv[i + 1]);
-    if (v <= 0 && a != "--slow" && a != "--idle" && a != "--first-core") return false;
+    if (a == "--nice") v = std::atoi(argv[i + 1]);
+    if (v <= 0 && a != "--slow" && a != "--idle" && a != "--first-core" && a != "--nice") return false;
     if (a == "--players")
       o.players = v;
     else if (a == "--seconds")
@@ -147,6 +152,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.firstCore = std::max(0, v);
     else if (a == "--db")
       o.db = argv[i + 1];
+    else if (a == "--nice")
+      o.nice = v, o.niceSet = true;
     else if (a == "--slow")
       o.slow = v;
     else if (a == "--idle")
@@ -421,7 +428,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: backend_bench [--players N] [--seconds S] [--repeat R] [--connections C] "
                  "[--fetch-connections C] [--server-cores K] [--first-core F] [--sqlite-sync full|normal] [--slow N] "
-                 "[--idle N] [--db PATH]\n");
+                 "[--idle N] [--db PATH] [--nice N]\n");
     return 2;
   }
   if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
@@ -430,6 +437,8 @@ int main(int argc, char** argv) {
   }
   setvbuf(stdout, nullptr, _IOLBF, 0);
   raiseFileLimit();
+  // Before any thread or child starts: they inherit it.
+  if (o.niceSet && setpriority(PRIO_PROCESS, 0, o.nice) != 0) std::perror("backend_bench: setpriority");
   int cores = static_cast<int>(std::thread::hardware_concurrency());
   int serverCores = std::min(o.serverCores, std::max(1, cores - 1));
   int firstCore = std::min(o.firstCore, cores - serverCores);
@@ -508,9 +517,9 @@ int main(int argc, char** argv) {
   double seedSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf(
       "%s %d players on 2 boards in %.1f s; sqlite-sync %s; server on %d core(s) from core %d; clients: %s%d wrk "
-      "threads; %d runs of %d s per phase\n",
+      "threads; niceness %d; %d runs of %d s per phase\n",
       reuse ? "reused" : "seeded", o.players, seedSeconds, o.fullSync ? "full" : "normal", serverCores, firstCore,
-      pinning.c_str(), wrkThreads, o.repeat,
+      pinning.c_str(), wrkThreads, getpriority(PRIO_PROCESS, 0), o.repeat,
       o.seconds);
 
   std::string postScript = (dir / "post.lua").string();
