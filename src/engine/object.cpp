@@ -11,8 +11,6 @@ namespace pc {
 
 Component::~Component() { life_->alive = false; }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-Engine& Component::engine() const { return gameObject_->engine(); }
 
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
@@ -85,6 +83,7 @@ Vec3 Transform::lossyScale() const {
 }
 
 Quat Transform::chainRotation() const {
+  if (poseVersion_ != ~0ull && chainVersion() == poseVersion_) return rot_;
   Quat q = localRotation_;
   for (Transform* p = parent_; p; p = p->parent_) q = p->localRotation_ * q;
   return q;
@@ -99,10 +98,18 @@ Vec3 Transform::chainPosition() const {
     pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
   pos_ = pos;
   posVersion_ = v;
+  poseVersion_ = ~0ull;  // pos_ no longer belongs with rot_ and scl_
   return pos;
 }
 
-void Transform::worldPose(Vec3& pos, Quat& rot, Vec3& scl) const {
+void Transform::chainPose(Vec3& pos, Quat& rot, Vec3& scl) const {
+  const uint64_t v = chainVersion();
+  if (v == poseVersion_) {
+    pos = pos_;
+    rot = rot_;
+    scl = scl_;
+    return;
+  }
   pos = localPosition_;
   rot = localRotation_;
   scl = localScale_;
@@ -111,6 +118,10 @@ void Transform::worldPose(Vec3& pos, Quat& rot, Vec3& scl) const {
     rot = p->localRotation_ * rot;
     scl = scale(scl, p->localScale_);
   }
+  pos_ = pos;
+  rot_ = rot;
+  scl_ = scl;
+  posVersion_ = poseVersion_ = v;
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const {
@@ -121,17 +132,11 @@ Vec3 Transform::transformPoint(Vec3 local) const {
 }
 
 Vec3 Transform::inverseTransformPoint(Vec3 world) const {
-  // Walk from the root down, undoing each level.
-  std::vector<const Transform*> chain;
-  for (const Transform* t = this; t; t = t->parent_) chain.push_back(t);
-  Vec3 p = world;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Transform* t = *it;
-    p = t->localRotation_.inverse() * (p - t->localPosition_);
-    Vec3 s = t->localScale_;
-    p = {s.x != 0 ? p.x / s.x : 0, s.y != 0 ? p.y / s.y : 0, s.z != 0 ? p.z / s.z : 0};
-  }
-  return p;
+  // Undo the levels from the root down.
+  Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
+  p = localRotation_.inverse() * (p - localPosition_);
+  Vec3 s = localScale_;
+  return {s.x != 0 ? p.x / s.x : 0, s.y != 0 ? p.y / s.y : 0, s.z != 0 ? p.z / s.z : 0};
 }
 
 void Transform::setChainPosition(Vec3 world) {
@@ -194,7 +199,7 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
   ++version_;
   // A new chain of parents: the version sums of this subtree no longer name its placements.
   auto forget = [](auto& self, const Transform& t) -> void {
-    t.posVersion_ = ~0ull;
+    t.posVersion_ = t.poseVersion_ = ~0ull;
     for (const Transform* c : t.children_) self(self, *c);
   };
   forget(forget, *this);

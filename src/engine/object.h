@@ -29,6 +29,13 @@ class Engine;
 class GameObject;
 class Transform;
 class Collider;
+class Rigidbody;
+
+// The kind bit of the engine's own component classes (0: a class found by dynamic_cast).
+template <class T>
+struct ComponentKindOf {
+  static constexpr uint8_t value = 0;
+};
 
 class Component {
  public:
@@ -38,8 +45,8 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   GameObject* gameObject() const { return gameObject_; }
-  Transform& transform() const;
-  Engine& engine() const;
+  inline Transform& transform() const;
+  inline Engine& engine() const;
   const LifeToken& lifeToken() const { return life_; }
   bool alive() const { return life_->alive; }
 
@@ -156,6 +163,28 @@ class Behaviour : public Component {
   std::unordered_map<std::string, std::function<GameObject*()>> fields_;
 };
 
+template <>
+struct ComponentKindOf<Behaviour> {
+  static constexpr uint8_t value = Component::kBehaviour;
+};
+template <>
+struct ComponentKindOf<Collider> {
+  static constexpr uint8_t value = Component::kCollider;
+};
+template <>
+struct ComponentKindOf<Rigidbody> {
+  static constexpr uint8_t value = Component::kRigidbody;
+};
+
+// `c` as T, or null: by its kind bit for the engine's classes, else by dynamic_cast.
+template <class T>
+T* componentAs(Component* c) {
+  if constexpr (ComponentKindOf<T>::value != 0)
+    return (c->kinds() & ComponentKindOf<T>::value) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+
 class Transform {
  public:
   explicit Transform(GameObject* owner) : owner_(owner) {}
@@ -201,7 +230,15 @@ class Transform {
   Vec3 lossyScale() const;
 
   // World position, rotation and scale in one walk up the parents.
-  void worldPose(Vec3& pos, Quat& rot, Vec3& scl) const;
+  void worldPose(Vec3& pos, Quat& rot, Vec3& scl) const {
+    if (parent_) {
+      chainPose(pos, rot, scl);
+      return;
+    }
+    pos = localPosition_;
+    rot = localRotation_;
+    scl = localScale_;
+  }
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
@@ -247,6 +284,7 @@ class Transform {
   Vec3 chainPosition() const;
   void setChainPosition(Vec3 world);
   Quat chainRotation() const;
+  void chainPose(Vec3& pos, Quat& rot, Vec3& scl) const;
   GameObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
@@ -254,9 +292,13 @@ class Transform {
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   uint32_t version_ = 0;
-  // World position as last worked out, valid while chainVersion() is still posVersion_.
+  // World position as last worked out, valid while chainVersion() is still posVersion_; the
+  // whole pose (position, rotation, scale) while it is still poseVersion_.
   mutable uint64_t posVersion_ = ~0ull;
+  mutable uint64_t poseVersion_ = ~0ull;
   mutable Vec3 pos_;
+  mutable Quat rot_;
+  mutable Vec3 scl_;
 };
 
 class GameObject {
@@ -301,14 +343,14 @@ class GameObject {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
+      if (auto* t = componentAs<T>(c.get()); t && c->alive()) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
+      if (auto* t = componentAs<T>(c.get()); t && c->alive()) out.push_back(t);
     return out;
   }
   // Searches this object, then its children depth first; inactive ones only when asked.
@@ -363,5 +405,8 @@ class GameObject {
   int sceneGeneration_ = 0;
   size_t index_ = 0;  // slot in the engine's object list
 };
+
+inline Transform& Component::transform() const { return gameObject_->transform(); }
+inline Engine& Component::engine() const { return gameObject_->engine(); }
 
 }  // namespace pc

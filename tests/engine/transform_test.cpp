@@ -1,6 +1,8 @@
-// World positions stay right through every kind of change up the chain of parents (the
-// transform keeps the last one it worked out while nothing above it changed).
+// World positions, rotations and scales stay right through every kind of change up the chain
+// of parents (the transform keeps the last ones it worked out while nothing above it changed).
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine/engine.h"
 
@@ -62,12 +64,63 @@ TEST(TransformTest, WorldPositionFollowsEveryChangeUpTheChain) {
          t.setPosition({7, 7, 7});
        }},
   };
-  for (const Change& c : changes) {
-    SCOPED_TRACE(c.name);
-    (void)t.position();  // remembered before the change
-    c.apply();
-    EXPECT_EQ(t.position(), expected());
-    EXPECT_EQ(t.position(), expected()) << "asked twice";
+  // The world rotation, worked out afresh.
+  auto expectedRotation = [&t] {
+    pc::Quat q = t.localRotation();
+    for (pc::Transform* p = t.parent(); p; p = p->parent()) q = p->localRotation() * q;
+    return q;
+  };
+  // What is asked before each change, so each remembered value meets every change.
+  const std::function<void()> asks[] = {
+      [&] { (void)t.position(); },
+      [&] {
+        pc::Vec3 p, s;
+        pc::Quat q;
+        t.worldPose(p, q, s);
+      },
+      [&] {
+        (void)t.position();
+        pc::Vec3 p, s;
+        pc::Quat q;
+        t.worldPose(p, q, s);
+        t.setLocalPosition(t.localPosition() + pc::Vec3{0.5f, 0, 0});
+        (void)t.position();  // the position is newer than the remembered pose now
+      },
+  };
+  for (const auto& ask : asks)
+    for (const Change& c : changes) {
+      SCOPED_TRACE(c.name);
+      ask();
+      c.apply();
+      for (int twice = 0; twice < 2; ++twice) {
+        pc::Vec3 p, s;
+        pc::Quat q;
+        t.worldPose(p, q, s);
+        EXPECT_EQ(p, expected());
+        EXPECT_EQ(q, expectedRotation());
+        EXPECT_EQ(s, t.lossyScale());
+        EXPECT_EQ(t.position(), expected());
+        EXPECT_EQ(t.rotation(), expectedRotation());
+      }
+    }
+}
+
+TEST(TransformTest, PlacingInWorldSpaceUnderAChainLandsOnThePoint) {
+  pc::Engine e;
+  auto* a = e.createObject("a");
+  a->transform().setPosition({3, -2, 8});
+  a->transform().setLocalRotation(pc::Quat::euler(0, 30, 0));
+  a->transform().setLocalScale({2, 1, 0.5f});
+  auto* b = e.createObject("b", &a->transform());
+  b->transform().setLocalPosition({1, 1, 1});
+  b->transform().setLocalRotation(pc::Quat::euler(20, 0, 45));
+  auto* c = e.createObject("c", &b->transform());
+  for (pc::Vec3 target : {pc::Vec3{0, 0, 0}, pc::Vec3{10, -4, 2}, pc::Vec3{-7, 3, -30}}) {
+    c->transform().setPosition(target);
+    EXPECT_LT(pc::distance(c->transform().position(), target), 1e-4f);
+    EXPECT_LT(pc::distance(b->transform().inverseTransformPoint(b->transform().transformPoint({2, 3, 4})),
+                           pc::Vec3{2, 3, 4}),
+              1e-4f);
   }
 }
 
