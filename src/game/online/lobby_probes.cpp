@@ -26,6 +26,10 @@ void registerLobbyProbes(pc::Engine& engine) {
     OnlineSession* s = existingOnlineSession(e);
     return std::string(connectionStateName(s ? s->state() : ConnectionState::Offline));
   });
+  p.add("online.faults", [](pc::Engine& e) {
+    OnlineSession* s = existingOnlineSession(e);
+    return s ? s->faults() : std::string();
+  });
   p.add("online.lobby", [](pc::Engine&) {
     return std::string(MenuManager::instance ? lobbyStateName(MenuManager::instance->state()) : "none");
   });

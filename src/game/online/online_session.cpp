@@ -23,7 +23,7 @@ class OnlineSessionPump final : public pc::Behaviour {
   std::string typeName() const override { return "OnlineSessionPump"; }
 };
 
-std::unique_ptr<pc::net::Transport> makeTransport(pc::Engine& engine) {
+std::unique_ptr<pc::net::Transport> makeTransport(pc::Engine& engine, std::string& faultsOn) {
   if (auto* f = engine.service<OnlineTransportFactory>(); f && f->make) return f->make();
   // The netFault setting puts a bad network between the game and the room service.
   const std::string text = settings(engine).get(setting::netFault);
@@ -36,6 +36,7 @@ std::unique_ptr<pc::net::Transport> makeTransport(pc::Engine& engine) {
     return nullptr;
   }
   engine.log().info("NetworkManager", "network faults on: " + text);
+  faultsOn = text;
   return pc::net::makeFaultyTransport(pc::net::makeDefaultTransport(), faults, seed);
 }
 
@@ -53,7 +54,7 @@ const char* connectionStateName(ConnectionState s) {
 }
 
 OnlineSession::OnlineSession(pc::Engine& engine)
-    : engine_(engine), client_(std::make_shared<pc::net::Client>(makeTransport(engine))) {}
+    : engine_(engine), client_(std::make_shared<pc::net::Client>(makeTransport(engine, faults_))) {}
 
 OnlineSession::~OnlineSession() { client_->disconnect(); }
 

@@ -49,6 +49,9 @@ class OnlineSession final : public MenuMultiplayer {
   // are real processes, so a headless run must keep its game time to the wall clock.
   bool keepsWallClock() const;
 
+  // The network faults the netFault setting put on the connection ("" when none).
+  const std::string& faults() const { return faults_; }
+
   // Sends what was queued, receives and runs the callbacks (the kept pump calls it every frame).
   void service();
 
@@ -58,6 +61,7 @@ class OnlineSession final : public MenuMultiplayer {
 
  private:
   pc::Engine& engine_;
+  std::string faults_;  // filled while client_ is made, so declared before it
   std::shared_ptr<pc::net::Client> client_;
   bool wanted_ = false;  // connect() was asked and no disconnect() since
 };
