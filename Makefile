@@ -43,13 +43,15 @@ asan-test: deps
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # The browser build (build-web/web/): Debian's emscripten, and SDL2 built once from Debian's own
-# source package into ~/.cache/plumecross (tools/build-web-sdl2.sh).
+# source package into ~/.cache/plumecross (tools/build-web-sdl2.sh). `web` builds the game
+# only; web-check adds the node smoke test.
 WEB_LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 web: deps
 	@sdl2="$$(bash tools/build-web-sdl2.sh)" && NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=Release -DPLUMECROSS_TESTS=OFF -DPLUMECROSS_BENCH=OFF -DPLUMECROSS_WEB_SDL2="$$sdl2" \
+	  -DCMAKE_BUILD_TYPE=Release -DPLUMECROSS_TESTS=OFF -DPLUMECROSS_BENCH=OFF \
+	  -DPLUMECROSS_WEB_SDL2="$$sdl2" \
 	  $(WEB_LAUNCHER) > /dev/null
-	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) --target plumecross -j $(JOBS)
 
 # Serves the browser build on 127.0.0.1 (the backend under /play/, the room service with its
 # WebSocket listener) and prints the address to open.
@@ -58,6 +60,7 @@ web-run: web build
 
 # The engine and the game under node, then the game in headless Chromium.
 web-check: web
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) --target web_smoke -j $(JOBS)
 	node --no-experimental-fetch $(WEB_BUILD)/tests/web/web_smoke.js
 
 web-test: web build
