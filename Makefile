@@ -33,11 +33,12 @@ ctest: build
 test: ctest asan-test web-check web-test
 
 # The unit tests (base, engine, net, game) built with AddressSanitizer and UBSan in their own
-# folder; -O1 with asserts on. Any report fails its test.
+# folder; -O1 with asserts on. Any report fails its test. The fuzzers (sanitized too) and
+# the renderer's tests run from the main build only.
 asan-test: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
 	  -DCMAKE_C_FLAGS_RELEASE=-O1 -DPLUMECROSS_SANITIZE=ON -DPLUMECROSS_BENCH=OFF \
-	  "-DPLUMECROSS_SKIP=src/app;server/backend;src/platform/sdl" $(CMAKE_FLAGS) > /dev/null
+	  "-DPLUMECROSS_SKIP=src/app;server/backend;src/platform/sdl;src/render;fuzz" $(CMAKE_FLAGS) > /dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900

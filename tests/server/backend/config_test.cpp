@@ -11,10 +11,9 @@
 namespace backend::test {
 namespace {
 
-bool parse(Config& c, std::vector<std::string> args, std::string& error) {
-  args.insert(args.begin(), "plumecross-backend");
-  std::vector<const char*> argv;
-  for (auto& a : args) argv.push_back(a.c_str());
+bool parse(Config& c, const std::vector<std::string>& args, std::string& error) {
+  std::vector<const char*> argv{"plumecross-backend"};
+  for (const auto& a : args) argv.push_back(a.c_str());
   CommandLine command;
   return parseArgs(c, static_cast<int>(argv.size()), argv.data(), command, error);
 }
