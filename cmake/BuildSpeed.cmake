@@ -8,19 +8,27 @@ if(NOT PLUMECROSS_FULL_DEBUG_INFO)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 
-# Precompiled headers for the test programs: GoogleTest in every one, the HTTP client and JSON
-# in the backend's. Off when a compiler cache is the launcher (ccache does not cache PCH users
-# without extra sloppiness settings), so cached builds stay cached.
+# Precompiled headers: the engine's headers for the game's libraries, GoogleTest for the test
+# programs (with the HTTP client and JSON in the backend's). Off when a compiler cache is the
+# launcher (ccache does not cache PCH users without extra sloppiness settings), so cached builds
+# stay cached; sources still include what they use, so a build without them compiles the same.
 if(CMAKE_CXX_COMPILER_LAUNCHER OR EMSCRIPTEN)
   set(_pc_pch_default OFF)
 else()
   set(_pc_pch_default ON)
 endif()
-option(PLUMECROSS_TEST_PCH "Precompile the test programs' shared headers" ${_pc_pch_default})
+option(PLUMECROSS_PCH "Precompile the headers most files of a library share" ${_pc_pch_default})
+
+# plumecross_pch(target header...): precompiles the given headers for target.
+function(plumecross_pch target)
+  if(PLUMECROSS_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
 
 # plumecross_test_pch(dir): gives every GoogleTest target under dir its precompiled header.
 function(plumecross_test_pch dir)
-  if(NOT PLUMECROSS_TEST_PCH)
+  if(NOT PLUMECROSS_PCH)
     return()
   endif()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -41,9 +49,12 @@ function(plumecross_test_pch dir)
       continue() # one file gains nothing from a header compiled for it alone
     endif()
     set(headers <gtest/gtest.h> <string> <vector> <memory> <functional>)
+    if(libs MATCHES "pc_game|pc_engine|pc_render")
+      list(APPEND headers [["engine/engine.h"]] [["engine/components.h"]])
+    endif()
     if(libs MATCHES "backend_test_support|HTTPLIB")
       list(APPEND headers <httplib.h> <nlohmann/json.hpp>)
     endif()
-    target_precompile_headers(${t} PRIVATE ${headers})
+    plumecross_pch(${t} ${headers})
   endforeach()
 endfunction()

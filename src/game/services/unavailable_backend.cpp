@@ -50,10 +50,10 @@ std::string accountPassword(pc::Engine& engine) {
   auto& profile = engine.profile();
   const char* key = "accountSecret";
   std::string secret = profile.getString(key);
-  if (secret.size() >= 32) return secret;
-  secret = pc::makeInstallationSecret();
-  if (secret.empty()) return secret;
-  profile.setString(key, secret);
+  if (secret.size() < 32) {
+    secret = pc::makeInstallationSecret();
+    if (!secret.empty()) profile.setString(key, secret);
+  }
   return secret;
 }
 
