@@ -26,10 +26,28 @@ function(plumecross_pch target)
   endif()
 endfunction()
 
-# plumecross_test_pch(dir): gives every GoogleTest target under dir its precompiled header.
+# plumecross_pch_reuse(target from): target uses the header precompiled for from (same flags).
+function(plumecross_pch_reuse target from)
+  if(PLUMECROSS_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
+
+# plumecross_test_pch(dir): gives every GoogleTest target under dir of more than one file a
+# precompiled header. The game's and engine's test programs share one (built once, by
+# pc_game_test_pch); the backend's add the HTTP client and JSON.
 function(plumecross_test_pch dir)
   if(NOT PLUMECROSS_PCH)
     return()
+  endif()
+  set(common <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  if(TARGET pc_game AND NOT TARGET pc_game_test_pch)
+    file(WRITE ${CMAKE_BINARY_DIR}/pc_game_test_pch.cpp "// the shared precompiled header only\n")
+    add_library(pc_game_test_pch STATIC ${CMAKE_BINARY_DIR}/pc_game_test_pch.cpp)
+    target_link_libraries(pc_game_test_pch PRIVATE pc_game GTest::gtest)
+    plumecross_warnings(pc_game_test_pch)
+    target_precompile_headers(pc_game_test_pch PRIVATE ${common}
+      [["engine/engine.h"]] [["engine/components.h"]] [["engine/ui.h"]] <fmt/format.h>)
   endif()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
@@ -48,13 +66,12 @@ function(plumecross_test_pch dir)
     if(count LESS 2)
       continue() # one file gains nothing from a header compiled for it alone
     endif()
-    set(headers <gtest/gtest.h> <string> <vector> <memory> <functional>)
-    if(libs MATCHES "pc_game|pc_engine|pc_render")
-      list(APPEND headers [["engine/engine.h"]] [["engine/components.h"]])
-    endif()
     if(libs MATCHES "backend_test_support|HTTPLIB")
-      list(APPEND headers <httplib.h> <nlohmann/json.hpp>)
+      target_precompile_headers(${t} PRIVATE ${common} <httplib.h> <nlohmann/json.hpp>)
+    elseif(libs MATCHES "pc_game" AND TARGET pc_game_test_pch)
+      target_precompile_headers(${t} REUSE_FROM pc_game_test_pch)
+    else()
+      target_precompile_headers(${t} PRIVATE ${common})
     endif()
-    plumecross_pch(${t} ${headers})
   endforeach()
 endfunction()
