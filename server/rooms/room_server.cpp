@@ -96,8 +96,11 @@ struct RoomServer::Impl : PackingOutbox {
     size_t peerIndex = peerField & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
     if (peerIndex >= h->peerCount) return 0;  // connection requests among them
     ENetPeer* peer = &h->peers[peerIndex];
+    // What ENet itself would take as this peer's: its address and session.
+    uint8_t session = uint8_t((peerField & ENET_PROTOCOL_HEADER_SESSION_MASK) >> ENET_PROTOCOL_HEADER_SESSION_SHIFT);
     if (!peer->data || peer->state != ENET_PEER_STATE_CONNECTED || peer->address.host != h->receivedAddress.host ||
-        peer->address.port != h->receivedAddress.port)
+        peer->address.port != h->receivedAddress.port ||
+        (peer->outgoingPeerID < ENET_PROTOCOL_MAXIMUM_PEER_ID && session != peer->incomingSessionID))
       return 0;
     size_t total = oversizedFragment(h->receivedData, h->receivedDataLength, kMaxPacketBytes);
     if (total > 0) self->oversized.emplace_back(PeerId(reinterpret_cast<uintptr_t>(peer->data)), total);

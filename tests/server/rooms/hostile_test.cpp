@@ -111,10 +111,24 @@ TEST_F(HostileTest, SilentConnectionsAreCappedPerAddressAndDroppedAtTheHelloDead
 
 TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
   startPair();
-  // Over the rules' limit but within what the ENet host reassembles, just over that, and far
-  // over it (ENet itself would discard those two without a word and stall the sender).
-  for (size_t size : {size_t(20 * 1024), kMaxTransportPacketBytes + 1, size_t(1 << 20)}) {
-    SCOPED_TRACE(size);
+  // 512 framed JoinLobby messages: a packet ENet fragments, within the limit, served. Then one
+  // over the rules' limit but within what the ENet host reassembles, one just over that, and
+  // one far over it (ENet itself would discard those two without a word and stall the sender).
+  ByteWriter join;
+  encode(JoinLobby{std::string(25, 'l'), LobbyType::SqlFilter}, join);
+  std::vector<uint8_t> joins;
+  for (size_t i = 0; i < kMaxMessagesPerPacket; ++i) {
+    joins.push_back(uint8_t(join.size()));
+    joins.push_back(uint8_t(join.size() >> 8));
+    joins.insert(joins.end(), join.data(), join.data() + join.size());
+  }
+  ASSERT_GT(joins.size(), 8 * 1024u);
+  ASSERT_LE(joins.size(), kMaxPacketBytes);
+  for (std::vector<uint8_t> payload : {joins, std::vector<uint8_t>(20 * 1024, 0),
+                                       std::vector<uint8_t>(kMaxTransportPacketBytes + 1, 0),
+                                       std::vector<uint8_t>(1 << 20, 0)}) {
+    SCOPED_TRACE(payload.size());
+    bool refused = payload.size() > kMaxPacketBytes;
     // A bare ENet host: the client's transport refuses to send such a packet.
     ENetHost* host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
     ASSERT_NE(host, nullptr);
@@ -124,12 +138,18 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
     ENetPeer* peer = enet_host_connect(host, &addr, kChannelCount, 0);
     bool connected = false, disconnected = false;
     uint32_t code = 0;
+    size_t answers = 0;
     auto service = [&] {
       ENetEvent e;
       while (enet_host_service(host, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
         if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true, code = e.data;
-        if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+        if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        forEachFrame(e.packet->data, e.packet->dataLength, kMaxServerMessageBytes, [&](const uint8_t*, size_t) {
+          ++answers;
+          return true;
+        });
+        enet_packet_destroy(e.packet);
       }
     };
     ASSERT_TRUE(pump_.runUntil(
@@ -146,12 +166,16 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
     framed.u16(uint16_t(hello.size()));
     framed.bytes(hello.data(), hello.size());
     sendBytes(framed.buffer());
-    sendBytes(std::vector<uint8_t>(size, 0));
+    sendBytes(payload);
     double worst = pingDuring(
-        service, [&] { return disconnected; }, 3);
-    EXPECT_TRUE(disconnected);
-    EXPECT_EQ(code, uint32_t(DropReason::Oversized));
-    EXPECT_TRUE(logged("(Mallory): oversized message: packet of " + std::to_string(size) + " bytes"));
+        service, [&] { return disconnected || answers == 1 + kMaxMessagesPerPacket; }, 3);
+    if (refused) {
+      EXPECT_TRUE(disconnected);
+      EXPECT_EQ(code, uint32_t(DropReason::Oversized));
+      EXPECT_TRUE(logged("(Mallory): oversized message: packet of " + std::to_string(payload.size()) + " bytes"));
+    } else {
+      EXPECT_FALSE(disconnected);  // Welcome and every LobbyJoined came back
+    }
     EXPECT_LT(worst, 0.5);
     enet_host_destroy(host);
   }
