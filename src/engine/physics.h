@@ -9,11 +9,12 @@
 // world-aligned bounds (exact for the quarter-turn rotations the game uses); rays test boxes
 // exactly and report the nearest hit, of equally near ones the earliest collider.
 //
-// Broad phase: two grids over x/z. Colliders without a body stay in a grid kept across steps;
-// it is touched only when one of them is added, removed, moved, reshaped or switched. Colliders
-// with a body are binned into the other grid every step. Cells hold bounds as
-// structure-of-arrays, tested four at a time. Ray queries between steps see colliders where
-// they stood when the step began (and ones created since where they are).
+// Broad phase: a grid over x/z. Colliders without a body stay in a grid kept across steps;
+// it is touched only when one of them is added, removed, moved, reshaped or switched. Each step
+// lays out the view queries walk: per cell the static grid's items, then the colliders with a
+// body binned into it. Cells hold bounds as structure-of-arrays, tested four at a time. Ray
+// queries between steps see colliders where they stood when the step began (and ones created
+// since where they are); ones taken out since are not hit.
 #include <cstdint>
 #include <vector>
 
