@@ -54,7 +54,7 @@ class Component {
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
   // Enabled and on an object active in the hierarchy.
-  bool isActiveAndEnabled() const;
+  inline bool isActiveAndEnabled() const;
 
   // The class name scripts and logs use ("GamePlay"); defaults to the C++ type name.
   virtual std::string typeName() const;
@@ -321,7 +321,8 @@ class GameObject {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Active itself and every parent active (kept up to date by setActive and setParent).
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool on);
 
   const LifeToken& lifeToken() const { return life_; }
@@ -390,6 +391,9 @@ class GameObject {
     for (Transform* ch : transform_.children()) ch->gameObject()->collectInChildren<T>(out, includeInactive);
   }
   void attach(std::unique_ptr<Component> c);
+  // Works out activeInHierarchy_ again after this object's own flag or parent changed.
+  void refreshActive();
+  void refreshActive(bool parentActive);
 
   Engine* engine_;
   std::string name_;
@@ -399,6 +403,7 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   LifeToken life_ = std::make_shared<Life>();
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
   bool persistent_ = false;
   bool awakePending_ = true;  // not yet through its first activation
@@ -408,5 +413,8 @@ class GameObject {
 
 inline Transform& Component::transform() const { return gameObject_->transform(); }
 inline Engine& Component::engine() const { return gameObject_->engine(); }
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
 
 }  // namespace pc

@@ -269,3 +269,41 @@ TEST(PerFrameCallsTest, ChangesMadeDuringTheCallsFollowTheOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether an object is active in the hierarchy, worked out by walking up its parents.
+bool activeByWalk(const pc::GameObject* g) {
+  for (; g; g = g->transform().parent() ? g->transform().parent()->gameObject() : nullptr)
+    if (!g->activeSelf()) return false;
+  return true;
+}
+
+TEST(ActivityTest, ActiveInHierarchyFollowsEveryFlagAndParentChange) {
+  pc::Engine e;
+  std::vector<pc::GameObject*> g;
+  for (int i = 0; i < 7; ++i) g.push_back(e.createObject("g" + std::to_string(i)));
+  // g0 > g1 > g2, g1 > g3, g4 > g5; g6 alone.
+  g[1]->transform().setParent(&g[0]->transform());
+  g[2]->transform().setParent(&g[1]->transform());
+  g[3]->transform().setParent(&g[1]->transform());
+  g[5]->transform().setParent(&g[4]->transform());
+  pc::Random rnd;
+  rnd.setSeed(7);
+  for (int step = 0; step < 400; ++step) {
+    pc::GameObject* x = g[static_cast<size_t>(rnd.range(0, 6))];
+    if (rnd.range(0, 2) == 0) {
+      pc::GameObject* to = g[static_cast<size_t>(rnd.range(0, 6))];
+      if (to == x || to->transform().isChildOf(x->transform())) {
+        x->transform().setParent(nullptr, rnd.range(0, 1) == 0);
+      } else {
+        x->transform().setParent(&to->transform(), rnd.range(0, 1) == 0);
+      }
+    } else {
+      x->setActive(!x->activeSelf());
+    }
+    for (size_t i = 0; i < g.size(); ++i) ASSERT_EQ(g[i]->activeInHierarchy(), activeByWalk(g[i])) << "step " << step << ", g" << i;
+  }
+}
+
+}  // namespace
