@@ -158,25 +158,46 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
     if (walkHit < kNeverF) gather.addWalkHit(now + resume + walkHit, at.z);
     if (backHit < kNeverF) gather.backOffHit = std::min(gather.backOffHit, now + resume + backHit);
     if (wandering) continue;  // it does not hear a warning now
+    // Standing where it is (a held chicken stands at e.z, e.x until it walks on).
+    const float standAhead = (e.x - at.x) * dirX;
+    const float standFrom = (standAhead - reachX) / carSpeed - tuning.passMargin;
+    const float standTo = (standAhead + reachX) / carSpeed + tuning.passMargin;
+    if (standTo > 0 && std::abs(e.z - at.z) < band)
+      gather.standHit = std::min(gather.standHit, now + std::max(0.f, standFrom));
 
-    bool warn = false;
+    // What it is told: to back off (the chicken's own answer to a warning), or, where its way
+    // back or its return would meet a car, to stand where it is until this car has passed (a
+    // returning chicken can only be held).
+    enum class Tell { nothing, backOff, hold } tell = Tell::nothing;
+    const bool returning = npc->isWandering;
+    const double passed = now + resume + passTo;
+    const bool standSafe = seen.standHit >= passed;
     if (dz >= band) {
-      bool backOffSafe = seen.backOffHit >= now + wanderTime + tuning.passMargin;
+      bool backOffSafe = !returning && seen.backOffHit >= now + wanderTime + tuning.passMargin;
+      bool atEdge = enters <= tuning.warnLead;
+      bool needed = false;
       if (walkHit < kNeverF) {
-        // At the band's edge it must turn back; further back it is held wherever backing off
-        // is foreseen safe.
-        warn = enters <= tuning.warnLead || backOffSafe;
-      } else if (enters <= tuning.warnLead && backOffSafe) {
+        // At the band's edge it must stop; further back it is held wherever backing off is
+        // foreseen safe.
+        needed = atEdge || backOffSafe;
+      } else if (atEdge) {
         // It may have to back off into this band from the next one: held at the edge while
-        // the band will not stay clear that long, as long as it is safe where it stands.
-        warn = meets(true, enters, leaves + tuning.clearSeconds, passFrom, passTo) < kNeverF;
+        // the band will not stay clear that long.
+        needed = meets(true, enters, leaves + tuning.clearSeconds, passFrom, passTo) < kNeverF;
+        if (needed && !backOffSafe && !standSafe) needed = false;
       }
-    } else if (dz > -band) {
+      if (needed) tell = backOffSafe ? Tell::backOff : standSafe || returning ? Tell::hold : Tell::backOff;
+    } else if (dz > -band && !returning) {
       float backOut = (band - dz) / backSpeed;
-      warn = walkHit < kNeverF && backOut < leaves;
+      if (walkHit < kNeverF && backOut < leaves) tell = Tell::backOff;
     }
     // A car before this one in the step may have warned it already (or killed it).
-    if (!warn || npc->isWandering || npc->isDead) continue;
+    if (tell == Tell::nothing || npc->isDead) continue;
+    if (tell == Tell::hold) {
+      npc->holdUntil(passed);
+      continue;
+    }
+    if (npc->isWandering || npc->held()) continue;
     tempNPCCharacterObject = npc->gameObject();
     timeToReachNPCCharacter(tempNPCCharacterObject);
     npc->wanderCharacter();

@@ -1,9 +1,11 @@
 #include "game/race/character_ai.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics.h"
 #include "game/race/game_play.h"
+#include "game/race/roads_manager.h"
 #include "game/shell/game_manager.h"
 #include "game/shell/game_tags.h"
 #include "game/shell/sound_manager.h"
@@ -55,8 +57,12 @@ pc::Routine CharacterAI::MoveForwardSafelyCoroutine(pc::GameObject* objectToMove
   if (anim) anim->play("Walk");
   pc::Transform& t = objectToMove->transform();
   while (!(t.position() == end)) {
-    // Paused while backing off: the step resumes towards the same end point afterwards.
-    if (!isWandering) t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
+    // Paused while backing off or held: the step resumes towards the same end point afterwards.
+    // Offline it never leads past the laid strip's end: the chicken waits there, as a player
+    // would, for the next road to be laid.
+    pc::Vec3 to = end;
+    if (!multiplayer_ && RoadsManager::instance) to.z = std::max(to.z, RoadsManager::instance->stripEndZ());
+    if (!isWandering && !held()) t.setPosition(pc::moveTowards(t.position(), to, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
   destination_ = t.position() - pc::Vec3{0, 0, tuning.nextStep};
@@ -95,7 +101,7 @@ pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc
   wander_ = Wander::forward;
   pc::Transform& t = objectToMove->transform();
   while (pc::distance(t.position(), end) > tuning.wanderArrival) {
-    t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
+    if (!held()) t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
   wander_ = Wander::none;
@@ -103,12 +109,22 @@ pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc
 }
 
 float CharacterAI::timeToResume() const {
-  if (!isWandering || isDead || characterSpeed <= 0) return 0;
+  if (isDead || characterSpeed <= 0) return 0;
+  if (wander_ != Wander::back) return std::max(0.f, static_cast<float>(holdUntil_ - engine().time().time()));
   pc::Vec3 at = const_cast<CharacterAI*>(this)->transform().position();
-  if (wander_ == Wander::forward) return pc::distance(at, forwardPosition) / characterSpeed;
   return pc::distance(at, backwardPosition) / (characterSpeed * tuning.backOffSpeedFactor) +
          pc::distance(backwardPosition, forwardPosition) / characterSpeed;
 }
+
+pc::Vec3 CharacterAI::walkOnFrom() const {
+  return wander_ == Wander::back ? forwardPosition : const_cast<CharacterAI*>(this)->transform().position();
+}
+
+void CharacterAI::holdUntil(double until) {
+  if (!isDead) holdUntil_ = std::max(holdUntil_, until);
+}
+
+bool CharacterAI::held() const { return engine().time().time() < holdUntil_; }
 
 void CharacterAI::Foresight::addWalkHit(double at, float z) {
   if (at < walkHit) {

@@ -79,9 +79,17 @@ class CharacterAI final : public pc::Behaviour {
   // A car's touch: the death, noted as the car's.
   void deathByCar();
 
-  // Seconds until a backing-off chicken stands again where it began to back off (0 when it
-  // is not backing off); it walks on from there.
+  // Seconds until the chicken walks on from walkOnFrom(): while it backs off, until it stands
+  // again where it began to back off; otherwise while it is held (0 when it is walking). A
+  // returning chicken walks on from where it stands, at its walking speed, as on a step.
   float timeToResume() const;
+  pc::Vec3 walkOnFrom() const;
+  bool isBackingOff() const { return wander_ == Wander::back; }
+  // Holds the chicken where it stands (its step or its return walk paused) until game time
+  // `until`; a later hold extends an earlier one. Offline cars hold a chicken that would walk
+  // into them when backing off is not safe either.
+  void holdUntil(double until);
+  bool held() const;
 
   // What the cars' look-ahead foresees for this chicken: gathered from every car over one
   // physics step and read in the next, so each car acts on the view of all of them. Times are
@@ -93,6 +101,7 @@ class CharacterAI final : public pc::Behaviour {
     double walkHit2 = kNever;  // the first one of the cars at another z than walkHitZ
     float walkHit2Z = 0;
     double backOffHit = kNever;  // the first car that meets it if it backs off now
+    double standHit = kNever;    // the first car that meets it if it stands where it is
     // Adds one car's forecast of walking on, meeting it at `at` from world z `z`.
     void addWalkHit(double at, float z);
     // The first walking meeting foreseen by a car away from world z `z` (kNever if none).
@@ -116,6 +125,7 @@ class CharacterAI final : public pc::Behaviour {
   enum class Wander { none, back, forward } wander_ = Wander::none;
   DeathCause deathCause_ = DeathCause::none;
   double deathTime_ = -1;
+  double holdUntil_ = -1;
 };
 
 }  // namespace game

@@ -269,8 +269,8 @@ void GamePlay::fixedUpdate() {
     CharacterAI* ai = e.ai;
     if (ai->isDead) continue;
     pc::Vec3 at = ai->transform().position();
-    pc::Vec3 from = ai->isWandering ? ai->forwardPosition : at;
-    liveAIByZ_[n++] = {at.z, ai, at.x, ai->characterSpeed, ai->isWandering, ai->timeToResume(), from.x, from.z};
+    pc::Vec3 from = ai->isBackingOff() ? ai->forwardPosition : at;
+    liveAIByZ_[n++] = {at.z, ai, at.x, ai->characterSpeed, ai->isBackingOff(), ai->timeToResume(), from.x, from.z};
   }
   liveAIByZ_.resize(n);
   for (size_t i = 1; i < n; ++i) {

@@ -167,9 +167,9 @@ class GamePlay final : public pc::Behaviour {
     CharacterAI* ai;
     float x;
     float speed;         // walking speed
-    bool wandering;      // backing off or returning
-    float resume;        // seconds until it walks on again (0 unless wandering)
-    float walkX, walkZ;  // where it walks on from (where it stands unless wandering)
+    bool wandering;      // backing off (a returning chicken walks on, as on a step)
+    float resume;        // seconds until it walks on again (0 unless backing off or held)
+    float walkX, walkZ;  // where it walks on from (where it stands unless backing off)
   };
   const std::vector<LiveAI>& liveAIByZ() const { return liveAIByZ_; }
   // True once the final results have been written for this race.

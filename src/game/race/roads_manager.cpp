@@ -1,5 +1,7 @@
 #include "game/race/roads_manager.h"
 
+#include <limits>
+
 #include "game/race/game_play.h"
 #include "game/race/road_controller.h"
 
@@ -56,6 +58,15 @@ void RoadsManager::spawnRoadAndGreenBelt() {
     rc->roadSide = carFromRight ? RoadController::RoadSide::right : RoadController::RoadSide::left;
   carFromRight = !carFromRight;
   ++roadsLaid_;
+}
+
+float RoadsManager::stripEndZ() const {
+  if (!roadAndGreenBeltParentObject) return std::numeric_limits<float>::infinity();
+  pc::Transform& strip = roadAndGreenBeltParentObject->transform();
+  int n = strip.childCount();
+  pc::Transform* last = n > 0 ? strip.getChild(n - 1) : nullptr;
+  pc::Transform* end = last && last->childCount() > 1 ? last->getChild(1) : nullptr;
+  return end ? end->position().z : std::numeric_limits<float>::infinity();
 }
 
 void RoadsManager::spawnPowerObject(pc::GameObject* tempPowerObject) {

@@ -26,6 +26,9 @@ class RoadsManager final : public pc::Behaviour {
   void spawnRoadAndGreenBelt();
   // Roads laid so far in this race.
   int roadsLaid() const { return roadsLaid_; }
+  // World z of the laid strip's far end (the end marker of its last segment; the strip runs
+  // towards -z), or +infinity while nothing is laid.
+  float stripEndZ() const;
 
   void awake() override;
   void start() override;
