@@ -112,14 +112,17 @@ float meets(bool in, float from, float to, float passFrom, float passTo) {
 //   chicken backing off hears no warning), as long as backing off from where it is is safe.
 // A chicken already inside is told only when the car would meet it walking on and backing
 // out is quicker.
-void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
+void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass& pass, CarAI* car) {
   const auto& field = director.liveAIByZ();
   if (field.empty()) return;
-  const uint64_t step = engine().time().fixedStepCount();
-  const double now = engine().time().time();
-  const float band = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin;
-  const float reachX = halfLength_ + tuning.chickenHalfSize;
-  const float length = tuning.lookAhead;
+  const pc::Vec3 at = pass.at;
+  const float dirX = pass.dirX, carSpeed = pass.speed;
+  const uint64_t step = director.engine().time().fixedStepCount();
+  const double now = director.engine().time().time();
+  const float band = pass.halfDepth + tuning.chickenHalfSize + tuning.sideMargin;
+  const float reachX = pass.halfLength + tuning.chickenHalfSize;
+  const float length = pass.lookAhead;
+  const float margin = tuning.passMargin + pass.slack;
   // The field is ordered by where the chickens stand; one backing off stands up to backOff
   // behind the point it walks on from.
   const float zLow = at.z - band - tuning.backOff;
@@ -134,8 +137,8 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
     const float resume = e.resume;
     float ahead = (e.walkX - at.x) * dirX;  // along the car's way
     if (ahead < -reachX || ahead - reachX > length) continue;
-    const float passFrom = (ahead - reachX) / carSpeed - tuning.passMargin - resume;
-    const float passTo = (ahead + reachX) / carSpeed + tuning.passMargin - resume;
+    const float passFrom = (ahead - reachX) / carSpeed - margin - resume;
+    const float passTo = (ahead + reachX) / carSpeed + margin - resume;
     if (passTo <= 0) continue;
     const float dz = e.walkZ - at.z;  // the chicken walks towards -z
     const float u = e.speed;
@@ -160,8 +163,8 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
     if (wandering) continue;  // it does not hear a warning now
     // Standing where it is (a held chicken stands at e.z, e.x until it walks on).
     const float standAhead = (e.x - at.x) * dirX;
-    const float standFrom = (standAhead - reachX) / carSpeed - tuning.passMargin;
-    const float standTo = (standAhead + reachX) / carSpeed + tuning.passMargin;
+    const float standFrom = (standAhead - reachX) / carSpeed - margin;
+    const float standTo = (standAhead + reachX) / carSpeed + margin;
     if (standTo > 0 && std::abs(e.z - at.z) < band)
       gather.standHit = std::min(gather.standHit, now + std::max(0.f, standFrom));
 
@@ -198,8 +201,10 @@ void CarAI::warnField(const GamePlay& director, pc::Vec3 at, float dirX) {
       continue;
     }
     if (npc->isWandering || npc->held()) continue;
-    tempNPCCharacterObject = npc->gameObject();
-    timeToReachNPCCharacter(tempNPCCharacterObject);
+    if (car) {
+      car->tempNPCCharacterObject = npc->gameObject();
+      car->timeToReachNPCCharacter(car->tempNPCCharacterObject);
+    }
     npc->wanderCharacter();
   }
 }
@@ -212,7 +217,9 @@ void CarAI::fixedUpdate() {
     // Offline: the look-ahead over the director's field, skipped while no live chicken is
     // near enough along z to be looked at.
     float reach = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin + tuning.backOff + tuning.watchBehind + 1.f;
-    if (GamePlay::instance->liveAIWithin(p.z, reach)) warnField(*GamePlay::instance, p, dir.x < 0 ? -1.f : 1.f);
+    if (GamePlay::instance->liveAIWithin(p.z, reach))
+      warnField(*GamePlay::instance, tuning,
+                {p, dir.x < 0 ? -1.f : 1.f, carSpeed, halfLength_, halfDepth_, tuning.lookAhead, 0.f}, this);
     return;
   }
   // Online: the three first-hit rays.

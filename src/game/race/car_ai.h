@@ -51,6 +51,19 @@ class CarAI final : public pc::Behaviour {
   float timeToReachNPCCharacter(pc::GameObject* tempNPC);
   pc::Routine MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed);
 
+  // One car's pass as the offline warning sees it: a car at `at` driving along dirX (±1) at
+  // `speed`, its box's half length and depth, looked `lookAhead` ahead; `slack` seconds are
+  // added to tuning.passMargin (a car not yet spawned, whose speed is drawn in a range).
+  struct Pass {
+    pc::Vec3 at;
+    float dirX = 1, speed = 0, halfLength = 0, halfDepth = 0, lookAhead = 0, slack = 0;
+  };
+  // Warns the director's field of one pass (see car_ai.cpp). `car` is the warning car, null
+  // for a car about to appear at the strip's edge (its road foresees it).
+  static void warnField(const GamePlay& director, const Tuning& tuning, const Pass& pass, CarAI* car);
+  float halfDepth() const { return halfDepth_; }
+  float halfLength() const { return halfLength_; }
+
   void awake() override;
   void start() override;
   void fixedUpdate() override;
@@ -59,7 +72,6 @@ class CarAI final : public pc::Behaviour {
 
  private:
   void lookAhead(pc::Vec3 origin, pc::Vec3 dir, pc::RaycastHit& hit);
-  void warnField(const GamePlay& director, pc::Vec3 at, float dirX);
   pc::Collider* ownCollider_ = nullptr;
   float halfLength_ = 0, halfDepth_ = 0;  // of the car's own box
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/race/car_ai.h"
 
 namespace game {
 
@@ -15,6 +16,11 @@ class RoadController final : public pc::Behaviour {
   struct Tuning {
     float interval[3][3] = {};       // one-, two- and three-lane roads, per difficulty
     float wideMin = 0, wideMax = 0;  // five- and six-lane roads draw from this range
+    // The next car, before it appears at the strip's edge, is foreseen in every lane of the
+    // road (its lane is drawn when it comes) by the chickens up to this far from the edge
+    // along x, as a car of the longest kind.
+    float nextCarLook = 0;
+    float nextCarHalfLength = 0;
   };
   Tuning tuning;
 
@@ -39,11 +45,19 @@ class RoadController final : public pc::Behaviour {
   // Cars this road has spawned so far.
   int carsSpawned() const { return carsSpawned_; }
 
+  // Game time the next car is due (negative before the first one).
+  double nextCarAt() const { return nextCarAt_; }
+
   void start() override;
+  void fixedUpdate() override;
   std::string typeName() const override { return "RoadController"; }
 
  private:
   int carsSpawned_ = 0;
+  double nextCarAt_ = -1;
+  bool haveCar_ = false;
+  CarAI::Tuning carTuning_;  // of the cars it spawns (all share the scene's tuning)
+  float carHalfDepth_ = 0;
 };
 
 }  // namespace game

@@ -98,6 +98,8 @@ inline constexpr RoadController::Tuning kRoad{
     .interval = {{0.95f, 0.85f, 0.75f}, {0.7f, 0.6f, 0.5f}, {0.6f, 0.5f, 0.4f}},
     .wideMin = 0.2f,
     .wideMax = 0.3f,
+    .nextCarLook = 40.f,
+    .nextCarHalfLength = 2.2f,  // the longest car (4.4)
 };
 
 // ---- cars ----
