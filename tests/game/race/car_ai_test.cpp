@@ -2,8 +2,11 @@
 // through the first seconds of a race the player walks on through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/race/car_ai.h"
 #include "game/race/character_ai.h"
+#include "game/race/roads_manager.h"
 #include "race_fixture.h"
 
 namespace game::test {
@@ -36,9 +39,10 @@ FieldCount countField(GamePlay& gp) {
 class CarWarningTest : public RaceFixture {};
 
 // The player walks on for ten seconds (a shield keeps it walking), laying the strip ahead of
-// the field. In every race more than half the field lives, three in five over the races, and
-// under a third of the field dies backing off from a car or returning (with the first-hit rays
-// against the step, over nine in ten were dead by then, three in four of them that way).
+// the field. In every race nine in ten of the field live and under one in twenty dies backing
+// off from a car or returning (with the first-hit rays against the step, over nine in ten were
+// dead by then, three in four of them that way; warned of the cars on the strip only, with a
+// back-off wherever walking on was not safe, seven in ten lived and one in five died so).
 TEST_F(CarWarningTest, MostOfTheFieldLivesTenSecondsOfAPlayerWalkingOn) {
   FieldCount all;
   for (uint32_t seed : {11u, 12u, 13u}) {
@@ -55,12 +59,12 @@ TEST_F(CarWarningTest, MostOfTheFieldLivesTenSecondsOfAPlayerWalkingOn) {
     FieldCount n = countField(race.gp());
     ASSERT_EQ(n.field, 97);
     EXPECT_EQ(n.timed, 0);  // no chicken dies by itself this early
-    EXPECT_GT(n.alive * 2, n.field) << n.alive << " of " << n.field << " alive";
-    EXPECT_LT(n.backingOff * 3, n.field) << n.backingOff << " died backing off or returning";
+    EXPECT_GT(n.alive * 10, n.field * 9) << n.alive << " of " << n.field << " alive";
+    EXPECT_LT(n.backingOff * 20, n.field) << n.backingOff << " died backing off or returning";
     all.field += n.field;
     all.alive += n.alive;
   }
-  EXPECT_GT(all.alive * 5, all.field * 3) << all.alive << " of " << all.field << " alive";
+  EXPECT_GT(all.alive * 20, all.field * 19) << all.alive << " of " << all.field << " alive";
 }
 
 // A chicken about to step into a lane a car will pass while it crosses is held at the lane's
@@ -82,7 +86,7 @@ TEST_F(CarWarningTest, AChickenIsHeldAtTheLaneEdgeUntilTheCarHasPassed) {
   bool held = false;
   ASSERT_TRUE(runUntil(
       [&] {
-        held = held || ai->isWandering;
+        held = held || ai->isWandering || ai->held();
         return ai->isDead || car->transform().position().x < p.x - 5.f;
       },
       2.f));
@@ -91,6 +95,33 @@ TEST_F(CarWarningTest, AChickenIsHeldAtTheLaneEdgeUntilTheCarHasPassed) {
   EXPECT_GT(ai->transform().position().z, laneZ + kBand);  // still short of the lane
   ASSERT_TRUE(runUntil([&] { return ai->isDead || ai->transform().position().z < laneZ - 1.5f; }, 3.f));
   EXPECT_FALSE(ai->isDead);
+}
+
+// With the player idle nothing is laid beyond the first road: the field walks up to the laid
+// strip's end and waits there (for a road that never comes) instead of walking on over the
+// car-free ground beyond it.
+TEST_F(CarWarningTest, WithThePlayerIdleNoChickenWalksBeyondTheLaidStrip) {
+  startRace(98, 21);
+  const float endZ = RoadsManager::instance->stripEndZ();
+  ASSERT_LT(endZ, 0.f);
+  int waiting = 0;
+  float best = 0;
+  for (float t = 0; t < 25.f; t += kFrame) {
+    frame();
+    for (auto& r : gp().charactersList) {
+      auto* ai = r.characterObject ? r.characterObject->getComponent<CharacterAI>() : nullptr;
+      if (!ai) continue;
+      const float z = ai->transform().position().z;
+      ASSERT_GE(z, endZ - 1e-3f) << "a chicken at z " << z << " beyond the strip's end at " << endZ;
+      best = std::max(best, ai->distanceAfterDeath());
+    }
+  }
+  EXPECT_EQ(RoadsManager::instance->stripEndZ(), endZ);
+  for (auto& r : gp().charactersList) {
+    auto* ai = r.characterObject ? r.characterObject->getComponent<CharacterAI>() : nullptr;
+    if (ai && !ai->isDead && ai->transform().position().z < endZ + 0.01f) ++waiting;
+  }
+  EXPECT_GT(waiting, 0) << "best distance " << best;  // some got there and wait at the end
 }
 
 }  // namespace
