@@ -111,7 +111,10 @@ float meets(bool in, float from, float to, float passFrom, float passTo) {
 //   crossed (a back-off asked by the next lane's car would lead back into this band, and a
 //   chicken backing off hears no warning), as long as backing off from where it is is safe.
 // A chicken already inside is told only when the car would meet it walking on and backing
-// out is quicker.
+// out is quicker. Where backing off is not foreseen safe but standing where it is is, the
+// chicken is held instead until the car has passed; a returning chicken (it walks on as on a
+// step) can only be held. The same look is taken by each road for its next car, before it
+// appears at the strip's edge (RoadController::fixedUpdate; `car` is null then).
 void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass& pass, CarAI* car) {
   const auto& field = director.liveAIByZ();
   if (field.empty()) return;
