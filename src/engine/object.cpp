@@ -18,6 +18,7 @@ void Component::setEnabled(bool on) {
   onEnabledChanged();
 }
 
+bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 
 std::string Component::typeName() const {
   const char* mangled = typeid(*this).name();
@@ -189,7 +190,6 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
   }
   parent_ = p;
   if (p) p->children_.push_back(this);
-  owner_->refreshActive();
   if (worldPositionStays) {
     setPosition(wp);
     setRotation(wr);
@@ -258,24 +258,19 @@ GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), nam
 
 GameObject::~GameObject() { life_->alive = false; }
 
-void GameObject::refreshActive() {
-  const Transform* p = transform_.parent();
-  refreshActive(!p || p->gameObject()->activeInHierarchy_);
-}
-
-void GameObject::refreshActive(bool parentActive) {
-  const bool on = parentActive && activeSelf_;
-  // Below an object whose value stays, every value stays.
-  if (on == activeInHierarchy_) return;
-  activeInHierarchy_ = on;
-  for (Transform* c : transform_.children()) c->gameObject()->refreshActive(on);
+bool GameObject::activeInHierarchy() const {
+  for (const GameObject* g = this; g;) {
+    if (!g->activeSelf_) return false;
+    const Transform* p = g->transform_.parent();
+    g = p ? p->gameObject() : nullptr;
+  }
+  return true;
 }
 
 void GameObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   bool was = activeInHierarchy();
   activeSelf_ = on;
-  refreshActive();
   bool now = activeInHierarchy();
   if (was != now) engine_->activationChanged(this, now);
 }

@@ -54,7 +54,7 @@ class Component {
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
   // Enabled and on an object active in the hierarchy.
-  inline bool isActiveAndEnabled() const;
+  bool isActiveAndEnabled() const;
 
   // The class name scripts and logs use ("GamePlay"); defaults to the C++ type name.
   virtual std::string typeName() const;
@@ -321,8 +321,7 @@ class GameObject {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  // Active itself and every parent active (kept up to date by setActive and setParent).
-  bool activeInHierarchy() const { return activeInHierarchy_; }
+  bool activeInHierarchy() const;
   void setActive(bool on);
 
   const LifeToken& lifeToken() const { return life_; }
@@ -391,9 +390,6 @@ class GameObject {
     for (Transform* ch : transform_.children()) ch->gameObject()->collectInChildren<T>(out, includeInactive);
   }
   void attach(std::unique_ptr<Component> c);
-  // Works out activeInHierarchy_ again after this object's own flag or parent changed.
-  void refreshActive();
-  void refreshActive(bool parentActive);
 
   Engine* engine_;
   std::string name_;
@@ -403,7 +399,6 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   LifeToken life_ = std::make_shared<Life>();
   bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
   bool persistent_ = false;
   bool awakePending_ = true;  // not yet through its first activation
@@ -413,8 +408,5 @@ class GameObject {
 
 inline Transform& Component::transform() const { return gameObject_->transform(); }
 inline Engine& Component::engine() const { return gameObject_->engine(); }
-inline bool Component::isActiveAndEnabled() const {
-  return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
-}
 
 }  // namespace pc
