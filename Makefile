@@ -30,7 +30,13 @@ run: build
 ctest: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-test: ctest asan-test web-check web-test
+# make test: the main build, then its tests beside the browser build, then the browser tests
+# beside the sanitizer build. Each pair is one build that keeps the cores busy and one test run
+# that mostly waits (servers, browsers, races paced by the wall clock), so a two-core machine
+# does both at once. Each part's output is printed whole when the part ends (make -O).
+test: build
+	@$(MAKE) --no-print-directory -O -j2 ctest web-check
+	@$(MAKE) --no-print-directory -O -j2 web-test asan-test
 
 # The unit tests (base, engine, net, game) built with AddressSanitizer and UBSan in their own
 # folder; -O1 with asserts on. Any report fails its test. The fuzzers (sanitized too) and
