@@ -12,7 +12,7 @@ endif()
 # programs (with the HTTP client and JSON in the backend's). Off when a compiler cache is the
 # launcher (ccache does not cache PCH users without extra sloppiness settings), so cached builds
 # stay cached; sources still include what they use, so a build without them compiles the same.
-if(CMAKE_CXX_COMPILER_LAUNCHER OR EMSCRIPTEN)
+if(CMAKE_CXX_COMPILER_LAUNCHER)
   set(_pc_pch_default OFF)
 else()
   set(_pc_pch_default ON)
