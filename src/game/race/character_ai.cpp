@@ -55,14 +55,21 @@ void CharacterAI::startForwardStep() {
 
 pc::Routine CharacterAI::MoveForwardSafelyCoroutine(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   if (anim) anim->play("Walk");
+  walking_ = true;
   pc::Transform& t = objectToMove->transform();
   while (!(t.position() == end)) {
     // Paused while backing off or held: the step resumes towards the same end point afterwards.
     // Offline it never leads past the laid strip's end: the chicken waits there, as a player
     // would, for the next road to be laid.
+    // Standing (held, or at the strip's end) it plays its idle state.
     pc::Vec3 to = end;
     if (!multiplayer_ && RoadsManager::instance) to.z = std::max(to.z, RoadsManager::instance->stripEndZ());
-    if (!isWandering && !held()) t.setPosition(pc::moveTowards(t.position(), to, speed * engine().time().deltaTime()));
+    if (!isWandering) {
+      pc::Vec3 at = t.position();
+      pc::Vec3 next = held() ? at : pc::moveTowards(at, to, speed * engine().time().deltaTime());
+      walkAnimation(!(next == at));
+      t.setPosition(next);
+    }
     co_await pc::waitForEndOfFrame();
   }
   destination_ = t.position() - pc::Vec3{0, 0, tuning.nextStep};
@@ -86,6 +93,7 @@ void CharacterAI::wanderCharacter() {
 
 pc::Routine CharacterAI::WanderCoroutineBackward(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   if (anim) anim->play("WalkBack");
+  walking_ = true;  // not idle; the return ends walking
   wander_ = Wander::back;
   pc::Transform& t = objectToMove->transform();
   while (pc::distance(t.position(), end) > tuning.wanderArrival) {
@@ -100,12 +108,21 @@ pc::Routine CharacterAI::WanderCoroutineForward(pc::GameObject* objectToMove, pc
   if (anim) anim->play("Walk");
   wander_ = Wander::forward;
   pc::Transform& t = objectToMove->transform();
+  walking_ = true;
   while (pc::distance(t.position(), end) > tuning.wanderArrival) {
+    walkAnimation(!held());
     if (!held()) t.setPosition(pc::moveTowards(t.position(), end, speed * engine().time().deltaTime()));
     co_await pc::waitForEndOfFrame();
   }
+  walkAnimation(true);
   wander_ = Wander::none;
   isWandering = false;
+}
+
+void CharacterAI::walkAnimation(bool walking) {
+  if (walking == walking_) return;
+  walking_ = walking;
+  if (anim) anim->play(walking ? "Walk" : "Idle");
 }
 
 float CharacterAI::timeToResume() const {

@@ -126,6 +126,8 @@ class CharacterAI final : public pc::Behaviour {
   DeathCause deathCause_ = DeathCause::none;
   double deathTime_ = -1;
   double holdUntil_ = -1;
+  bool walking_ = true;  // "Walk" is the state played (else "Idle": held or waiting)
+  void walkAnimation(bool walking);
 };
 
 }  // namespace game
