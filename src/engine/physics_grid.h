@@ -19,6 +19,13 @@ namespace pc {
 struct CellRect {
   int x0 = 0, x1 = -1, z0 = 0, z1 = -1;
   bool operator==(const CellRect&) const = default;
+  // Grows this rectangle to cover r as well.
+  void cover(const CellRect& r) {
+    x0 = std::min(x0, r.x0);
+    x1 = std::max(x1, r.x1);
+    z0 = std::min(z0, r.z0);
+    z1 = std::max(z1, r.z1);
+  }
 };
 
 struct GridInput {
@@ -59,21 +66,13 @@ class Grid {
     rects_.resize(n);
     cell_ = cell;
     inv_ = 1.f / cell_;
-    int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
-    if (cover && cover->x0 <= cover->x1 && cover->z0 <= cover->z1) {
-      x0 = cover->x0;
-      x1 = cover->x1;
-      z0 = cover->z0;
-      z1 = cover->z1;
-    }
+    CellRect all{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    if (cover && cover->x0 <= cover->x1 && cover->z0 <= cover->z1) all = *cover;
     for (size_t i = 0; i < n; ++i) {
-      CellRect r = rectOf(in[i].shape->b);
-      rects_[i] = r;
-      x0 = std::min(x0, r.x0);
-      x1 = std::max(x1, r.x1);
-      z0 = std::min(z0, r.z0);
-      z1 = std::max(z1, r.z1);
+      rects_[i] = rectOf(in[i].shape->b);
+      all.cover(rects_[i]);
     }
+    const int x0 = all.x0, x1 = all.x1, z0 = all.z0, z1 = all.z1;
     if (x0 > x1) {
       w_ = h_ = 0;
       start_.assign(1, 0);
@@ -246,23 +245,15 @@ class CellView {
     const size_t n = in.size();
     rects_.resize(n);
     const CellRect se = statics.extent();
-    int x0 = INT32_MAX, x1 = INT32_MIN, z0 = INT32_MAX, z1 = INT32_MIN;
-    if (se.x0 <= se.x1) {
-      x0 = se.x0;
-      x1 = se.x1;
-      z0 = se.z0;
-      z1 = se.z1;
-    }
+    CellRect all{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    if (se.x0 <= se.x1) all = se;
     for (size_t i = 0; i < n; ++i) {
       const Collider::Bounds& b = in[i].shape->b;
-      CellRect r{Grid::floorCell(b.min.x, inv_), Grid::floorCell(b.max.x, inv_), Grid::floorCell(b.min.z, inv_),
-                 Grid::floorCell(b.max.z, inv_)};
-      rects_[i] = r;
-      x0 = std::min(x0, r.x0);
-      x1 = std::max(x1, r.x1);
-      z0 = std::min(z0, r.z0);
-      z1 = std::max(z1, r.z1);
+      rects_[i] = CellRect{Grid::floorCell(b.min.x, inv_), Grid::floorCell(b.max.x, inv_),
+                           Grid::floorCell(b.min.z, inv_), Grid::floorCell(b.max.z, inv_)};
+      all.cover(rects_[i]);
     }
+    const int x0 = all.x0, x1 = all.x1, z0 = all.z0, z1 = all.z1;
     if (x0 > x1) {
       w_ = h_ = 0;
       return;
