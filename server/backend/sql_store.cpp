@@ -460,7 +460,7 @@ void SqlStore::submitScoreAsync(const std::string& board, std::int64_t userId, c
                                 *changed = !rows.empty();
                                 return std::string();
                               },
-                              [=] {
+                              [=, this] {
                                 if (!idx || !*changed) return;
                                 notePlayer(userName, userId);
                                 idx->set(userId, userName, value);
