@@ -13,12 +13,13 @@
 #include "platform/platform.h"
 #include "platform/sdl/audio_mixer.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_session.h"
 #include "render/renderer.h"
 
 namespace pc {
 namespace {
 
-class SdlPlatform final : public Platform {
+class SdlPlatform final : public Platform, private sdl::Session {
  public:
   ~SdlPlatform() override { teardown(); }
 
@@ -41,7 +42,7 @@ class SdlPlatform final : public Platform {
     }
     if (!renderer_.warning().empty()) engine.log().warn("Render", renderer_.warning());
     rendererUp_ = true;
-    openAudio(engine);
+    openAudio(engine, 1024);
     hookEngine(engine);
     last_ = SDL_GetPerformanceCounter();
     return true;
@@ -73,13 +74,7 @@ class SdlPlatform final : public Platform {
   }
 
   void close(Engine& engine) override {
-    engine.renderHook = nullptr;
-    if (engine.audio() == &mixer_) engine.setAudio(nullptr);
-    auto& app = engine.app();
-    app.openURL = nullptr;
-    app.quit = nullptr;
-    app.setClipboard = nullptr;
-    app.getClipboard = nullptr;
+    unhook(engine);
     teardown();
   }
 
@@ -113,29 +108,6 @@ class SdlPlatform final : public Platform {
     if (vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive when offered
     if (!vsync) SDL_GL_SetSwapInterval(0);
     return true;
-  }
-
-  void openAudio(Engine& engine) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      engine.log().warn("Audio", std::string("no audio: ") + SDL_GetError());
-      return;
-    }
-    SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    want.callback = [](void* user, Uint8* stream, int len) {
-      static_cast<sdl::AudioMixer*>(user)->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
-    };
-    want.userdata = &mixer_;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio_) {
-      engine.log().warn("Audio", std::string("no audio device: ") + SDL_GetError());
-      return;
-    }
-    engine.setAudio(&mixer_);
-    SDL_PauseAudioDevice(audio_, 0);
   }
 
   void hookEngine(Engine& engine) {
@@ -204,26 +176,8 @@ class SdlPlatform final : public Platform {
       engine.log().info("Platform", "screenshot saved to " + options_.screenshotPath);
   }
 
-  void teardown() {
-    if (audio_) SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
-    if (rendererUp_) renderer_.shutdown();
-    rendererUp_ = false;
-    if (context_) SDL_GL_DeleteContext(context_);
-    context_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    if (sdlUp_) SDL_Quit();
-    sdlUp_ = false;
-  }
-
   PlatformOptions options_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-  SDL_AudioDeviceID audio_ = 0;
-  bool sdlUp_ = false, rendererUp_ = false, desktopGL_ = false, quit_ = false, textInput_ = false;
-  render::Renderer renderer_;
-  sdl::AudioMixer mixer_;
+  bool desktopGL_ = false, quit_ = false, textInput_ = false;
   UiRouter* ui_ = nullptr;  // the engine's, set when the window opens
   UiRouter& ui() { return *ui_; }
   int drawW_ = 0, drawH_ = 0;

@@ -15,6 +15,7 @@
 #include "engine/ui_router.h"
 #include "platform/sdl/audio_mixer.h"
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_session.h"
 #include "platform/web/web_page.h"
 #include "render/renderer.h"
 
@@ -29,7 +30,7 @@ InputField* focusedField(Engine& engine) {
   return nullptr;
 }
 
-class WebPlatform final : public Platform {
+class WebPlatform final : public Platform, private sdl::Session {
  public:
   ~WebPlatform() override { teardown(); }
 
@@ -71,7 +72,8 @@ class WebPlatform final : public Platform {
     }
     if (!renderer_.warning().empty()) engine.log().warn("Render", renderer_.warning());
     rendererUp_ = true;
-    openAudio(engine);
+    if (openAudio(engine, 2048))  // the Web Audio callback runs on the main thread between frames
+      web::resumeAudioOnFirstGesture();  // browsers keep audio suspended until a touch or key
     hookEngine(engine);
     last_ = emscripten_get_now();
     return true;
@@ -91,13 +93,7 @@ class WebPlatform final : public Platform {
   }
 
   void close(Engine& engine) override {
-    engine.renderHook = nullptr;
-    if (engine.audio() == &mixer_) engine.setAudio(nullptr);
-    auto& app = engine.app();
-    app.openURL = nullptr;
-    app.quit = nullptr;
-    app.setClipboard = nullptr;
-    app.getClipboard = nullptr;
+    unhook(engine);
     teardown();
   }
 
@@ -106,30 +102,6 @@ class WebPlatform final : public Platform {
   int drawHeight() const { return drawH_; }
 
  private:
-  void openAudio(Engine& engine) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      engine.log().warn("Audio", std::string("no audio: ") + SDL_GetError());
-      return;
-    }
-    SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
-    want.format = AUDIO_F32SYS;
-    want.channels = 1;
-    want.samples = 2048;  // the Web Audio callback runs on the main thread between frames
-    want.callback = [](void* user, Uint8* stream, int len) {
-      static_cast<sdl::AudioMixer*>(user)->mix(reinterpret_cast<float*>(stream), len / static_cast<int>(sizeof(float)));
-    };
-    want.userdata = &mixer_;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio_) {
-      engine.log().warn("Audio", std::string("no audio device: ") + SDL_GetError());
-      return;
-    }
-    engine.setAudio(&mixer_);
-    SDL_PauseAudioDevice(audio_, 0);
-    web::resumeAudioOnFirstGesture();  // browsers keep audio suspended until a touch or key
-  }
-
   void hookEngine(Engine& engine) {
     ui_ = &UiRouter::of(engine);
     engine.renderHook = [this, &engine]() { renderer_.render(engine, drawW_, drawH_); };
@@ -200,26 +172,8 @@ class WebPlatform final : public Platform {
     }
   }
 
-  void teardown() {
-    if (audio_) SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
-    if (rendererUp_) renderer_.shutdown();
-    rendererUp_ = false;
-    if (context_) SDL_GL_DeleteContext(context_);
-    context_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
-    window_ = nullptr;
-    if (sdlUp_) SDL_Quit();
-    sdlUp_ = false;
-  }
-
   PlatformOptions options_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-  SDL_AudioDeviceID audio_ = 0;
-  bool sdlUp_ = false, rendererUp_ = false, textInput_ = false;
-  render::Renderer renderer_;
-  sdl::AudioMixer mixer_;
+  bool textInput_ = false;
   UiRouter* ui_ = nullptr;  // the engine's, set when the canvas opens
   UiRouter& ui() { return *ui_; }
   int drawW_ = 1, drawH_ = 1;
