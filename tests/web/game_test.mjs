@@ -109,12 +109,13 @@ test('desktop: the menu at 1280x720, the mouse on a button, the space bar walks'
   try {
     const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     assert.deepEqual(size, [1280, 720]);
-    const menu = await screenshot(page, 'web_menu_1280x720');
-    assert.ok(isBlueSky(menu.at(640, 150)), `sky pixel ${menu.at(640, 150)}`);
-    // The name pop-up of a fresh profile covers the menu until a name is saved.
+    // The name pop-up of a fresh profile covers (and dims) the menu until a name is saved, so
+    // the menu's sky is looked at once it has closed.
     await until(page, 'the name pop-up', async () => (await run(page, 'print NameUI'))[0].active === true);
     await run(page, 'type NameInput Desk\nclick NameSaveButton');
     await until(page, 'the name pop-up to close', async () => (await run(page, 'print NameUI'))[0].active === false);
+    const menu = await screenshot(page, 'web_menu_1280x720');
+    assert.ok(isBlueSky(menu.at(640, 150)), `sky pixel ${menu.at(640, 150)}`);
     const play = await box(page, 'PlayButton');
     assert.ok(play.x1 <= view.width && play.y1 <= view.height, 'the play button is on screen');
     await page.mouse.click(play.x, play.y);
