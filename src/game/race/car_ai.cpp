@@ -74,7 +74,7 @@ namespace {
 
 // The part of [t0, t1] in which a point at d0 at time t0, moving at `rate`, lies within
 // ±band; false when it never does.
-bool inBand(float d0, float rate, float t0, float t1, float band, float& from, float& to) {
+inline bool inBand(float d0, float rate, float t0, float t1, float band, float& from, float& to) {
   if (rate == 0) {
     if (std::abs(d0) >= band) return false;
     from = t0;
@@ -89,6 +89,8 @@ bool inBand(float d0, float rate, float t0, float t1, float band, float& from, f
 }
 
 constexpr float kNeverF = 1e30f;
+// The margin of the warning's quick rejections (see warnField).
+constexpr float kFarSlack = 0.01f;
 
 // When a chicken in band over [from, to] first meets a car passing over [passFrom, passTo].
 float meets(bool in, float from, float to, float passFrom, float passTo) {
@@ -145,9 +147,15 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
     if (passTo <= 0) continue;
     const float dz = e.walkZ - at.z;  // the chicken walks towards -z
     const float u = e.speed;
+    // Still behind the band once the car has passed, whether it walks on or backs off (which
+    // leads away from the band): nothing to foresee or tell. Tested with a slack well above the
+    // rounding of the sums below, so that only chickens they would pass over are passed over.
+    if (dz >= band + kFarSlack && dz - band >= u * passTo * (1 + kFarSlack) + kFarSlack) continue;
     const float backSpeed = u * tuning.backOffSpeedFactor;
     const float backTime = tuning.backOff / backSpeed, returnTime = tuning.backOff / u;
     const float wanderTime = backTime + returnTime;
+    // Already across the band, and back on its way before the car comes: the same.
+    if (dz + band < 0 && passFrom >= wanderTime) continue;
     float f, t;
     // Walking on.
     bool walkIn = inBand(dz, -u, 0, kNeverF, band, f, t);
@@ -215,16 +223,17 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
 void CarAI::fixedUpdate() {
   if (carSpeed <= 0) return;
   pc::Vec3 p = transform().position();
-  pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
   if (GamePlay::instance) {
     // Offline: the look-ahead over the director's field, skipped while no live chicken is
     // near enough along z to be looked at.
     float reach = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin + tuning.backOff + tuning.watchBehind + 1.f;
-    if (GamePlay::instance->liveAIWithin(p.z, reach))
-      warnField(*GamePlay::instance, tuning,
-                {p, dir.x < 0 ? -1.f : 1.f, carSpeed, halfLength_, halfDepth_, tuning.lookAhead, 0.f}, this);
+    if (!GamePlay::instance->liveAIWithin(p.z, reach)) return;
+    pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
+    warnField(*GamePlay::instance, tuning,
+              {p, dir.x < 0 ? -1.f : 1.f, carSpeed, halfLength_, halfDepth_, tuning.lookAhead, 0.f}, this);
     return;
   }
+  pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
   // Online: the three first-hit rays.
   lookAhead(p, dir, hit1);
   lookAhead(p - pc::Vec3{0, 0, tuning.rayOffsetZ}, dir, hit2);
