@@ -15,20 +15,12 @@ std::chrono::microseconds toMicros(double seconds) {
 }
 
 HttpJsonResponse toResponse(const httplib::Result& result) {
-  HttpJsonResponse out;
   if (!result) {
+    HttpJsonResponse out;
     out.error = "request failed: " + httplib::to_string(result.error());
     return out;
   }
-  out.status = result->status;
-  if (!result->body.empty()) {
-    out.body = nlohmann::json::parse(result->body, nullptr, /*allow_exceptions=*/false);
-    if (out.body.is_discarded()) {
-      out.body = nullptr;
-      out.error = "the answer (HTTP " + std::to_string(out.status) + ") is not JSON";
-    }
-  }
-  return out;
+  return toJsonResponse(result->status, result->body);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace pc::http {
@@ -25,6 +26,10 @@ struct HttpJsonResponse {
 };
 
 using HttpJsonCallback = std::function<void(HttpJsonResponse)>;
+
+// The answer an HTTP `status` and its body `text` make: the text parsed as JSON (null when
+// empty), or the error that it is not JSON. Both clients read every answer through it.
+HttpJsonResponse toJsonResponse(int status, std::string_view text);
 
 struct HttpJsonClientOptions {
   std::string baseUrl;  // "http://127.0.0.1:8090" or "https://backend.example"

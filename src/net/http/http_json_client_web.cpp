@@ -15,21 +15,14 @@ namespace pc::http {
 namespace {
 
 HttpJsonResponse toResponse(emscripten_fetch_t* f) {
-  HttpJsonResponse out;
-  out.status = f->status;
   if (f->status == 0) {
+    HttpJsonResponse out;
     out.error = "request failed: no answer from " + std::string(f->url ? f->url : "the backend");
     return out;
   }
-  if (f->numBytes > 0 && f->data) {
-    std::string text(f->data, static_cast<size_t>(f->numBytes));
-    out.body = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (out.body.is_discarded()) {
-      out.body = nullptr;
-      out.error = "the answer (HTTP " + std::to_string(out.status) + ") is not JSON";
-    }
-  }
-  return out;
+  std::string_view text;
+  if (f->numBytes > 0 && f->data) text = std::string_view(f->data, static_cast<size_t>(f->numBytes));
+  return toJsonResponse(f->status, text);
 }
 
 }  // namespace

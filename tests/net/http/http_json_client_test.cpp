@@ -118,4 +118,32 @@ TEST(HttpJsonClientTest, AFullQueueRefusesAtOnce) {
   EXPECT_EQ(error, "queue full");
 }
 
+// What both clients make of an answer's status and text.
+TEST(HttpJsonClientTest, AnAnswersTextBecomesItsJsonBodyOrTheErrorThatItIsNotJson) {
+  struct Case {
+    int status;
+    std::string text;
+    nlohmann::json body;
+    std::string error;
+    bool ok;
+  };
+  const Case cases[] = {
+      {200, R"({"coins":12,"name":"Alice"})", {{"coins", 12}, {"name", "Alice"}}, "", true},
+      {204, "", nullptr, "", true},
+      {201, "[1,2]", {1, 2}, "", true},
+      {404, R"({"error":"no such player"})", {{"error", "no such player"}}, "", false},
+      {200, "<html>gateway</html>", nullptr, "the answer (HTTP 200) is not JSON", false},
+      {502, "Bad Gateway", nullptr, "the answer (HTTP 502) is not JSON", false},
+      {200, R"({"coins":)", nullptr, "the answer (HTTP 200) is not JSON", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const pc::http::HttpJsonResponse r = pc::http::toJsonResponse(c.status, c.text);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.body);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.ok(), c.ok);
+  }
+}
+
 }  // namespace
