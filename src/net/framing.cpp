@@ -7,10 +7,7 @@ void Packer::addEncoded(const uint8_t* data, size_t size) {
     packets_.emplace_back();
     packets_.back().reserve(kPackTargetBytes + 64);
   }
-  auto& p = packets_.back();
-  p.push_back(uint8_t(size));
-  p.push_back(uint8_t(size >> 8));
-  p.insert(p.end(), data, data + size);
+  appendFrame(packets_.back(), data, size);
   ++messages_;
 }
 
@@ -18,6 +15,23 @@ void Packer::add(const Message& m) {
   scratch_.clear();
   encode(m, scratch_);
   addEncoded(scratch_.data(), scratch_.size());
+}
+
+void appendFrame(std::vector<uint8_t>& packet, const uint8_t* data, size_t size) {
+  packet.push_back(uint8_t(size));
+  packet.push_back(uint8_t(size >> 8));
+  packet.insert(packet.end(), data, data + size);
+}
+
+std::vector<uint8_t> framePacket(const std::vector<Message>& messages) {
+  std::vector<uint8_t> packet;
+  ByteWriter w;
+  for (const Message& m : messages) {
+    w.clear();
+    encode(m, w);
+    appendFrame(packet, w.data(), w.size());
+  }
+  return packet;
 }
 
 std::vector<std::vector<uint8_t>> Packer::take() {

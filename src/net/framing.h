@@ -27,6 +27,12 @@ class Packer {
   ByteWriter scratch_;
 };
 
+// Appends one encoded message (kind byte first) to `packet` behind its u16 length.
+void appendFrame(std::vector<uint8_t>& packet, const uint8_t* data, size_t size);
+// One packet that frames every message in order, however large it grows (the Packer splits at
+// kPackTargetBytes; this is for senders that mean to put a packet's limits to the test).
+std::vector<uint8_t> framePacket(const std::vector<Message>& messages);
+
 // Calls `fn` for every framed message of a packet, in order, and stops at the first malformed
 // frame. Returns an empty string, or why the packet is not well framed (with its drop reason).
 struct FrameError {

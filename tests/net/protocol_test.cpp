@@ -114,6 +114,31 @@ TEST(ProtocolTest, PackerFillsPacketsInOrderAndFramesReadBack) {
   EXPECT_EQ(next, 500);
 }
 
+TEST(ProtocolTest, OnePacketFramesEveryMessageAsThePackerDoes) {
+  const std::vector<Message> few = {Hello{kProtocolVersion, "Ann"}, JoinLobby{"myLobby", LobbyType::SqlFilter},
+                                    RpcEvent{1, 1, "ping", {int32_t(3)}}};
+  Packer p;
+  for (const Message& m : few) p.add(m);
+  auto packed = p.take();
+  ASSERT_EQ(packed.size(), 1u);
+  EXPECT_EQ(framePacket(few), packed[0]);
+  EXPECT_TRUE(framePacket({}).empty());
+  // Past the packer's target size it stays one packet, every frame in order.
+  std::vector<Message> many;
+  for (int32_t i = 0; i < 300; ++i) many.push_back(RpcEvent{1, 1, "updatePlayerDistance", {int32_t(i)}});
+  std::vector<uint8_t> big = framePacket(many);
+  EXPECT_GT(big.size(), kPackTargetBytes);
+  int32_t next = 0;
+  FrameError e = forEachFrame(big.data(), big.size(), kMaxMessageBytes, [&](const uint8_t* d, size_t n) {
+    Decoded m = decode(d, n);
+    EXPECT_TRUE(m.message);
+    EXPECT_EQ(std::get<int32_t>(std::get<RpcEvent>(*m.message).args[0]), next++);
+    return true;
+  });
+  EXPECT_FALSE(e) << e.text;
+  EXPECT_EQ(next, 300);
+}
+
 TEST(ProtocolTest, FramingRefusesBrokenPackets) {
   auto check = [](std::vector<uint8_t> bytes, DropReason want) {
     FrameError e =

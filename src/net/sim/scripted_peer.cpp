@@ -178,14 +178,7 @@ void RawPeer::poll() {
 }
 
 void RawPeer::send(const std::vector<Message>& messages, uint8_t channel) {
-  ByteWriter packet;
-  for (const Message& m : messages) {
-    ByteWriter w;
-    encode(m, w);
-    packet.u16(uint16_t(w.size()));
-    packet.bytes(w.data(), w.size());
-  }
-  transport_->send(channel, packet.buffer());
+  transport_->send(channel, framePacket(messages));
 }
 
 void RawPeer::sendBytes(const std::vector<uint8_t>& packet, uint8_t channel) { transport_->send(channel, packet); }

@@ -29,16 +29,7 @@ struct RawEnet {
       if (e.kind == TransportEvent::Received) ++received;
     }
   }
-  void send(const std::vector<Message>& messages) {
-    ByteWriter packet;
-    for (const Message& m : messages) {
-      ByteWriter w;
-      encode(m, w);
-      packet.u16(uint16_t(w.size()));
-      packet.bytes(w.data(), w.size());
-    }
-    t->send(kChannelReliable, packet.buffer());
-  }
+  void send(const std::vector<Message>& messages) { t->send(kChannelReliable, framePacket(messages)); }
 };
 
 class HostileTest : public EnetRoomsTest {
@@ -114,14 +105,8 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
   // 512 framed JoinLobby messages: a packet ENet fragments, within the limit, served. Then one
   // over the rules' limit but within what the ENet host reassembles, one just over that, and
   // one far over it (ENet itself would discard those two without a word and stall the sender).
-  ByteWriter join;
-  encode(JoinLobby{std::string(25, 'l'), LobbyType::SqlFilter}, join);
-  std::vector<uint8_t> joins;
-  for (size_t i = 0; i < kMaxMessagesPerPacket; ++i) {
-    joins.push_back(uint8_t(join.size()));
-    joins.push_back(uint8_t(join.size() >> 8));
-    joins.insert(joins.end(), join.data(), join.data() + join.size());
-  }
+  const std::vector<uint8_t> joins =
+      framePacket(std::vector<Message>(kMaxMessagesPerPacket, JoinLobby{std::string(25, 'l'), LobbyType::SqlFilter}));
   ASSERT_GT(joins.size(), 8 * 1024u);
   ASSERT_LE(joins.size(), kMaxPacketBytes);
   for (std::vector<uint8_t> payload : {joins, std::vector<uint8_t>(20 * 1024, 0),
@@ -161,11 +146,7 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
     auto sendBytes = [&](const std::vector<uint8_t>& bytes) {
       enet_peer_send(peer, kChannelReliable, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
     };
-    ByteWriter hello, framed;
-    encode(Hello{kProtocolVersion, "Mallory"}, hello);
-    framed.u16(uint16_t(hello.size()));
-    framed.bytes(hello.data(), hello.size());
-    sendBytes(framed.buffer());
+    sendBytes(framePacket({Hello{kProtocolVersion, "Mallory"}}));
     sendBytes(payload);
     double worst = pingDuring(
         service, [&] { return disconnected || answers == 1 + kMaxMessagesPerPacket; }, 3);
