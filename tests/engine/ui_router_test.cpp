@@ -9,32 +9,14 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "engine/ui_router.h"
+#include "tests/engine/ui_canvas_fixture.h"
 
 namespace {
 
 using Source = pc::UiRouter::Source;
 
-class UiRouterFixture : public ::testing::Test {
+class UiRouterFixture : public pc::test::UiCanvasFixture {
  protected:
-  pc::Engine engine;
-  pc::UiRouter* ui = nullptr;
-  pc::GameObject* canvas = nullptr;
-  static constexpr int W = 1280, H = 720;  // reference 1280x720: one unit is one pixel
-  void SetUp() override {
-    engine.app().screenWidth = W;
-    engine.app().screenHeight = H;
-    ui = &pc::UiRouter::of(engine);
-    canvas = engine.createObject("Canvas");
-    canvas->addComponent<pc::Canvas>()->referenceResolution = {W, H};
-  }
-  template <class T>
-  T* widget(const char* name, pc::Vec2 pos, pc::Vec2 size = {200, 80}, pc::Transform* parent = nullptr) {
-    auto* o = engine.createObject(name, parent ? parent : &canvas->transform());
-    auto* r = o->addComponent<pc::UiRect>();
-    r->anchoredPosition = pos;
-    r->sizeDelta = size;
-    return o->addComponent<T>();
-  }
   void frame() { engine.frame(1.f / 60.f); }
 };
 

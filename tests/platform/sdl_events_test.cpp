@@ -13,33 +13,16 @@
 #include "engine/ui.h"
 #include "engine/ui_router.h"
 #include "platform/sdl/sdl_events.h"
+#include "tests/engine/ui_canvas_fixture.h"
 
 namespace {
 
 using Phase = pc::Touch::Phase;
 
-class SdlEventsFixture : public ::testing::Test {
+class SdlEventsFixture : public pc::test::UiCanvasFixture {
  protected:
-  pc::Engine engine;
-  pc::UiRouter* ui = nullptr;
-  pc::GameObject* canvas = nullptr;
-  // A high-density window: 640x360 window units over a 1280x720 drawable.
-  pc::sdl::ScreenSize screen{1280, 720, 640, 360};
-  void SetUp() override {
-    engine.app().screenWidth = screen.drawW;
-    engine.app().screenHeight = screen.drawH;
-    ui = &pc::UiRouter::of(engine);
-    canvas = engine.createObject("Canvas");
-    canvas->addComponent<pc::Canvas>()->referenceResolution = {1280, 720};
-  }
-  template <class T>
-  T* widget(const char* name, pc::Vec2 pos, pc::Vec2 size = {200, 80}) {
-    auto* o = engine.createObject(name, &canvas->transform());
-    auto* r = o->addComponent<pc::UiRect>();
-    r->anchoredPosition = pos;
-    r->sizeDelta = size;
-    return o->addComponent<T>();
-  }
+  // A high-density window: 640x360 window units over the 1280x720 drawable.
+  pc::sdl::ScreenSize screen{W, H, 640, 360};
   // One frame of events through the translator.
   void frame(pc::sdl::EventTranslator& t, const std::vector<SDL_Event>& events) {
     engine.input().endFrame();
