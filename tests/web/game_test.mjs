@@ -4,25 +4,16 @@
 //   and saved → play → a held finger walks the chicken → it dies → the results;
 //   a reload keeps the name and the coins; the page at phone and desktop sizes.
 // usage: node --test game_test.mjs  (PC_WEB_ROOT, PC_BACKEND, PC_ROOMS, PC_SHOTS in the environment)
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchBrowser, startServers, openGame, run, value, labelText, until, box, holdTouchUntil, tap, waitForGame } from './harness.mjs';
+import { serversAndBrowser, openGame, run, value, labelText, until, box, holdTouchUntil, tap, waitForGame } from './harness.mjs';
 import { decodePng } from './png.mjs';
 
 const shots = process.env.PC_SHOTS || '/tmp/plumecross-web-shots';
 mkdirSync(shots, { recursive: true });
-let servers, browser;
-
-before(async () => {
-  servers = await startServers({ backend: process.env.PC_BACKEND, rooms: process.env.PC_ROOMS, webRoot: process.env.PC_WEB_ROOT });
-  browser = await launchBrowser();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (servers) servers.stop();
-});
+const shared = serversAndBrowser();
 
 async function screenshot(page, name) {
   const png = await page.screenshot();
@@ -35,7 +26,7 @@ const isGrass = ([r, g, b]) => g > r + 20 && g > b + 10;
 
 test('phone: menu, name, race, death, results, and a reload that keeps the profile', async () => {
   const view = { width: 720, height: 1280, dpr: 2, mobile: true };
-  const { page, context, problems } = await openGame(browser, servers.url({ seed: '7' }), view);
+  const { page, context, problems } = await openGame(shared.browser, shared.servers.url({ seed: '7' }), view);
   try {
     // The drawing buffer follows the page size times the device pixel ratio.
     const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
@@ -105,7 +96,7 @@ test('phone: menu, name, race, death, results, and a reload that keeps the profi
 
 test('desktop: the menu at 1280x720, the mouse on a button, the space bar walks', async () => {
   const view = { width: 1280, height: 720, dpr: 1 };
-  const { page, context, problems } = await openGame(browser, servers.url({ seed: '3' }), view);
+  const { page, context, problems } = await openGame(shared.browser, shared.servers.url({ seed: '3' }), view);
   try {
     const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     assert.deepEqual(size, [1280, 720]);

@@ -5,6 +5,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export function chromiumPath() {
@@ -78,6 +79,23 @@ export async function startServers({ backend, rooms, webRoot }) {
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+// The servers (PC_BACKEND, PC_ROOMS, PC_WEB_ROOT from the environment) and a browser that a
+// test file's tests share: started before the first test, stopped after the last. Its fields
+// `servers` and `browser` are set once started.
+export function serversAndBrowser() {
+  const shared = { servers: null, browser: null };
+  before(async () => {
+    shared.servers = await startServers({ backend: process.env.PC_BACKEND, rooms: process.env.PC_ROOMS,
+      webRoot: process.env.PC_WEB_ROOT });
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.servers) shared.servers.stop();
+  });
+  return shared;
 }
 
 // A page of the game, its errors collected; resolves when the game has drawn its first frames.

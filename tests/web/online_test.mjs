@@ -5,23 +5,15 @@
 // field and the four result rows (the browser through the page hook, the desktop through its
 // probes' JSON lines).
 // usage: node --test online_test.mjs  (PC_WEB_ROOT, PC_BACKEND, PC_ROOMS, PC_GAME, PC_GUEST_SCRIPT)
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync, renameSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { launchBrowser, startServers, openGame, run, value } from './harness.mjs';
+import { serversAndBrowser, openGame, run, value } from './harness.mjs';
 
-let servers, browser;
-before(async () => {
-  servers = await startServers({ backend: process.env.PC_BACKEND, rooms: process.env.PC_ROOMS, webRoot: process.env.PC_WEB_ROOT });
-  browser = await launchBrowser();
-});
-after(async () => {
-  if (browser) await browser.close();
-  if (servers) servers.stop();
-});
+const shared = serversAndBrowser();
 
 // Runs script lines in the page and fails on the first `until` or `expect` that did not hold.
 async function steps(page, script) {
@@ -63,14 +55,14 @@ test('a browser host and a desktop guest play one private match to the same resu
   const share_ = mkdtempSync(join(tmpdir(), 'pc-share-'));
   const profile = mkdtempSync(join(tmpdir(), 'pc-guest-'));
   const guest = spawn(process.env.PC_GAME, ['--headless', '--scene', '0', '--seed', '2', '--profile', profile,
-    '--script', process.env.PC_GUEST_SCRIPT, '--set', 'roomsHost=127.0.0.1', '--set', `roomsPort=${servers.roomsPort}`],
+    '--script', process.env.PC_GUEST_SCRIPT, '--set', 'roomsHost=127.0.0.1', '--set', `roomsPort=${shared.servers.roomsPort}`],
   { env: { ...process.env, PLUMECROSS_SHARE_DIR: share_ }, stdio: ['ignore', 'pipe', 'pipe'] });
   let guestOut = '';
   guest.stdout.on('data', (d) => { guestOut += d; });
   guest.stderr.on('data', (d) => { guestOut += d; });
   if (process.env.PC_GUEST_LOG) guest.stdout.on('data', (d) => process.stderr.write('[guest] ' + d));
   const guestDone = new Promise((resolve) => guest.on('exit', (code) => resolve(code)));
-  const { page, context, problems } = await openGame(browser, servers.url({ seed: '1' }), { width: 720, height: 1280 });
+  const { page, context, problems } = await openGame(shared.browser, shared.servers.url({ seed: '1' }), { width: 720, height: 1280 });
   try {
     await steps(page, `type NameInput Hosty
 click NameSaveButton
