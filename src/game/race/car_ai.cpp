@@ -39,20 +39,121 @@ void CarAI::start() {
   pc::Vec3 end =
       transform().position() + pc::Vec3{carSide == CarSide::right ? tuning.endDistance : -tuning.endDistance, 0, 0};
   if (audioSource && audioSource->enabled() && audioSource->clip) audioSource->play();
-  startCoroutine("MoveOverSpeed", MoveOverSpeed(gameObject(), end, carSpeed));
+  MoveOverSpeed(gameObject(), end, carSpeed);
 }
 
-pc::Routine CarAI::MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
-  pc::Transform& t = objectToMove->transform();
-  for (;;) {
-    pc::Vec3 at = t.position();
-    pc::Vec3 gap = end - at;
-    if (gap.sqrLength() <= tuning.arrival * tuning.arrival) break;
-    t.setPosition(pc::moveTowards(at, end, speed * engine().time().deltaTime()));
-    co_await pc::waitForEndOfFrame();
+// The cars of one engine on their way, driven in one pass at the end of every frame (its
+// routine, which goes on while the game is not paused). A car that arrives is removed and
+// leaves the pass at once; one that stops driving otherwise leaves a hole, swept out once the
+// holes are many. Lives on an object of its own in the scene, made by the first car to set off.
+class CarTraffic final : public pc::Behaviour {
+ public:
+  struct Entry {
+    CarAI* car;  // null: a hole
+    pc::Transform* moved;
+    pc::Vec3 end;
+    float speed;
+    float arrival;
+  };
+
+  static CarTraffic* find(pc::Engine& engine) {
+    for (CarTraffic* t : all_)
+      if (&t->engine() == &engine) return t;
+    return nullptr;
   }
-  engine().destroy(objectToMove);
+  static CarTraffic& of(pc::Engine& engine) {
+    if (CarTraffic* t = find(engine)) return *t;
+    pc::GameObject* obj = engine.createObject("CarTraffic");
+    auto* t = obj->addComponent<CarTraffic>();
+    all_.push_back(t);
+    t->startCoroutine("MoveOverSpeed", t->drive());
+    return *t;
+  }
+
+  void join(CarAI& car, const Entry& e) {
+    car.trafficSlot_ = cars_.size();
+    cars_.push_back(e);
+  }
+  void leave(CarAI& car) {
+    cars_[car.trafficSlot_].car = nullptr;
+    car.trafficSlot_ = CarAI::kNoSlot;
+    ++holes_;
+  }
+
+  void onDestroy() override {
+    for (Entry& e : cars_)
+      if (e.car) e.car->trafficSlot_ = CarAI::kNoSlot;
+    cars_.clear();
+    all_.erase(std::find(all_.begin(), all_.end(), this));
+  }
+  std::string typeName() const override { return "CarTraffic"; }
+
+  // One move of `e`'s object: false (and the object removed) once it has arrived.
+  static bool move(pc::Engine& eng, const Entry& e, float dt) {
+    pc::Transform& t = *e.moved;
+    pc::Vec3 at = t.position();
+    pc::Vec3 gap = e.end - at;
+    if (gap.sqrLength() <= e.arrival * e.arrival) {
+      eng.destroy(t.gameObject());
+      return false;
+    }
+    t.setPosition(pc::moveTowards(at, e.end, e.speed * dt));
+    return true;
+  }
+
+ private:
+  pc::Routine drive() {
+    for (;;) {
+      co_await pc::waitForEndOfFrame();
+      pc::Engine& eng = engine();
+      const float dt = eng.time().deltaTime();
+      // Index loop: nothing joins during the pass (cars set off from their start).
+      for (size_t i = 0; i < cars_.size(); ++i) {
+        Entry& e = cars_[i];
+        if (e.car && !move(eng, e, dt)) leave(*e.car);
+      }
+      if (holes_ >= 32 && holes_ * 2 >= cars_.size()) sweep();
+    }
+  }
+  void sweep() {
+    size_t out = 0;
+    for (Entry& e : cars_) {
+      if (!e.car) continue;
+      e.car->trafficSlot_ = out;
+      cars_[out++] = e;
+    }
+    cars_.resize(out);
+    holes_ = 0;
+  }
+
+  std::vector<Entry> cars_;
+  size_t holes_ = 0;
+  static std::vector<CarTraffic*> all_;  // one per engine that has had a car
+};
+
+std::vector<CarTraffic*> CarTraffic::all_;
+
+void CarAI::MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
+  leaveTraffic();  // a new drive takes the place of the one under way
+  CarTraffic::Entry e{this, &objectToMove->transform(), end, speed, tuning.arrival};
+  if (!CarTraffic::move(engine(), e, engine().time().deltaTime())) return;
+  CarTraffic::of(engine()).join(*this, e);
 }
+
+void CarAI::leaveTraffic() {
+  if (trafficSlot_ == kNoSlot) return;
+  if (CarTraffic* t = CarTraffic::find(engine()))
+    t->leave(*this);
+  else
+    trafficSlot_ = kNoSlot;
+}
+
+// Like a routine, the drive ends with the object's activity (not when only the car is switched off).
+void CarAI::onDisable() {
+  if (!gameObject()->activeInHierarchy()) leaveTraffic();
+}
+
+void CarAI::onDestroy() { leaveTraffic(); }
 
 float CarAI::timeToReachNPCCharacter(pc::GameObject* tempNPC) {
   destinationDistance = pc::distance(transform().position(), tempNPC->transform().position());

@@ -9,6 +9,7 @@ namespace game {
 
 class CharacterAI;
 class GamePlay;
+class CarTraffic;
 
 class CarAI final : public pc::Behaviour {
  public:
@@ -49,7 +50,13 @@ class CarAI final : public pc::Behaviour {
   static float speedFor(const Tuning& tuning, int mode, bool multiplayer, pc::Random& random);
 
   float timeToReachNPCCharacter(pc::GameObject* tempNPC);
-  pc::Routine MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed);
+  // Drives objectToMove straight towards `end` at `speed`: one move now, then one at the end
+  // of every frame (by `speed` times the frame's time) until it is within tuning.arrival of
+  // `end`, when the object is removed. It ends with the car's object's activity, or with the
+  // car; a new drive takes its place. Every car of an engine is driven in one pass (CarTraffic,
+  // in the order they set off).
+  void MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed);
+  bool driving() const { return trafficSlot_ != kNoSlot; }
 
   // One car's pass as the offline warning sees it: a car at `at` driving along dirX (±1) at
   // `speed`, its box's half length and depth, looked `lookAhead` ahead; `slack` seconds are
@@ -68,9 +75,15 @@ class CarAI final : public pc::Behaviour {
   void start() override;
   void fixedUpdate() override;
   void onTriggerEnter(pc::Collider& other) override;
+  void onDisable() override;
+  void onDestroy() override;
   std::string typeName() const override { return "CarAI"; }
 
  private:
+  friend class CarTraffic;
+  static constexpr size_t kNoSlot = ~size_t{0};
+  size_t trafficSlot_ = kNoSlot;  // its place in its engine's CarTraffic while it drives
+  void leaveTraffic();
   void lookAhead(pc::Vec3 origin, pc::Vec3 dir, pc::RaycastHit& hit);
   pc::Collider* ownCollider_ = nullptr;
   float halfLength_ = 0, halfDepth_ = 0;  // of the car's own box

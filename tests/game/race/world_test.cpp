@@ -248,5 +248,63 @@ TEST_F(WorldTest, CarsDriveTheirWayAlongTheirSideAndTwoTouchingCarsBothGo) {
   EXPECT_FALSE(rb);
 }
 
+// Each car's way, frame by frame, as one car driven on its own would go: a move when it sets
+// off, then one at the end of every frame. Switching the car's object off ends its drive for
+// good; switching off only the car does not; a car set off within reach of its end point is
+// removed at once; a paused game moves no car.
+TEST_F(WorldTest, EveryCarKeepsItsOwnWayUntilItArrivesOrItsObjectIsSwitchedOff) {
+  startRace(95, 4);
+  enum class Then { drive, carOff, objectOff };
+  struct Case {
+    Then then;
+    float z;
+  };
+  const Case cases[] = {{Then::drive, 400}, {Then::carOff, 410}, {Then::objectOff, 420}};
+  struct Car {
+    Case c;
+    pc::GameObject* obj;
+    CarAI* ai;
+    pc::Vec3 end, expected;
+  };
+  std::vector<Car> cars;
+  for (const Case& c : cases) {
+    auto* obj = engine.instantiate("Car0", {0, 0, c.z}, {});
+    auto* ai = obj->getComponent<CarAI>();
+    ai->carSide = CarAI::CarSide::left;
+    cars.push_back({c, obj, ai, {}, {}});
+  }
+  auto* near = engine.instantiate("Car1", {0, 0, 440}, {});
+  near->getComponent<CarAI>()->tuning.endDistance = 0.05f;
+  pc::Ref<pc::GameObject> nearRef(near);
+  frame();  // they set off: one move at once, one at the frame's end
+  EXPECT_FALSE(nearRef);
+  for (Car& car : cars) {
+    ASSERT_TRUE(car.ai->driving());
+    car.end = pc::Vec3{0, 0, car.c.z} - pc::Vec3{car.ai->tuning.endDistance, 0, 0};
+    // The move at its start took the time of the step it started in (a physics step's).
+    pc::Vec3 at{0, 0, car.c.z};
+    at = pc::moveTowards(at, car.end, car.ai->carSpeed * engine.time().fixedDeltaTime());
+    at = pc::moveTowards(at, car.end, car.ai->carSpeed * kFrame);
+    EXPECT_EQ(car.obj->transform().position(), at);
+    car.expected = at;
+    if (car.c.then == Then::carOff) car.ai->setEnabled(false);
+    if (car.c.then == Then::objectOff) car.obj->setActive(false);
+  }
+  for (int f = 0; f < 30; ++f) {
+    bool paused = f >= 10 && f < 20;
+    if (f == 10) engine.pauseGame();
+    if (f == 20) engine.resumeGame();
+    if (f == 5) cars[2].obj->setActive(true);  // back on, but its drive has ended
+    frame();
+    for (Car& car : cars) {
+      bool moves = car.c.then != Then::objectOff && !paused;
+      if (moves) car.expected = pc::moveTowards(car.expected, car.end, car.ai->carSpeed * kFrame);
+      EXPECT_EQ(car.obj->transform().position(), car.expected) << static_cast<int>(car.c.then) << " frame " << f;
+    }
+  }
+  EXPECT_FALSE(cars[2].ai->driving());
+  EXPECT_TRUE(cars[1].ai->driving());
+}
+
 }  // namespace
 }  // namespace game::test
