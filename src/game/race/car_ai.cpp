@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/physics.h"
+#include "engine/simd4.h"
 
 #include "game/race/character_ai.h"
 #include "game/race/game_play.h"
@@ -233,30 +234,28 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
   // behind the point it walks on from.
   const float zLow = at.z - band - tuning.backOff;
   const float zHigh = at.z + band + tuning.watchBehind + tuning.backOff;
-  auto it =
-      std::lower_bound(field.begin(), field.end(), zLow, [](const GamePlay::LiveAI& e, float z) { return e.z < z; });
-  for (; it != field.end() && it->z <= zHigh; ++it) {
-    const GamePlay::LiveAI& e = *it;
-    if (e.speed <= 0) continue;
+  // Each chicken in reach is looked at on its own, in the field's order (see below).
+  auto look = [&](const GamePlay::LiveAI& e) {
+    if (e.speed <= 0) return;
     // A chicken backing off is foreseen from where and when it will walk on again.
     const bool wandering = e.wandering;
     const float resume = e.resume;
     float ahead = (e.walkX - at.x) * dirX;  // along the car's way
-    if (ahead < -reachX || ahead - reachX > length) continue;
+    if (ahead < -reachX || ahead - reachX > length) return;
     const float passFrom = (ahead - reachX) / carSpeed - margin - resume;
     const float passTo = (ahead + reachX) / carSpeed + margin - resume;
-    if (passTo <= 0) continue;
+    if (passTo <= 0) return;
     const float dz = e.walkZ - at.z;  // the chicken walks towards -z
     const float u = e.speed;
     // Still behind the band once the car has passed, whether it walks on or backs off (which
     // leads away from the band): nothing to foresee or tell. Tested with a slack well above the
     // rounding of the sums below, so that only chickens they would pass over are passed over.
-    if (dz >= band + kFarSlack && dz - band >= u * passTo * (1 + kFarSlack) + kFarSlack) continue;
+    if (dz >= band + kFarSlack && dz - band >= u * passTo * (1 + kFarSlack) + kFarSlack) return;
     const float backSpeed = u * tuning.backOffSpeedFactor;
     const float backTime = tuning.backOff / backSpeed, returnTime = tuning.backOff / u;
     const float wanderTime = backTime + returnTime;
     // Already across the band, and back on its way before the car comes: the same.
-    if (dz + band < 0 && passFrom >= wanderTime) continue;
+    if (dz + band < 0 && passFrom >= wanderTime) return;
     float f, t;
     // Walking on.
     bool walkIn = inBand(dz, -u, 0, kNeverF, band, f, t);
@@ -272,7 +271,7 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
     CharacterAI::Foresight& gather = npc->foresightToGather(step);
     if (walkHit < kNeverF) gather.addWalkHit(now + resume + walkHit, at.z);
     if (backHit < kNeverF) gather.backOffHit = std::min(gather.backOffHit, now + resume + backHit);
-    if (wandering) continue;  // it does not hear a warning now
+    if (wandering) return;  // it does not hear a warning now
     // Standing where it is (a held chicken stands at e.z, e.x until it walks on).
     const float standAhead = (e.x - at.x) * dirX;
     const float standFrom = (standAhead - reachX) / carSpeed - margin;
@@ -307,18 +306,44 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
       if (walkHit < kNeverF && backOut < leaves) tell = Tell::backOff;
     }
     // A car before this one in the step may have warned it already (or killed it).
-    if (tell == Tell::nothing || npc->isDead) continue;
+    if (tell == Tell::nothing || npc->isDead) return;
     if (tell == Tell::hold) {
       npc->holdUntil(passed);
-      continue;
+      return;
     }
-    if (npc->isWandering || npc->held()) continue;
+    if (npc->isWandering || npc->held()) return;
     if (car) {
       car->tempNPCCharacterObject = npc->gameObject();
       car->timeToReachNPCCharacter(car->tempNPCCharacterObject);
     }
     npc->wanderCharacter();
+    };
+  // Four at a time first: the same sums as the look's first rejections (a chicken standing
+  // still, out of reach along x, passed already, or still behind the band once the car has
+  // passed), so that only the chickens the look would not pass over at once are looked at.
+  using namespace pc::simd;
+  const GamePlay::LiveAIColumns& col = director.liveAIColumns();
+  const size_t count = field.size();
+  size_t i = static_cast<size_t>(std::lower_bound(col.z.begin(), col.z.begin() + static_cast<long>(count), zLow) -
+                                 col.z.begin());
+  const F4 atX = splat(at.x), atZ = splat(at.z), dir = splat(dirX), reach = splat(reachX), negReach = splat(-reachX);
+  const F4 look4 = splat(length), speed4 = splat(carSpeed), margin4 = splat(margin), zero = splat(0.f);
+  const F4 band4 = splat(band), farBand = splat(band + kFarSlack), farScale = splat(1 + kFarSlack),
+           farSlack = splat(kFarSlack), zTop = splat(zHigh);
+  for (; i < count; i += 4) {
+    // The look ends at the first chicken beyond zHigh (the padding is beyond every z).
+    const int within = mask(le(load(&col.z[i]), zTop));
+    const int run = within == 0xF ? 0xF : (within & ~(within + 1));  // the lanes before the first beyond
+    const F4 u = load(&col.speed[i]);
+    const F4 ahead = (load(&col.walkX[i]) - atX) * dir;
+    const F4 passTo = (ahead + reach) / speed4 + margin4 - load(&col.resume[i]);
+    const F4 dz = load(&col.walkZ[i]) - atZ;
+    const F4 out = le(u, zero) | lt(ahead, negReach) | gt(ahead - reach, look4) | le(passTo, zero) |
+                   (ge(dz, farBand) & ge(dz - band4, u * passTo * farScale + farSlack));
+    for (int m = run & ~mask(out); m; m &= m - 1) look(field[i + static_cast<size_t>(__builtin_ctz(m))]);
+    if (run != 0xF) break;
   }
+
 }
 
 void CarAI::fixedUpdate() {

@@ -1,5 +1,7 @@
 #include "game/race/game_play.h"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "engine/physics.h"
@@ -278,6 +280,22 @@ void GamePlay::fixedUpdate() {
     size_t j = i;
     for (; j > 0 && liveAIByZ_[j - 1].z > e.z; --j) liveAIByZ_[j] = liveAIByZ_[j - 1];
     liveAIByZ_[j] = e;
+  }
+  const size_t padded = n + 4;  // four from any entry are there to load
+  LiveAIColumns& cols = liveAIColumns_;
+  for (auto* col : {&cols.z, &cols.walkX, &cols.walkZ, &cols.speed, &cols.resume}) col->resize(padded);
+  for (size_t i = 0; i < padded; ++i) {
+    if (i < n) {
+      const LiveAI& e = liveAIByZ_[i];
+      cols.z[i] = e.z;
+      cols.walkX[i] = e.walkX;
+      cols.walkZ[i] = e.walkZ;
+      cols.speed[i] = e.speed;
+      cols.resume[i] = e.resume;
+    } else {
+      cols.z[i] = std::numeric_limits<float>::infinity();
+      cols.walkX[i] = cols.walkZ[i] = cols.speed[i] = cols.resume[i] = 0;
+    }
   }
   if (alive == 0 && !aiOf_.empty() && !fieldCollidersOff_) {
     // With the whole field fallen nothing reacts to their bodies any more (a warning or a car

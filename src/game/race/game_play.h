@@ -172,6 +172,12 @@ class GamePlay final : public pc::Behaviour {
     float walkX, walkZ;  // where it walks on from (where it stands unless backing off)
   };
   const std::vector<LiveAI>& liveAIByZ() const { return liveAIByZ_; }
+  // The same field as columns, entry for entry, each with four more past the end (z
+  // +infinity, speed 0), for a look at four chickens at a time from any of them.
+  struct LiveAIColumns {
+    std::vector<float> z, walkX, walkZ, speed, resume;
+  };
+  const LiveAIColumns& liveAIColumns() const { return liveAIColumns_; }
   // True once the final results have been written for this race.
   bool resultsShown() const { return resultsShown_; }
   // True while a revive video asked for during the current offer has not answered.
@@ -191,6 +197,7 @@ class GamePlay final : public pc::Behaviour {
   int liveAICount_ = 0;
   float liveAIMinZ_ = 0, liveAIMaxZ_ = 0;
   std::vector<LiveAI> liveAIByZ_;  // kept from step to step: nearly sorted already
+  LiveAIColumns liveAIColumns_;
   bool fieldSorted_ = false;       // liveAIByZ_ has been filled from the spawned field
   bool fieldCollidersOff_ = false;
   void fillResultRows();
