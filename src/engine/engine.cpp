@@ -163,7 +163,7 @@ void Engine::joinPhases(Behaviour* b) {
   if (!b->enabledCalled_ || !b->started_ || b->gameObject()->pendingDestroy_) return;
   for (size_t p = 0; p < 3; ++p) {
     const uint8_t bit = static_cast<uint8_t>(1u << p);
-    const bool lacks = p == 0 ? b->noFixedUpdate_ : p == 1 ? b->noUpdate_ : b->noLateUpdate_;
+    const bool lacks = p == 0 ? b->noFixedUpdate_ || b->fixedAsleep_ : p == 1 ? b->noUpdate_ : b->noLateUpdate_;
     if ((b->inPhases_ & bit) || lacks) continue;
     auto& list = phaseCalls_[p];
     b->inPhases_ |= bit;
@@ -184,17 +184,19 @@ void Engine::joinPhases(Behaviour* b) {
 }
 
 void Engine::leavePhases(Behaviour* b) {
-  for (size_t p = 0; p < 3; ++p) {
-    const uint8_t bit = static_cast<uint8_t>(1u << p);
-    if (!(b->inPhases_ & bit)) continue;
-    auto& list = phaseCalls_[p];
-    auto it = std::lower_bound(list.begin(), list.end(), b->attachSeq_,
-                               [](const PhaseCall& c, uint64_t v) { return c.seq < v; });
-    assert(it != list.end() && it->b == b);
-    it->b = nullptr;
-    b->inPhases_ &= static_cast<uint8_t>(~bit);
-    ++phaseHoles_[p];
-  }
+  for (size_t p = 0; p < 3; ++p) leavePhase(b, p);
+}
+
+void Engine::leavePhase(Behaviour* b, size_t p) {
+  const uint8_t bit = static_cast<uint8_t>(1u << p);
+  if (!(b->inPhases_ & bit)) return;
+  auto& list = phaseCalls_[p];
+  auto it = std::lower_bound(list.begin(), list.end(), b->attachSeq_,
+                             [](const PhaseCall& c, uint64_t v) { return c.seq < v; });
+  assert(it != list.end() && it->b == b);
+  it->b = nullptr;
+  b->inPhases_ &= static_cast<uint8_t>(~bit);
+  ++phaseHoles_[p];
 }
 
 void Engine::sweepPhases() {

@@ -264,6 +264,7 @@ class Engine {
   uint64_t nextAttachSeq_ = 1;
   void joinPhases(Behaviour* b);
   void leavePhases(Behaviour* b);
+  void leavePhase(Behaviour* b, size_t p);
   void sweepPhases();
   enum class AnimKind : uint8_t { Animator, Tween, Particles };
   struct Animated {

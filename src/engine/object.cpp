@@ -63,6 +63,16 @@ void Behaviour::stopCoroutine(const std::string& name) { engine().stopRoutines(t
 void Behaviour::stopCoroutine(RoutineHandle h) { engine().stopRoutine(h); }
 void Behaviour::stopAllCoroutines() { engine().stopRoutines(this, nullptr); }
 
+void Behaviour::setFixedUpdateAsleep(bool asleep) {
+  if (asleep == fixedAsleep_) return;
+  fixedAsleep_ = asleep;
+  if (!gameObject()) return;
+  if (asleep)
+    engine().leavePhase(this, 0);
+  else
+    engine().joinPhases(this);
+}
+
 GameObject* Behaviour::fieldObject(const std::string& field) const {
   auto it = fields_.find(field);
   return it == fields_.end() ? nullptr : it->second();

@@ -269,3 +269,109 @@ TEST(PerFrameCallsTest, ChangesMadeDuringTheCallsFollowTheOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Logs its physics steps; may act on the others from inside one.
+struct Stepper : pc::Behaviour {
+  std::vector<std::string>* log = nullptr;
+  std::string id;
+  std::function<void()> during;
+  void fixedUpdate() override {
+    log->push_back(id);
+    if (during) std::exchange(during, nullptr)();
+  }
+};
+
+// Four of them, attached a, b, c, d, all started; each frame runs one physics step.
+struct Steppers {
+  pc::Engine e;
+  std::vector<std::string> log;
+  std::vector<Stepper*> s;
+  Steppers() {
+    for (const char* id : {"a", "b", "c", "d"}) {
+      auto* x = e.createObject(id)->addComponent<Stepper>();
+      x->log = &log;
+      x->id = id;
+      s.push_back(x);
+    }
+    step();
+  }
+  std::vector<std::string> step() {
+    log.clear();
+    e.frame(pc::Time::kFixedDeltaTime);
+    return log;
+  }
+};
+
+}  // namespace
+
+TEST(PerFrameCallsTest, AnAsleepBehaviourSkipsItsStepsAndWakesInItsPlace) {
+  using Log = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::function<void(Steppers&)> arrange;  // before the step
+    Log expected;
+  };
+  const std::vector<Case> cases = {
+      {"asleep: no step", [](Steppers& t) { t.s[1]->setFixedUpdateAsleep(true); }, {"a", "c", "d"}},
+      {"one falling asleep in its own step is not called again",
+       [](Steppers& t) {
+         t.s[2]->during = [&t] { t.s[2]->setFixedUpdateAsleep(true); };
+         t.step();
+       },
+       {"a", "b", "d"}},
+      {"woken by an earlier one: called in the same step, in its place",
+       [](Steppers& t) {
+         t.s[2]->setFixedUpdateAsleep(true);
+         t.step();
+         t.s[0]->during = [&t] { t.s[2]->setFixedUpdateAsleep(false); };
+       },
+       {"a", "b", "c", "d"}},
+      {"woken by a later one: from the next step",
+       [](Steppers& t) {
+         t.s[0]->setFixedUpdateAsleep(true);
+         t.step();
+         t.s[2]->during = [&t] { t.s[0]->setFixedUpdateAsleep(false); };
+       },
+       {"b", "c", "d"}},
+      {"woken while switched off: called again once switched on",
+       [](Steppers& t) {
+         t.s[1]->setFixedUpdateAsleep(true);
+         t.s[1]->setEnabled(false);
+         t.s[1]->setFixedUpdateAsleep(false);
+         EXPECT_EQ(t.step(), (Log{"a", "c", "d"}));
+         t.s[1]->setEnabled(true);
+       },
+       {"a", "b", "c", "d"}},
+      {"asleep when switched on again: still asleep",
+       [](Steppers& t) {
+         t.s[3]->setEnabled(false);
+         t.s[3]->setFixedUpdateAsleep(true);
+         t.s[3]->setEnabled(true);
+       },
+       {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Steppers t;
+    c.arrange(t);
+    EXPECT_EQ(t.step(), c.expected);
+  }
+  // Woken after the holes it left were swept out: back in its place.
+  Steppers t;
+  t.s[1]->setFixedUpdateAsleep(true);
+  std::vector<Stepper*> more;
+  for (int i = 0; i < 300; ++i) {  // many holes, so that the end of a frame sweeps them out
+    auto* x = t.e.createObject("x")->addComponent<Stepper>();
+    x->log = &t.log;
+    x->id = "x";
+    more.push_back(x);
+  }
+  t.step();
+  for (auto* x : more) t.e.destroy(x->gameObject());
+  t.step();
+  t.step();
+  t.s[0]->during = [&t] { t.s[1]->setFixedUpdateAsleep(false); };
+  EXPECT_EQ(t.step(), (Log{"a", "b", "c", "d"}));
+}

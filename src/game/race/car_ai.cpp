@@ -154,7 +154,10 @@ void CarAI::onDisable() {
   if (!gameObject()->activeInHierarchy()) leaveTraffic();
 }
 
-void CarAI::onDestroy() { leaveTraffic(); }
+void CarAI::onDestroy() {
+  leaveTraffic();
+  if (sleepingIn_) sleepingIn_->forgetSleeper(this);
+}
 
 float CarAI::timeToReachNPCCharacter(pc::GameObject* tempNPC) {
   destinationDistance = pc::distance(transform().position(), tempNPC->transform().position());
@@ -353,7 +356,10 @@ void CarAI::fixedUpdate() {
     // Offline: the look-ahead over the director's field, skipped while no live chicken is
     // near enough along z to be looked at.
     float reach = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin + tuning.backOff + tuning.watchBehind + 1.f;
-    if (!GamePlay::instance->liveAIWithin(p.z, reach)) return;
+    if (!GamePlay::instance->liveAIWithin(p.z, reach)) {
+      GamePlay::instance->sleepUntilFieldNear(this, p.z, reach);
+      return;
+    }
     pc::Vec3 dir = transform().rotation() * pc::Vec3::left();
     warnField(*GamePlay::instance, tuning,
               {p, dir.x < 0 ? -1.f : 1.f, carSpeed, halfLength_, halfDepth_, tuning.lookAhead, 0.f}, this);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/physics.h"
+#include "game/race/car_ai.h"
 #include "game/race/character_ai.h"
 #include "game/race/player.h"
 #include "game/shell/game_manager.h"
@@ -69,6 +70,36 @@ void GamePlay::awake() {
 
 void GamePlay::onDestroy() {
   if (instance == this) instance = nullptr;
+  wakeSleepers(true);  // a car outliving the director looks on its own again
+}
+
+void GamePlay::sleepUntilFieldNear(CarAI* car, float z, float reach) {
+  if (car->sleepingIn_) return;
+  car->sleepingIn_ = this;
+  car->setFixedUpdateAsleep(true);
+  sleepers_.push_back({car, z, reach});
+}
+
+void GamePlay::forgetSleeper(CarAI* car) {
+  if (car->sleepingIn_ != this) return;
+  car->sleepingIn_ = nullptr;
+  car->setFixedUpdateAsleep(false);
+  auto it = std::find_if(sleepers_.begin(), sleepers_.end(), [car](const Sleeper& s) { return s.car == car; });
+  if (it != sleepers_.end()) sleepers_.erase(it);
+}
+
+void GamePlay::wakeSleepers(bool all) {
+  size_t out = 0;
+  for (size_t i = 0; i < sleepers_.size(); ++i) {
+    const Sleeper s = sleepers_[i];
+    if (all || liveAIWithin(s.z, s.reach)) {
+      s.car->sleepingIn_ = nullptr;
+      s.car->setFixedUpdateAsleep(false);
+    } else {
+      sleepers_[out++] = s;
+    }
+  }
+  sleepers_.resize(out);
 }
 
 void GamePlay::start() { initializeValues(); }
@@ -258,6 +289,7 @@ void GamePlay::fixedUpdate() {
   liveAICount_ = alive;
   liveAIMinZ_ = lo - tuning.aiHalfDepth;
   liveAIMaxZ_ = hi + tuning.aiHalfDepth;
+  if (!sleepers_.empty()) wakeSleepers(false);
   // The field by z: the order of the last step with the dead dropped and the positions
   // refreshed, then an insertion sort (the chickens move little in a step, so it is nearly
   // in order). The first step takes the spawn order.

@@ -159,6 +159,11 @@ class GamePlay final : public pc::Behaviour {
   bool liveAIWithin(float z, float reach) const {
     return liveAICount_ > 0 && z + reach >= liveAIMinZ_ && z - reach <= liveAIMaxZ_;
   }
+  // A car whose look-ahead has nothing within `reach` of its z sleeps through the steps (no
+  // fixedUpdate) until a step in which liveAIWithin(z, reach) holds again: the director, which
+  // steps before any car, wakes it then. Cars keep their z on their way (they drive along x).
+  void sleepUntilFieldNear(class CarAI* car, float z, float reach);
+  void forgetSleeper(class CarAI* car);
   // The live AI chickens ordered by z (equal ones keep their earlier order), as they stand in
   // this physics step, for the cars' look-ahead. The director steps before any car (it is
   // attached with the scene, cars come later) and chickens only move between steps.
@@ -198,6 +203,12 @@ class GamePlay final : public pc::Behaviour {
   float liveAIMinZ_ = 0, liveAIMaxZ_ = 0;
   std::vector<LiveAI> liveAIByZ_;  // kept from step to step: nearly sorted already
   LiveAIColumns liveAIColumns_;
+  struct Sleeper {
+    class CarAI* car;
+    float z, reach;
+  };
+  std::vector<Sleeper> sleepers_;
+  void wakeSleepers(bool all);
   bool fieldSorted_ = false;       // liveAIByZ_ has been filled from the spawned field
   bool fieldCollidersOff_ = false;
   void fillResultRows();
