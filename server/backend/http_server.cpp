@@ -1,6 +1,5 @@
 #include "backend/http_server.h"
 
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -14,6 +13,8 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <optional>
@@ -68,13 +69,61 @@ class SessionBase {
 // whole seconds.
 constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 
+// Requests that only read (GET, HEAD, OPTIONS) are answered as soon as they are parsed; the
+// rest (posts, and answers handed back by other threads) wait in the worker's bulk queue,
+// which runs a slice at a time. Between two slices the thread polls its sockets again, so a
+// read arriving while dozens of posts are ready waits for one slice, not for all of them.
+constexpr int kBulkSlice = 8;
+
 struct Worker {
   std::thread thread;
   std::mutex mutex;
   std::unordered_set<SessionBase*> sessions;
-  // Last, so it goes first: the sessions its queued handlers still hold leave the set above.
   asio::io_context io{1};
   asio::steady_timer sweep{io};
+  // After the context, so it goes first: its jobs hold sessions, whose sockets need the
+  // context and whose destructors leave the set above.
+  std::mutex bulkMutex;
+  std::deque<std::function<void()>> bulk;
+  bool drainQueued = false;
+
+  // Queues a job for the bulk queue; any thread.
+  void defer(std::function<void()> job) {
+    bool post;
+    {
+      std::lock_guard lock(bulkMutex);
+      bulk.push_back(std::move(job));
+      post = !drainQueued;
+      drainQueued = true;
+    }
+    // One wake-up for a burst: a commit handing back many answers posts a single drain.
+    if (post) asio::post(io, [this] { drain(); });
+  }
+
+  void drain() {
+    for (int i = 0; i < kBulkSlice; ++i) {
+      std::function<void()> job;
+      {
+        std::lock_guard lock(bulkMutex);
+        if (bulk.empty()) {
+          drainQueued = false;
+          return;
+        }
+        job = std::move(bulk.front());
+        bulk.pop_front();
+      }
+      job();
+    }
+    {
+      std::lock_guard lock(bulkMutex);
+      if (bulk.empty()) {
+        drainQueued = false;
+        return;
+      }
+    }
+    // Posted behind the socket poll: what became ready meanwhile comes first.
+    asio::post(io, [this] { drain(); });
+  }
 
   void startSweep() {
     sweep.expires_after(kSweepInterval);
@@ -353,10 +402,18 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     request_.keepAlive = msg.keep_alive();
     http10_ = msg.version() == 10;
     request_.body = std::move(msg.body());
+    bool light = msg.method() == http::verb::get || msg.method() == http::verb::head ||
+                 msg.method() == http::verb::options;
     parser_.reset();
+    if (light) return dispatchRequest();
+    worker_.defer([self = this->shared_from_this()] { self->dispatchRequest(); });
+  }
+
+  void dispatchRequest() {
     handler_.handle(request_, [self = this->shared_from_this()](HttpResponse response) {
       auto& s = *self;
-      asio::dispatch(s.lowest().get_executor(), [self = std::move(self), response = std::move(response)]() mutable {
+      if (s.worker_.io.get_executor().running_in_this_thread()) return s.write(std::move(response));
+      s.worker_.defer([self = std::move(self), response = std::move(response)]() mutable {
         self->write(std::move(response));
       });
     });
@@ -406,9 +463,39 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     handler_.answered(request_, response, elapsed);
     setDeadline(impl_.limits.writeSeconds);
     std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    if constexpr (!kTls) {
+      // Written at once where the socket takes it all (nearly always): no completion handler
+      // to queue behind every other ready connection before this one reads its next request.
+      std::size_t total = head_.size() + body_.size(), sent = 0;
+      error_code ec;
+      while (sent < total && !ec) sent += lowest().write_some(unsent(buffers, sent), ec);
+      if (sent == total || (ec && ec != asio::error::would_block && ec != asio::error::try_again)) {
+        // A pipelined request already in the buffer runs from the queue, not from this stack.
+        if (ec || !keep || buffer_.size() == 0) return onWritten(ec, keep);
+        return asio::post(lowest().get_executor(),
+                          [self = this->shared_from_this(), keep] { self->onWritten({}, keep); });
+      }
+      asio::async_write(stream_, unsent(buffers, sent),
+                        [self = this->shared_from_this(), keep](error_code e, std::size_t) {
+                          self->onWritten(e, keep);
+                        });
+      return;
+    }
     asio::async_write(stream_, buffers, [self = this->shared_from_this(), keep](error_code ec, std::size_t) {
       self->onWritten(ec, keep);
     });
+  }
+
+  // What of `buffers` is left after its first `sent` bytes.
+  static std::array<asio::const_buffer, 2> unsent(const std::array<asio::const_buffer, 2>& buffers,
+                                                  std::size_t sent) {
+    std::array<asio::const_buffer, 2> rest = buffers;
+    for (auto& b : rest) {
+      std::size_t skip = std::min(sent, b.size());
+      b += skip;
+      sent -= skip;
+    }
+    return rest;
   }
 
   void onWritten(error_code ec, bool keep) {

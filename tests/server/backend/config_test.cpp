@@ -71,6 +71,61 @@ TEST(BackendConfig, FlagsOverrideTheFileAndBoardsAddOrRedefine) {
   }
 }
 
+// Every field of a Config as text, to see what a setting changed.
+std::string describe(const Config& c) {
+  std::ostringstream o;
+  auto list = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += s + ";";
+    return out;
+  };
+  o << c.bind << '|' << c.port << '|' << c.database << '|' << c.readConnections << '|' << int(c.rankSource) << '|'
+    << c.sqliteFullSync << '|' << c.tlsCert << '|' << c.tlsKey << '|' << c.threads << '|' << c.keepAliveSeconds << '|'
+    << c.headerTimeoutSeconds << '|' << c.bodyTimeoutSeconds << '|' << c.maxHeaderBytes << '|' << c.maxHeaderCount
+    << '|' << c.maxConnections << '|' << c.maxConnectionsPerAddress << '|' << c.proxyHeader << '|'
+    << list(c.trustedProxies) << '|' << c.loginFreeFailures << '|' << c.loginBackoffSeconds << '|'
+    << c.loginBackoffMaxSeconds << '|' << c.metricsBind << '|' << c.metricsPort << '|' << c.metricsToken << '|'
+    << c.maxScore << '|' << c.webRoot << '|' << c.maxBodyBytes << '|' << c.maxEntryCount << '|' << c.minPasswordLength
+    << '|' << c.sessionSeconds << '|' << c.argon2.iterations << '|' << c.argon2.memoryKiB << '|' << c.argon2.parallelism
+    << '|' << c.maxConcurrentHashes << '|' << c.authPerSecond << '|' << c.authBurst << '|' << c.requestsPerSecond << '|'
+    << c.requestsBurst << '|' << c.accessLog << '|' << c.logLevel << '|' << list(c.corsOrigins) << '|'
+    << c.boards.size();
+  return o.str();
+}
+
+// A valid value of `d` other than its default.
+std::string otherValue(const pc::SettingInfo& d) {
+  switch (d.kind) {
+    case pc::SettingKind::Bool: return std::get<bool>(d.defaultValue) ? "false" : "true";
+    case pc::SettingKind::Int: {
+      long long v = std::get<long long>(d.defaultValue);
+      return std::to_string(v + 1 <= d.max ? v + 1 : v - 1);
+    }
+    case pc::SettingKind::Real: {
+      double v = std::get<double>(d.defaultValue);
+      return std::to_string(v + 0.5 <= d.max ? v + 0.5 : v - 0.5);
+    }
+    case pc::SettingKind::Text:
+      for (const auto& choice : d.choices)
+        if (choice != d.defaultText()) return choice;
+      return "10.1.2.3";
+    case pc::SettingKind::List: break;
+  }
+  return "";
+}
+
+TEST(BackendConfig, EverySettingReachesTheConfig) {
+  const std::string defaults = describe(Config());
+  for (const auto& d : settingCatalog().all()) {
+    if (!d.config || d.kind == pc::SettingKind::List) continue;
+    Config c;
+    std::string error;
+    std::string value = otherValue(d);
+    ASSERT_TRUE(parse(c, {"--" + d.key + "=" + value}, error)) << d.key << ": " << error;
+    EXPECT_NE(describe(c), defaults) << "--" << d.key << "=" << value << " changed nothing";
+  }
+}
+
 TEST(BackendConfig, TheReadmeTableIsTheDeclarations) {
   std::ifstream in(PC_SOURCE_DIR "/README.md");
   std::stringstream readme;

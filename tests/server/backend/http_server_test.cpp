@@ -1,12 +1,19 @@
 // plumecross-backend against hostile clients: every attack is bounded in time, a normal client
 // keeps being served meanwhile, the server's memory stays bounded and no acknowledged write is
-// lost. Plus the connection-level refusals one by one.
+// lost. Plus the connection-level refusals one by one, and the order in which one I/O thread
+// serves what is ready at once.
 
+#include "backend/http_server.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace backend::test {
@@ -284,6 +291,163 @@ TEST(BackendHostile, SlowHeadsAndBodiesAreCutOffByTheirDeadlines) {
   EXPECT_FALSE(idle.closedWithin(1));
   idle.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(idle.receive(3, "}").rfind("HTTP/1.1 200", 0), 0u);
+}
+
+// Answers every request with its own method and path; "POST /block" holds the I/O thread
+// until released; GET /big?n answers n bytes. Records the order requests were handled in.
+class RecordingHandler final : public HttpHandler {
+ public:
+  void handle(const HttpRequest& request, HttpDone done) override {
+    if (request.path == "/block") {
+      std::unique_lock lock(mutex_);
+      blocked_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return released_; });
+    }
+    HttpResponse response;
+    response.contentType = "text/plain";
+    if (request.path == "/big") {
+      size_t n = std::stoul(request.query);
+      response.body.resize(n);
+      for (size_t i = 0; i < n; ++i) response.body[i] = static_cast<char>('a' + i % 26);
+    } else {
+      response.body = request.method + " " + request.path;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      handled_.push_back(request.method + " " + request.path);
+    }
+    done(std::move(response));
+  }
+  HttpResponse refusal(const HttpRequest&, int status) override {
+    HttpResponse response;
+    response.status = status;
+    return response;
+  }
+  void answered(const HttpRequest&, const HttpResponse&, double) override {}
+
+  bool waitUntilBlocked() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return blocked_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::vector<std::string> handled() {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool blocked_ = false, released_ = false;
+  std::vector<std::string> handled_;
+};
+
+struct OneThreadServer {
+  OneThreadServer() : server(1, HttpLimits{}) {
+    std::string error;
+    port = server.listen("127.0.0.1", 0, handler, error);
+    server.run();
+  }
+  RecordingHandler handler;
+  HttpServer server;
+  int port = 0;
+};
+
+std::string request(const std::string& method, const std::string& target) {
+  return method + " " + target + " HTTP/1.1\r\nHost: x\r\n" + (method == "POST" ? "Content-Length: 0\r\n" : "") +
+         "\r\n";
+}
+
+// The answers' bodies on `conn`, read until `count` whole answers have arrived.
+std::vector<std::string> answerBodies(RawConnection& conn, size_t count) {
+  std::vector<std::string> bodies;
+  std::string in;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (bodies.size() < count && Clock::now() < deadline) {
+    size_t end = in.find("\r\n\r\n");
+    size_t at = in.find("Content-Length: ");
+    if (end != std::string::npos && at < end) {
+      size_t length = std::stoul(in.substr(at + 16));
+      if (in.size() >= end + 4 + length) {
+        bodies.push_back(in.substr(end + 4, length));
+        in.erase(0, end + 4 + length);
+        continue;
+      }
+    }
+    pollfd p{conn.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 1000) < 0) break;
+    char buf[65536];
+    ssize_t n = p.revents ? ::recv(conn.fd(), buf, sizeof buf, 0) : -1;
+    if (n == 0) break;
+    if (n > 0) in.append(buf, static_cast<size_t>(n));
+  }
+  return bodies;
+}
+
+TEST(HttpServerOrder, AReadyReadIsAnsweredBeforeThePostsThatBecameReadyWithIt) {
+  OneThreadServer s;
+  ASSERT_GT(s.port, 0);
+  constexpr int kPosters = 32;
+  std::vector<std::unique_ptr<RawConnection>> posters;
+  for (int i = 0; i < kPosters; ++i) posters.push_back(std::make_unique<RawConnection>(s.port));
+  RawConnection reader(s.port), blocker(s.port);
+  // Every connection has been served once: its session waits for its next request.
+  for (auto* c : {&reader, &blocker}) {
+    c->send(request("GET", "/warm"));
+    ASSERT_EQ(answerBodies(*c, 1), std::vector<std::string>{"GET /warm"});
+  }
+  for (auto& c : posters) {
+    c->send(request("GET", "/warm"));
+    ASSERT_EQ(answerBodies(*c, 1).size(), 1u);
+  }
+  // While the thread is held, the posts and then the read arrive: all ready at once.
+  blocker.send(request("POST", "/block"));
+  ASSERT_TRUE(s.handler.waitUntilBlocked());
+  for (int i = 0; i < kPosters; ++i)
+    posters[static_cast<size_t>(i)]->send(request("POST", "/post" + std::to_string(i)));
+  reader.send(request("GET", "/read"));
+  s.handler.release();
+
+  EXPECT_EQ(answerBodies(reader, 1), std::vector<std::string>{"GET /read"});
+  for (int i = 0; i < kPosters; ++i)
+    EXPECT_EQ(answerBodies(*posters[static_cast<size_t>(i)], 1),
+              std::vector<std::string>{"POST /post" + std::to_string(i)});
+  EXPECT_EQ(answerBodies(blocker, 1), std::vector<std::string>{"POST /block"});
+  auto handled = s.handler.handled();
+  auto read = std::find(handled.begin(), handled.end(), "GET /read");
+  ASSERT_NE(read, handled.end());
+  for (int i = 0; i < kPosters; ++i) {
+    auto post = std::find(handled.begin(), handled.end(), "POST /post" + std::to_string(i));
+    EXPECT_LT(read - handled.begin(), post - handled.begin()) << "post " << i << " went before the read";
+  }
+}
+
+TEST(HttpServerOrder, PipelinedRequestsAndAnswersLargerThanTheSocketBufferArriveWholeInOrder) {
+  OneThreadServer s;
+  ASSERT_GT(s.port, 0);
+  RawConnection conn(s.port);
+  // Far beyond what the socket takes at once: the rest is written as the client reads.
+  const size_t big = 8u << 20;
+  conn.send(request("GET", "/big?" + std::to_string(big)) + request("POST", "/second") + request("GET", "/third") +
+            request("GET", "/big?100") + request("POST", "/fifth"));
+  auto bodies = answerBodies(conn, 5);
+  ASSERT_EQ(bodies.size(), 5u);
+  ASSERT_EQ(bodies[0].size(), big);
+  bool pattern = true;
+  for (size_t i = 0; i < big && pattern; i += 4093) pattern = bodies[0][i] == static_cast<char>('a' + i % 26);
+  EXPECT_TRUE(pattern);
+  EXPECT_EQ(bodies[1], "POST /second");
+  EXPECT_EQ(bodies[2], "GET /third");
+  EXPECT_EQ(bodies[3].size(), 100u);
+  EXPECT_EQ(bodies[4], "POST /fifth");
+  // The connection is still good for the next request.
+  conn.send(request("GET", "/after"));
+  EXPECT_EQ(answerBodies(conn, 1), std::vector<std::string>{"GET /after"});
 }
 
 }  // namespace
