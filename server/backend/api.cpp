@@ -541,19 +541,19 @@ void Api::leaderboard(const HttpRequest& req, const std::string& shortCode, Http
     std::lock_guard lock(listCacheMutex_);
     auto it = listCache_.find({b->shortCode, count});
     if (it != listCache_.end() && it->second.version == *version) {
-      res.body = it->second.body;
+      res.sharedBody = it->second.body;
       return;
     }
   }
   auto entries = store_.topEntries(b->shortCode, count);
   if (!entries.ok()) return storeFailed(res, "reading a leaderboard", entries.error);
-  std::string body = entriesJson(b->shortCode, b->attribute, entries.value);
+  auto body = std::make_shared<const std::string>(entriesJson(b->shortCode, b->attribute, entries.value));
   if (version) {
     std::lock_guard lock(listCacheMutex_);
     if (listCache_.size() >= kMaxCachedLists) listCache_.clear();
     listCache_[{b->shortCode, count}] = {*version, body};
   }
-  res.body = std::move(body);
+  res.sharedBody = std::move(body);
 }
 
 void Api::playerRank(const HttpRequest& req, const std::string& shortCode, HttpResponse& res) {

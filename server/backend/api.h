@@ -82,7 +82,7 @@ class Api final : public HttpHandler {
   // The last answer per (board, entry count), reused while the board's version is unchanged.
   struct CachedList {
     std::uint64_t version;
-    std::string body;
+    std::shared_ptr<const std::string> body;  // every answer writes from this one buffer
   };
   std::mutex listCacheMutex_;
   std::map<std::pair<std::string, int>, CachedList> listCache_;

@@ -448,7 +448,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     bool bodyless = response.status < 200 || response.status == 204 || response.status == 304;
     if (!bodyless) {
       head_ += "Content-Length: ";
-      head_ += std::to_string(response.body.size());
+      head_ += std::to_string(response.sharedBody ? response.sharedBody->size() : response.body.size());
       head_ += "\r\n";
     }
     if (!keep)
@@ -458,15 +458,18 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     head_ += "\r\n";
     body_ = (bodyless || response.headOnly) ? std::string() : std::move(response.body);
     response.body.clear();
+    // Held until written.
+    if (!bodyless && !response.headOnly) sharedBody_ = std::move(response.sharedBody);
+    const std::string& body = sharedBody_ ? *sharedBody_ : body_;
     // Counted before the bytes go out, so a client that has its answer also finds it counted.
     double elapsed = std::chrono::duration<double>(HttpClock::now() - request_.start).count();
     handler_.answered(request_, response, elapsed);
     setDeadline(impl_.limits.writeSeconds);
-    std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
+    std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body)};
     if constexpr (!kTls) {
       // Written at once where the socket takes it all (nearly always): no completion handler
       // to queue behind every other ready connection before this one reads its next request.
-      std::size_t total = head_.size() + body_.size(), sent = 0;
+      std::size_t total = head_.size() + body.size(), sent = 0;
       error_code ec;
       while (sent < total && !ec) sent += lowest().write_some(unsent(buffers, sent), ec);
       if (sent == total || (ec && ec != asio::error::would_block && ec != asio::error::try_again)) {
@@ -501,6 +504,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   void onWritten(error_code ec, bool keep) {
     clearDeadline();
     body_.clear();
+    sharedBody_.reset();
     if (ec) return (void)timedOutIf(ec);
     if (!keep) return closeGracefully();
     waitForRequest();
@@ -539,6 +543,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpRequest request_;
   std::string head_, body_;
+  std::shared_ptr<const std::string> sharedBody_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
   bool expired_ = false;
   bool http10_ = false;

@@ -36,6 +36,9 @@ struct HttpResponse {
   int status = 200;
   std::string contentType;
   std::string body;
+  // When set, the body instead of `body`: one immutable buffer that every answer carrying it
+  // writes from, without a copy (a cached list).
+  std::shared_ptr<const std::string> sharedBody;
   std::vector<std::pair<std::string, std::string>> headers;
   bool close = false;  // close the connection after this answer
   // A HEAD-style answer: headers (with the body's length) but no body bytes.

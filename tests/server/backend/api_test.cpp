@@ -105,6 +105,22 @@ TEST(BackendApi, AtMostTheRequestedEntriesAndRanksRunOn) {
   }
   EXPECT_EQ(b.get("/v1/leaderboards/LEVEL_PROGRESS?entryCount=700").body["entries"][699]["userName"], "p699");
   EXPECT_EQ(b.get("/v1/leaderboards/LEVEL_PROGRESS/rank?userName=p749").body["rank"], 750);
+  // A HEAD states the length of the (cached) list and sends none of it: the GET behind it on
+  // the same connection starts right after the head.
+  RawConnection conn(b.port);
+  const std::string list = "/v1/leaderboards/LEVEL_PROGRESS?entryCount=700";
+  conn.send("HEAD " + list + " HTTP/1.1\r\nHost: x\r\n\r\nGET " + list + " HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::string answers = conn.receive(5, "]}");
+  size_t second = answers.find("HTTP/1.1 200", 1);
+  ASSERT_EQ(answers.rfind("HTTP/1.1 200", 0), 0u) << answers.substr(0, 300);
+  ASSERT_NE(second, std::string::npos) << answers.substr(0, 300);
+  std::string headAnswer = answers.substr(0, second), getAnswer = answers.substr(second);
+  EXPECT_EQ(headAnswer.find("\r\n\r\n") + 4, headAnswer.size()) << "the HEAD answer carries no body";
+  size_t at = headAnswer.find("Content-Length: ");
+  ASSERT_NE(at, std::string::npos);
+  size_t bodyStart = getAnswer.find("\r\n\r\n") + 4;
+  EXPECT_EQ(std::stoul(headAnswer.substr(at + 16)), getAnswer.size() - bodyStart);
+  EXPECT_EQ(json::parse(getAnswer.substr(bodyStart))["entries"].size(), 700u);
   for (const char* bad : {"0", "-3", "abc", "7x", "1e3", ""})
     expectError(b.get(std::string("/v1/leaderboards/LEVEL_PROGRESS?entryCount=") + bad), 400, "INVALID_FIELD");
   expectError(b.get("/v1/leaderboards/NO_SUCH_BOARD?entryCount=10"), 404, "UNKNOWN_LEADERBOARD");
