@@ -1,5 +1,6 @@
 #include "game/race/game_play.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <fmt/format.h>
@@ -77,7 +78,9 @@ void GamePlay::sleepUntilFieldNear(CarAI* car, float z, float reach) {
   if (car->sleepingIn_) return;
   car->sleepingIn_ = this;
   car->setFixedUpdateAsleep(true);
-  sleepers_.push_back({car, z, reach});
+  maxSleeperReach_ = std::max(maxSleeperReach_, reach);
+  auto at = std::upper_bound(sleepers_.begin(), sleepers_.end(), z, [](float v, const Sleeper& s) { return v < s.z; });
+  sleepers_.insert(at, {car, z, reach});
 }
 
 void GamePlay::forgetSleeper(CarAI* car) {
@@ -88,18 +91,26 @@ void GamePlay::forgetSleeper(CarAI* car) {
   if (it != sleepers_.end()) sleepers_.erase(it);
 }
 
+// The sleepers are kept by z: only those within the longest reach of the field's band can be
+// near it, and each of them is asked exactly as it asked itself.
 void GamePlay::wakeSleepers(bool all) {
-  size_t out = 0;
-  for (size_t i = 0; i < sleepers_.size(); ++i) {
-    const Sleeper s = sleepers_[i];
-    if (all || liveAIWithin(s.z, s.reach)) {
-      s.car->sleepingIn_ = nullptr;
-      s.car->setFixedUpdateAsleep(false);
+  auto from = sleepers_.begin(), to = sleepers_.end();
+  if (!all) {
+    if (liveAICount_ <= 0) return;
+    const float lo = liveAIMinZ_ - maxSleeperReach_ - 1.f, hi = liveAIMaxZ_ + maxSleeperReach_ + 1.f;
+    from = std::lower_bound(sleepers_.begin(), sleepers_.end(), lo, [](const Sleeper& s, float v) { return s.z < v; });
+    to = std::upper_bound(from, sleepers_.end(), hi, [](float v, const Sleeper& s) { return v < s.z; });
+  }
+  auto out = from;
+  for (auto it = from; it != to; ++it) {
+    if (all || liveAIWithin(it->z, it->reach)) {
+      it->car->sleepingIn_ = nullptr;
+      it->car->setFixedUpdateAsleep(false);
     } else {
-      sleepers_[out++] = s;
+      *out++ = *it;
     }
   }
-  sleepers_.resize(out);
+  sleepers_.erase(out, to);
 }
 
 void GamePlay::start() { initializeValues(); }

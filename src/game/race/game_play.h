@@ -207,7 +207,8 @@ class GamePlay final : public pc::Behaviour {
     class CarAI* car;
     float z, reach;
   };
-  std::vector<Sleeper> sleepers_;
+  std::vector<Sleeper> sleepers_;  // by z
+  float maxSleeperReach_ = 0;
   void wakeSleepers(bool all);
   bool fieldSorted_ = false;       // liveAIByZ_ has been filled from the spawned field
   bool fieldCollidersOff_ = false;

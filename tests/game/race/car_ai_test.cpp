@@ -124,5 +124,36 @@ TEST_F(CarWarningTest, WithThePlayerIdleNoChickenWalksBeyondTheLaidStrip) {
   EXPECT_GT(waiting, 0) << "best distance " << best;  // some got there and wait at the end
 }
 
+// A car with no live chicken within its reach sleeps through the steps and is woken in the
+// step in which the field's front comes within reach; a car beside the field looks every step.
+TEST_F(CarWarningTest, ACarSleepsUntilTheFieldComesWithinItsReach) {
+  startRace(95, 9);
+  press();
+  run(0.05f);
+  ASSERT_FALSE(gp().liveAIByZ().empty());
+  const float front = gp().liveAIByZ().front().z;  // the field walks towards -z
+  auto* nearCar = engine.instantiate("Car0", {300, 0, front}, {});
+  auto* farCar = engine.instantiate("Car1", {300, 0, front - 26.f}, {});
+  for (auto* c : {nearCar, farCar}) c->getComponent<CarAI>()->carSide = CarAI::CarSide::left;
+  CarAI* nearAI = nearCar->getComponent<CarAI>();
+  CarAI* farAI = farCar->getComponent<CarAI>();
+  const CarAI::Tuning& k = farAI->tuning;
+  const float reach = farAI->halfDepth() + k.chickenHalfSize + k.sideMargin + k.backOff + k.watchBehind + 1.f;
+  run(0.1f);
+  EXPECT_FALSE(nearAI->fixedUpdateAsleep());
+  ASSERT_TRUE(farAI->fixedUpdateAsleep());
+  const float farZ = farCar->transform().position().z;
+  // Awake exactly from the step in which the director finds the field within its reach.
+  bool woke = false;
+  for (float t = 0; t < 6.f && !woke; t += kFrame) {
+    gp().isUsingShieldPowerup = true;
+    frame();
+    const bool within = gp().liveAIWithin(farZ, reach);
+    EXPECT_EQ(farAI->fixedUpdateAsleep(), !within) << t;
+    woke = within;
+  }
+  EXPECT_TRUE(woke);
+}
+
 }  // namespace
 }  // namespace game::test
