@@ -66,62 +66,27 @@ struct Hot {
   Kind kind = Kind::Out;
 };
 
-// Pairs that touch, by (keeper id, other id) packed in one word: an open-addressed table with
-// linear probing, so that a step asks for each touching pair without leaving cache.
-class PairSet {
- public:
-  static uint64_t key(uint32_t keeper, uint32_t other) { return (static_cast<uint64_t>(keeper) << 32) | other; }
-  bool contains(uint64_t k) const {
-    if (used_ == 0) return false;
-    for (size_t i = home(k);; i = (i + 1) & mask_) {
-      if (slots_[i] == k) return true;
-      if (slots_[i] == 0) return false;
-    }
-  }
-  void insert(uint64_t k) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    for (size_t i = home(k);; i = (i + 1) & mask_) {
-      if (slots_[i] == k) return;
-      if (slots_[i] == 0) {
-        slots_[i] = k;
-        ++used_;
-        return;
-      }
-    }
-  }
-  void clear() {
-    if (used_) std::fill(slots_.begin(), slots_.end(), 0);
-    used_ = 0;
-  }
-  size_t size() const { return used_; }
-  void swap(PairSet& o) {
-    slots_.swap(o.slots_);
-    std::swap(mask_, o.mask_);
-    std::swap(used_, o.used_);
-  }
-
- private:
-  size_t home(uint64_t k) const { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
-  void grow() {
-    std::vector<uint64_t> old;
-    old.swap(slots_);
-    slots_.assign(std::max<size_t>(64, old.size() * 2), 0);
-    mask_ = slots_.size() - 1;
-    used_ = 0;
-    for (uint64_t k : old)
-      if (k) insert(k);
-  }
-  std::vector<uint64_t> slots_;  // 0: empty (ids start at 1)
-  size_t mask_ = 0, used_ = 0;
+// The pairs a collider keeps the memory of (see detectContacts): where its partners' ids lie in
+// the step's list, and whose they are (a slot taken over by a new collider starts afresh).
+struct Memory {
+  uint32_t owner = 0;  // the keeper's physics id
+  uint32_t first = 0, count = 0;
+  uint32_t step = 0;  // the step it was made in: older ones are empty
 };
+
+// A static collider that has kept still this many steps settles into the static grid; until
+// then (fresh, or moved lately) it is binned with the moving ones every step, so that static
+// geometry which keeps moving never lays the static grid out again.
+constexpr uint32_t kSettleSteps = 120;
 
 // The rest of the world's record of a collider.
 struct Slot {
   bool dirty = false;        // queued to be classified again at the next step
   int32_t staticIndex = -1;  // place among the static colliders
   int32_t staticPack = -1;   // item of the static grid's last pack, -1 when not in it
+  int32_t wanderIndex = -1;  // statics binned every step: place among them, -1 when settled
+  uint32_t calm = 0;         // steps the static has kept still
   ShapeInputs inputs;        // statics: what the shape was made from
-  CellRect rect;             // statics: cells covered in the static grid
   // Moving colliders: the turn and scale their shape was last made with, and what of it
   // depends on those alone, so that a collider that only moved is placed by its position.
   bool posed = false;
@@ -139,8 +104,19 @@ struct Physics::World {
   std::vector<uint32_t> freeSlots;
   std::vector<uint32_t> dirty;
   std::vector<uint32_t> statics;  // slots of static colliders in the world
-  PairSet touching, lastTouching;  // pairs touching in this step and in the last
+  std::vector<uint32_t> wander;   // slots of the statics not settled into the static grid
+  // Pairs touching in the last step: by keeper slot, the ids of the other sides.
+  std::vector<Memory> memory;
+  std::vector<uint32_t> memoryIds;
+  struct Touch {
+    uint32_t keeper, other;  // the keeper's slot, the other side's id
+  };
+  std::vector<Touch> touches;  // pairs touching in this step
+  std::vector<uint32_t> keepers;  // the slots keeping pairs in this step
+  uint32_t memoryStep = 1;
   bool repackStatics = true;
+  bool viewCurrent = false;  // no collider has left the world since the view was laid out
+  size_t deadItems = 0;  // colliders killed in the static grid since its last pack
   float baseCell = Physics::kCellSize;
   Grid staticGrid;
   CellView view;  // the static grid and the moving colliders, for queries
@@ -164,6 +140,7 @@ struct Physics::World {
       hot.emplace_back();
       shape.emplace_back();
       stamp.push_back(0);
+      memory.emplace_back();
     }
     hot[h].c = c;
     return h;
@@ -173,29 +150,51 @@ struct Physics::World {
     slots[h].dirty = true;
     dirty.push_back(h);
   }
-  // Out of the world at once; the static grid is repacked at the next step.
+  // Out of the static grid: its items there stop matching anything at once.
+  void unsettle(uint32_t h) {
+    Slot& s = slots[h];
+    if (s.staticPack < 0) return;
+    staticGrid.kill(static_cast<size_t>(s.staticPack));
+    s.staticPack = -1;
+    ++deadItems;
+  }
+  void startWander(uint32_t h) {
+    Slot& s = slots[h];
+    s.wanderIndex = static_cast<int32_t>(wander.size());
+    s.calm = 0;
+    wander.push_back(h);
+  }
+  void stopWander(uint32_t h) {
+    Slot& s = slots[h];
+    uint32_t back = wander.back();
+    wander[static_cast<size_t>(s.wanderIndex)] = back;
+    slots[back].wanderIndex = s.wanderIndex;
+    wander.pop_back();
+    s.wanderIndex = -1;
+  }
+  // Out of the world at once.
   void leave(uint32_t h) {
     Slot& s = slots[h];
-    // Its grid items stop matching anything at once.
-    if (s.staticPack >= 0) staticGrid.kill(static_cast<size_t>(s.staticPack));
-    s.staticPack = -1;
+    viewCurrent = false;
+    unsettle(h);
     if (hot[h].kind == Kind::Static) {
+      if (s.wanderIndex >= 0) stopWander(h);
       uint32_t back = statics.back();
       statics[static_cast<size_t>(s.staticIndex)] = back;
       slots[back].staticIndex = s.staticIndex;
       statics.pop_back();
       s.staticIndex = -1;
-      repackStatics = true;
     }
     hot[h].kind = Kind::Out;
   }
+  // A new static collider is binned every step until it has kept still a while.
   void enterStatic(uint32_t h) {
     Slot& s = slots[h];
     hot[h].kind = Kind::Static;
     s.staticIndex = static_cast<int32_t>(statics.size());
     s.inputs.pose = ~0ull;  // shape made afresh
     statics.push_back(h);
-    repackStatics = true;
+    startWander(h);
   }
 };
 
@@ -468,27 +467,39 @@ void Physics::rebuild() {
   }
   w.dirty.clear();
 
-  // Static colliders: a new shape only where what it is made from changed; in place while it
-  // covers the same cells.
+  // Settled statics: one that changed leaves the static grid and is binned every step for a
+  // while. The others keep their place.
   for (uint32_t h : w.statics) {
     Slot& s = w.slots[h];
-    Collider* c = w.hot[h].c;
-    ShapeInputs in = inputsOf(*c);
-    if (in == s.inputs) continue;
-    s.inputs = in;
-    w.shape[h] = shapes::worldShape(*c);
-    if (w.repackStatics) continue;
-    CellRect r = w.staticGrid.rectOf(w.shape[h].b);
-    if (!(r == s.rect))
-      w.repackStatics = true;
-    else
-      w.staticGrid.rewrite(static_cast<size_t>(s.staticPack), w.shape[h]);
+    if (s.wanderIndex >= 0 || inputsOf(*w.hot[h].c) == s.inputs) continue;
+    w.unsettle(h);
+    w.startWander(h);
   }
+  // Statics binned every step: a new shape where what it is made from changed; one that kept
+  // still long enough settles (the static grid is laid out again with it).
+  w.movingInput.clear();
+  for (size_t i = 0; i < w.wander.size();) {
+    const uint32_t h = w.wander[i];
+    Slot& s = w.slots[h];
+    ShapeInputs in = inputsOf(*w.hot[h].c);
+    if (!(in == s.inputs)) {
+      s.inputs = in;
+      w.shape[h] = shapes::worldShape(*w.hot[h].c);
+      s.calm = 0;
+    } else if (++s.calm >= kSettleSteps) {
+      w.stopWander(h);  // the last one takes place i
+      w.repackStatics = true;
+      continue;
+    }
+    w.movingInput.push_back({h, w.hot[h].order, &w.shape[h], false});
+    ++i;
+  }
+  // A static grid that is mostly dead items is laid out again.
+  if (w.deadItems > 16 && w.deadItems > w.statics.size() - w.wander.size()) w.repackStatics = true;
   // Moving colliders' shapes where the step begins, in the world's order.
   // They are found from the compact records (by their place in the order), so colliders that
   // do not move are not touched.
   w.dynamics.clear();
-  w.movingInput.clear();
   w.byOrder.assign(colliders_.size(), UINT32_MAX);
   for (uint32_t h = 0; h < w.hot.size(); ++h)
     if (w.hot[h].kind == Kind::Dynamic) w.byOrder[w.hot[h].order] = h;
@@ -496,7 +507,7 @@ void Physics::rebuild() {
     if (h == UINT32_MAX) continue;
     movingShape(*w.hot[h].c, w.slots[h], w.shape[h]);
     w.dynamics.push_back(h);
-    w.movingInput.push_back({h, w.hot[h].order, &w.shape[h]});
+    w.movingInput.push_back({h, w.hot[h].order, &w.shape[h], true});
   }
   // Both grids share one cell edge, so that a ray walks them together: the coarser of what
   // each would pick. The static grid is laid out again only when that edge grows.
@@ -504,26 +515,24 @@ void Physics::rebuild() {
   if (!w.repackStatics && (movingCell > w.staticCell || w.baseCell != w.staticBase)) w.repackStatics = true;
   if (w.repackStatics) {
     w.input.clear();
-    for (uint32_t h : w.statics) w.input.push_back({h, w.hot[h].order, &w.shape[h]});
+    for (uint32_t h : w.statics)
+      if (w.slots[h].wanderIndex < 0) w.input.push_back({h, w.hot[h].order, &w.shape[h], false});
     w.staticBase = w.baseCell;
     w.staticCell = std::max(Grid::cellFor(w.input, w.baseCell, 16), movingCell);
     w.staticGrid.pack(w.input, w.staticCell);
-    for (size_t i = 0; i < w.statics.size(); ++i) {
-      Slot& s = w.slots[w.statics[i]];
-      s.rect = w.staticGrid.rectOfInput(i);
-      s.staticPack = static_cast<int32_t>(i);
-    }
+    for (size_t i = 0; i < w.input.size(); ++i) w.slots[w.input[i].slot].staticPack = static_cast<int32_t>(i);
+    w.deadItems = 0;
     w.repackStatics = false;
   }
 
   w.view.build(w.staticGrid, w.movingInput, w.staticCell);
+  w.viewCurrent = true;
 }
 
 void Physics::detectContacts() {
   World& w = *world_;
   enters_.clear();
-  w.lastTouching.swap(w.touching);
-  w.touching.clear();
+  w.touches.clear();
   for (uint32_t ha : w.dynamics) {
     const Hot& a = w.hot[ha];
     const shapes::WorldShape& as = w.shape[ha];
@@ -541,9 +550,14 @@ void Physics::detectContacts() {
       const Hot& b = w.hot[j];
       // The pair is remembered under the lower id of two moving sides, under the moving side
       // otherwise, so it is found again whichever side detects it next step.
-      uint64_t k = b.kind == Kind::Dynamic && b.id < a.id ? PairSet::key(b.id, a.id) : PairSet::key(a.id, b.id);
-      if (!w.lastTouching.contains(k)) enters_.push_back({a.c, b.c});
-      w.touching.insert(k);
+      const bool bKeeps = b.kind == Kind::Dynamic && b.id < a.id;
+      const uint32_t keeper = bKeeps ? j : ha, owner = bKeeps ? b.id : a.id, other = bKeeps ? a.id : b.id;
+      const Memory& m = w.memory[keeper];
+      bool known = false;
+      if (m.step == w.memoryStep && m.owner == owner)
+        for (uint32_t i = m.first; i < m.first + m.count; ++i) known |= w.memoryIds[i] == other;
+      if (!known) enters_.push_back({a.c, b.c});
+      w.touches.push_back({keeper, other});
     };
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
     const uint32_t after = a.order;
@@ -554,7 +568,31 @@ void Physics::detectContacts() {
       std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
                 [](const Pair& x, const Pair& y) { return x.b->order_ < y.b->order_; });
   }
-  contactCount_ = w.touching.size();
+  contactCount_ = w.touches.size();
+  // This step's pairs become the memory of the next, grouped by keeper (a counting sort over
+  // the keepers alone; the memory of the others is left to age).
+  const uint32_t next = ++w.memoryStep;
+  w.keepers.clear();
+  for (const World::Touch& t : w.touches) {
+    Memory& m = w.memory[t.keeper];
+    if (m.step != next) {
+      m = {w.hot[t.keeper].id, 0, 0, next};
+      w.keepers.push_back(t.keeper);
+    }
+    ++m.count;
+  }
+  uint32_t at = 0;
+  for (uint32_t k : w.keepers) {
+    Memory& m = w.memory[k];
+    m.first = at;
+    at += m.count;
+    m.count = 0;
+  }
+  w.memoryIds.resize(w.touches.size());
+  for (const World::Touch& t : w.touches) {
+    Memory& m = w.memory[t.keeper];
+    w.memoryIds[m.first + m.count++] = t.other;
+  }
 }
 
 namespace {
@@ -604,15 +642,21 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   ++stats.rays;
   const uint32_t ignoreSlot = ignore && ignore->slot_ >= 0 ? static_cast<uint32_t>(ignore->slot_) : UINT32_MAX;
   // The view keeps the bounds of the step's start: a collider taken out since counts no more,
-  // and one whose place in the order changed since counts at its new place.
-  auto onHit = [&](uint32_t h, float t) {
+  // and one whose place in the order changed since counts at its new place. Until one leaves,
+  // the grids' order words are the world's.
+  const bool current = w.viewCurrent;
+  auto onHit = [&](uint32_t h, uint32_t word, float t) __attribute__((always_inline)) {
+    if (current) {
+      best.offer(t, word >> 2, h);
+      return;
+    }
     const Hot& o = w.hot[h];
     if (o.kind != Kind::Out) best.offer(t, o.order, h);
   };
-  auto exact = [&](uint32_t h) {
-    const Hot& o = w.hot[h];
-    if (o.kind != Kind::Out)
-      best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance), o.order, h);
+  auto exact = [&](uint32_t h, uint32_t word) {
+    if (!current && w.hot[h].kind == Kind::Out) return;
+    best.offer(shapes::rayEntry(w.shape[h], ray.origin, ray.dir, ray.invDir, ray.maxDistance),
+               current ? word >> 2 : w.hot[h].order, h);
   };
   w.view.forRay(ray, best.t, ignoreSlot, !queriesHitTriggers, onHit, exact, stats);
   Collider* bestC = best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr;

@@ -65,8 +65,8 @@ inline bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
   Vec3 end = origin + r.dir * maxDistance;
   // Infinite components are fine: the slab test then keeps or rejects that axis whole. The
   // three divisions at once (each correctly rounded, as 1.f / x).
-  alignas(16) float d[4] = {r.dir.x, r.dir.y, r.dir.z, 1.f}, inv[4];
-  simd::store(inv, simd::splat(1.f) / simd::load(d));
+  alignas(16) float inv[4];
+  simd::store(inv, simd::splat(1.f) / simd::set(r.dir.x, r.dir.y, r.dir.z, 1.f));
   r.invDir = {inv[0], inv[1], inv[2]};
   r.seg = {{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
            {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};

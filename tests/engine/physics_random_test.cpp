@@ -140,6 +140,34 @@ class RandomWorld {
     e_.frame(0);  // removals and added components settle; no physics step
   }
 
+  // Only what moves with a body moves: static geometry keeps still.
+  void moveBodies() {
+    for (pc::GameObject* g : objects_)
+      if (g->getComponent<pc::Collider>()->attachedRigidbody() && rnd_.range(0, 1) == 0)
+        g->transform().setPosition(g->transform().position() + pc::Vec3{rnd_.range(-1.f, 1.f), 0, rnd_.range(-1.f, 1.f)});
+    e_.frame(0);
+  }
+
+  // A few static colliders move, turn, grow or switch; a few objects go or come.
+  void disturbStatics(int most) {
+    for (int k = rnd_.range(0, most); k > 0 && !objects_.empty(); --k) {
+      pc::GameObject* g = objects_[static_cast<size_t>(rnd_.range(0, static_cast<int>(objects_.size()) - 1))];
+      auto* c = g->getComponent<pc::Collider>();
+      if (c->attachedRigidbody()) continue;
+      switch (rnd_.range(0, 3)) {
+        case 0: g->transform().setPosition(g->transform().position() + pc::Vec3{rnd_.range(-3.f, 3.f), 0, 0}); break;
+        case 1: orient(g); break;
+        case 2:
+          if (auto* b = dynamic_cast<pc::BoxCollider*>(c)) b->size = b->size * 1.25f;
+          break;
+        default: c->setEnabled(!c->enabled()); break;
+      }
+    }
+    if (rnd_.range(0, 3) == 0) create();
+    removeSome(1);
+    e_.frame(0);
+  }
+
   // Removals and switches after a step: rays must stop seeing them at once.
   void removeSome(int most) {
     int n = rnd_.range(0, most);
@@ -260,6 +288,47 @@ TEST_P(PhysicsRandomTest, WorldMatchesBruteForceStepByStep) {
       if (w.random().range(0, 1) == 0) w.create();
       ref.snapshot();
       compareRays(w, ref, 30, "between steps");
+    }
+    gHeard = nullptr;
+  }
+}
+
+// Static geometry that keeps still for long stretches (and so settles into the grid kept across
+// steps), then moves, grows, switches or goes again here and there, while bodies keep moving.
+TEST_P(PhysicsRandomTest, StaticsThatSettleAndMoveAgainMatchBruteForce) {
+  const WorldSpec& spec = GetParam();
+  for (uint32_t seed : {4u, 5u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomWorld w(spec, seed);
+    pc::Physics& p = w.engine().physics();
+    pc::PhysicsReference ref(p);
+    std::vector<Heard> heard;
+    gHeard = &heard;
+    for (int step = 0; step < 420; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      // Calm stretches of 150 steps, each ended by a few steps of disturbance.
+      const int phase = step % 160;
+      if (phase < 150)
+        w.moveBodies();
+      else
+        w.disturbStatics(4);
+      p.step(0.02f);
+      ref.snapshot();
+      std::vector<pc::Physics::Pair> fresh = ref.newContacts();
+      ASSERT_EQ(p.lastEnters().size(), fresh.size());
+      for (size_t i = 0; i < fresh.size(); ++i) {
+        ASSERT_EQ(p.lastEnters()[i].a, fresh[i].a) << "contact " << i;
+        ASSERT_EQ(p.lastEnters()[i].b, fresh[i].b) << "contact " << i;
+      }
+      ASSERT_EQ(p.contactCount(), ref.touchingPairs().size());
+      compareRays(w, ref, phase % 10 == 0 || phase >= 148 ? 40 : 4, "after the step");
+      if (phase >= 150) {
+        // Removed or switched off between steps: gone for rays at once.
+        w.removeSome(2);
+        w.engine().frame(0);
+        ref.snapshot();
+        compareRays(w, ref, 20, "between steps");
+      }
     }
     gHeard = nullptr;
   }
