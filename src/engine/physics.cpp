@@ -70,8 +70,9 @@ struct Hot {
 // the step's list, and whose they are (a slot taken over by a new collider starts afresh).
 struct Memory {
   uint32_t owner = 0;  // the keeper's physics id
-  uint32_t first = 0, count = 0;
-  uint32_t step = 0;  // the step it was made in: older ones are empty
+  uint32_t first = 0, count = 0;    // the pairs it found itself
+  uint32_t afirst = 0, acount = 0;  // the pairs an earlier collider found for it
+  uint32_t step = 0;                // the step it was made in: older ones are empty
 };
 
 // A static collider that has kept still this many steps settles into the static grid; until
@@ -106,14 +107,16 @@ struct Physics::World {
   std::vector<uint32_t> statics;  // slots of static colliders in the world
   std::vector<uint32_t> wander;   // slots of the statics not settled into the static grid
   // Pairs touching in the last step: by keeper slot, the ids of the other sides.
-  std::vector<Memory> memory;
-  std::vector<uint32_t> memoryIds;
+  // Two sets: the last step's, read while this step's is written.
+  std::vector<Memory> memory[2];
+  std::vector<uint32_t> memoryIds[2];
+  int lastMemory = 0;
+  uint32_t memoryStep = 1;
   struct Touch {
     uint32_t keeper, other;  // the keeper's slot, the other side's id
+    bool operator<(const Touch& t) const { return keeper < t.keeper; }
   };
-  std::vector<Touch> touches;  // pairs touching in this step
-  std::vector<uint32_t> keepers;  // the slots keeping pairs in this step
-  uint32_t memoryStep = 1;
+  std::vector<Touch> adopted;  // pairs of this step kept by the later side
   bool repackStatics = true;
   bool viewCurrent = false;  // no collider has left the world since the view was laid out
   size_t deadItems = 0;  // colliders killed in the static grid since its last pack
@@ -140,7 +143,8 @@ struct Physics::World {
       hot.emplace_back();
       shape.emplace_back();
       stamp.push_back(0);
-      memory.emplace_back();
+      memory[0].emplace_back();
+      memory[1].emplace_back();
     }
     hot[h].c = c;
     return h;
@@ -478,6 +482,7 @@ void Physics::rebuild() {
   // Statics binned every step: a new shape where what it is made from changed; one that kept
   // still long enough settles (the static grid is laid out again with it).
   w.movingInput.clear();
+  w.movingInput.reserve(w.wander.size() + w.hot.size());
   for (size_t i = 0; i < w.wander.size();) {
     const uint32_t h = w.wander[i];
     Slot& s = w.slots[h];
@@ -532,13 +537,20 @@ void Physics::rebuild() {
 void Physics::detectContacts() {
   World& w = *world_;
   enters_.clear();
-  w.touches.clear();
+  const std::vector<Memory>& last = w.memory[w.lastMemory];
+  const std::vector<uint32_t>& lastIds = w.memoryIds[w.lastMemory];
+  std::vector<Memory>& now = w.memory[w.lastMemory ^ 1];
+  std::vector<uint32_t>& nowIds = w.memoryIds[w.lastMemory ^ 1];
+  nowIds.clear();
+  w.adopted.clear();
+  const uint32_t lastStep = w.memoryStep, step = lastStep + 1;
   for (uint32_t ha : w.dynamics) {
     const Hot& a = w.hot[ha];
     const shapes::WorldShape& as = w.shape[ha];
     uint32_t gen = ++w.stampGen;
     w.stamp[ha] = gen;
     const size_t group = enters_.size();
+    const uint32_t own = static_cast<uint32_t>(nowIds.size());
     // Partners come in cell order; only the new contacts among them are put in the world's
     // order afterwards (the memory of pairs does not care about order).
     auto visit = [&](uint32_t j, uint32_t word) __attribute__((always_inline)) {
@@ -552,12 +564,17 @@ void Physics::detectContacts() {
       // otherwise, so it is found again whichever side detects it next step.
       const bool bKeeps = b.kind == Kind::Dynamic && b.id < a.id;
       const uint32_t keeper = bKeeps ? j : ha, owner = bKeeps ? b.id : a.id, other = bKeeps ? a.id : b.id;
-      const Memory& m = w.memory[keeper];
+      const Memory& m = last[keeper];
       bool known = false;
-      if (m.step == w.memoryStep && m.owner == owner)
-        for (uint32_t i = m.first; i < m.first + m.count; ++i) known |= w.memoryIds[i] == other;
+      if (m.step == lastStep && m.owner == owner) {
+        for (uint32_t i = m.first; i < m.first + m.count; ++i) known |= lastIds[i] == other;
+        for (uint32_t i = m.afirst; i < m.afirst + m.acount; ++i) known |= lastIds[i] == other;
+      }
       if (!known) enters_.push_back({a.c, b.c});
-      w.touches.push_back({keeper, other});
+      if (bKeeps)
+        w.adopted.push_back({keeper, other});
+      else
+        nowIds.push_back(other);
     };
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
     const uint32_t after = a.order;
@@ -567,32 +584,21 @@ void Physics::detectContacts() {
     if (enters_.size() - group > 1)
       std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
                 [](const Pair& x, const Pair& y) { return x.b->order_ < y.b->order_; });
+    now[ha] = {a.id, own, static_cast<uint32_t>(nowIds.size()) - own, 0, 0, step};
   }
-  contactCount_ = w.touches.size();
-  // This step's pairs become the memory of the next, grouped by keeper (a counting sort over
-  // the keepers alone; the memory of the others is left to age).
-  const uint32_t next = ++w.memoryStep;
-  w.keepers.clear();
-  for (const World::Touch& t : w.touches) {
-    Memory& m = w.memory[t.keeper];
-    if (m.step != next) {
-      m = {w.hot[t.keeper].id, 0, 0, next};
-      w.keepers.push_back(t.keeper);
-    }
-    ++m.count;
+  contactCount_ = nowIds.size() + w.adopted.size();
+  // Pairs found by the earlier side for a later keeper (which has its record of this step, as
+  // a moving collider): grouped by keeper after its own.
+  std::sort(w.adopted.begin(), w.adopted.end());
+  for (size_t i = 0; i < w.adopted.size();) {
+    Memory& m = now[w.adopted[i].keeper];
+    m.afirst = static_cast<uint32_t>(nowIds.size());
+    for (const uint32_t k = w.adopted[i].keeper; i < w.adopted.size() && w.adopted[i].keeper == k; ++i)
+      nowIds.push_back(w.adopted[i].other);
+    m.acount = static_cast<uint32_t>(nowIds.size()) - m.afirst;
   }
-  uint32_t at = 0;
-  for (uint32_t k : w.keepers) {
-    Memory& m = w.memory[k];
-    m.first = at;
-    at += m.count;
-    m.count = 0;
-  }
-  w.memoryIds.resize(w.touches.size());
-  for (const World::Touch& t : w.touches) {
-    Memory& m = w.memory[t.keeper];
-    w.memoryIds[m.first + m.count++] = t.other;
-  }
+  w.lastMemory ^= 1;
+  w.memoryStep = step;
 }
 
 namespace {

@@ -85,17 +85,21 @@ class Cells {
   inline __attribute__((always_inline)) bool clip(const Collider::Bounds& q, CellRect& r) const {
     if (w_ == 0) return false;
     using namespace simd;
-    alignas(16) int32_t c[4];
-    floorToInt(max(splat(-1e9f), min(splat(1e9f), set(q.min.x, q.max.x, q.min.z, q.max.z) * splat(inv_))), c);
-    r.x0 = std::max(gx0_, c[0]);
-    r.x1 = std::min(gx0_ + w_ - 1, c[1]);
-    r.z0 = std::max(gz0_, c[2]);
-    r.z1 = std::min(gz0_ + h_ - 1, c[3]);
+    const CellRect c = rectOf(q, inv_);
+    r.x0 = std::max(gx0_, c.x0);
+    r.x1 = std::min(gx0_ + w_ - 1, c.x1);
+    r.z0 = std::max(gz0_, c.z0);
+    r.z1 = std::min(gz0_ + h_ - 1, c.z1);
     return r.x0 <= r.x1 && r.z0 <= r.z1;
   }
-  CellRect rectOf(const Collider::Bounds& b) const {
-    return {floorCell(b.min.x, inv_), floorCell(b.max.x, inv_), floorCell(b.min.z, inv_), floorCell(b.max.z, inv_)};
+  // The cells of `b` (not clipped): floorCell of its four x/z bounds at once.
+  static inline __attribute__((always_inline)) CellRect rectOf(const Collider::Bounds& b, float inv) {
+    using namespace simd;
+    alignas(16) int32_t c[4];
+    floorToInt(max(splat(-1e9f), min(splat(1e9f), set(b.min.x, b.max.x, b.min.z, b.max.z) * splat(inv))), c);
+    return {c[0], c[1], c[2], c[3]};
   }
+  CellRect rectOf(const Collider::Bounds& b) const { return rectOf(b, inv_); }
   size_t cellIndex(int x, int z) const {
     return static_cast<size_t>(z - gz0_) * static_cast<size_t>(w_) + static_cast<size_t>(x - gx0_);
   }
@@ -366,7 +370,7 @@ class CellView : public Cells {
     if (need.x0 > need.x1) need = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
     for (size_t i = 0; i < n; ++i) {
       const Collider::Bounds& b = in[i].shape->b;
-      rects_[i] = {floorCell(b.min.x, inv), floorCell(b.max.x, inv), floorCell(b.min.z, inv), floorCell(b.max.z, inv)};
+      rects_[i] = rectOf(b, inv);
       need.cover(rects_[i]);
     }
     if (need.x0 > need.x1) {
