@@ -481,8 +481,9 @@ void Physics::rebuild() {
   }
   // Statics binned every step: a new shape where what it is made from changed; one that kept
   // still long enough settles (the static grid is laid out again with it).
-  w.movingInput.clear();
-  w.movingInput.reserve(w.wander.size() + w.hot.size());
+  // (The input lists only grow: items are written in place.)
+  if (w.movingInput.size() < w.wander.size() + w.hot.size()) w.movingInput.resize(w.wander.size() + w.hot.size());
+  size_t moving = 0;
   for (size_t i = 0; i < w.wander.size();) {
     const uint32_t h = w.wander[i];
     Slot& s = w.slots[h];
@@ -496,7 +497,7 @@ void Physics::rebuild() {
       w.repackStatics = true;
       continue;
     }
-    w.movingInput.push_back({h, w.hot[h].order, &w.shape[h], false});
+    Cells::fill(w.movingInput[moving++], h, w.hot[h].order, w.shape[h], false);
     ++i;
   }
   // A static grid that is mostly dead items is laid out again.
@@ -512,25 +513,28 @@ void Physics::rebuild() {
     if (h == UINT32_MAX) continue;
     movingShape(*w.hot[h].c, w.slots[h], w.shape[h]);
     w.dynamics.push_back(h);
-    w.movingInput.push_back({h, w.hot[h].order, &w.shape[h], true});
+    Cells::fill(w.movingInput[moving++], h, w.hot[h].order, w.shape[h], true);
   }
   // Both grids share one cell edge, so that a ray walks them together: the coarser of what
   // each would pick. The static grid is laid out again only when that edge grows.
-  float movingCell = Grid::cellFor(w.movingInput, w.baseCell, 4);
+  float movingCell = Grid::cellFor(w.movingInput.data(), moving, w.baseCell, 4);
   if (!w.repackStatics && (movingCell > w.staticCell || w.baseCell != w.staticBase)) w.repackStatics = true;
   if (w.repackStatics) {
     w.input.clear();
     for (uint32_t h : w.statics)
-      if (w.slots[h].wanderIndex < 0) w.input.push_back({h, w.hot[h].order, &w.shape[h], false});
+      if (w.slots[h].wanderIndex < 0) {
+        w.input.emplace_back();
+        Cells::fill(w.input.back(), h, w.hot[h].order, w.shape[h], false);
+      }
     w.staticBase = w.baseCell;
-    w.staticCell = std::max(Grid::cellFor(w.input, w.baseCell, 16), movingCell);
-    w.staticGrid.pack(w.input, w.staticCell);
+    w.staticCell = std::max(Grid::cellFor(w.input.data(), w.input.size(), w.baseCell, 16), movingCell);
+    w.staticGrid.pack(w.input.data(), w.input.size(), w.staticCell);
     for (size_t i = 0; i < w.input.size(); ++i) w.slots[w.input[i].slot].staticPack = static_cast<int32_t>(i);
     w.deadItems = 0;
     w.repackStatics = false;
   }
 
-  w.view.build(w.staticGrid, w.movingInput, w.staticCell);
+  w.view.build(w.staticGrid, w.movingInput.data(), moving, w.staticCell);
   w.viewCurrent = true;
 }
 

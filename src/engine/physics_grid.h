@@ -32,10 +32,10 @@ struct CellRect {
   }
 };
 
+// An item to lay out: its bounds, and what its lanes get (see Cells::fill).
 struct GridInput {
-  uint32_t slot, order;
-  const shapes::WorldShape* shape;
-  bool body;  // moves with a body (contacts tell these from the rest)
+  Collider::Bounds b;
+  uint32_t slot, word, bits;
 };
 
 // Cells of blocks over a rectangle of the lattice, and the walk of one rectangle of them.
@@ -65,6 +65,15 @@ class Cells {
   float cell() const { return cell_; }
   // The cells spanned (empty when nothing is held).
   CellRect extent() const { return w_ ? CellRect{gx0_, gx0_ + w_ - 1, gz0_, gz0_ + h_ - 1} : CellRect{}; }
+
+  // The item of slot `slot` at place `order` in the world's order, with `body` when it moves
+  // with a body (contacts tell these from the rest).
+  static void fill(GridInput& g, uint32_t slot, uint32_t order, const shapes::WorldShape& s, bool body) {
+    g.b = s.b;
+    g.slot = slot;
+    g.word = (order << 2) | (s.trigger ? kTrigger : 0u) | (s.simpleBox() ? 0u : kExact);
+    g.bits = (s.simpleBox() ? 0u : 1u) | (s.trigger ? 0x10u : 0u) | (body ? 1u << kBodyLanes : 0u);
+  }
 
  protected:
   friend class CellView;
@@ -158,12 +167,6 @@ class Cells {
     bl.order[l] = word;
     lanes_[at / 4] = static_cast<uint16_t>(lanes_[at / 4] | (bits << l));
   }
-  static uint32_t wordOf(uint32_t order, const shapes::WorldShape& s) {
-    return (order << 2) | (s.trigger ? kTrigger : 0u) | (s.simpleBox() ? 0u : kExact);
-  }
-  static uint32_t bitsOf(const shapes::WorldShape& s, bool body) {
-    return (s.simpleBox() ? 0u : 1u) | (s.trigger ? 0x10u : 0u) | (body ? 1u << kBodyLanes : 0u);
-  }
 
   static inline __attribute__((always_inline)) int overlapMask(const Block& bl, const BoxLanes& q) {
     using namespace simd;
@@ -245,16 +248,16 @@ class Grid : public Cells {
   // The cell edge for these items: `base` doubled while the grid would need more than
   // `cellsPerItem` cells per item (a world spread thin over a large area gets coarser cells
   // instead of an array that costs more to clear than to fill).
-  static float cellFor(const std::vector<GridInput>& in, float base, int cellsPerItem) {
-    if (in.empty()) return base;
-    float x0 = in[0].shape->b.min.x, x1 = in[0].shape->b.max.x, z0 = in[0].shape->b.min.z, z1 = in[0].shape->b.max.z;
-    for (const GridInput& g : in) {
-      x0 = std::min(x0, g.shape->b.min.x);
-      x1 = std::max(x1, g.shape->b.max.x);
-      z0 = std::min(z0, g.shape->b.min.z);
-      z1 = std::max(z1, g.shape->b.max.z);
+  static float cellFor(const GridInput* in, size_t n, float base, int cellsPerItem) {
+    if (n == 0) return base;
+    float x0 = in[0].b.min.x, x1 = in[0].b.max.x, z0 = in[0].b.min.z, z1 = in[0].b.max.z;
+    for (size_t i = 0; i < n; ++i) {
+      x0 = std::min(x0, in[i].b.min.x);
+      x1 = std::max(x1, in[i].b.max.x);
+      z0 = std::min(z0, in[i].b.min.z);
+      z1 = std::max(z1, in[i].b.max.z);
     }
-    long long wanted = std::max<long long>(64 * cellsPerItem, cellsPerItem * static_cast<long long>(in.size()));
+    long long wanted = std::max<long long>(64 * cellsPerItem, cellsPerItem * static_cast<long long>(n));
     for (float cell = base;; cell *= 2) {
       float inv = 1.f / cell;
       long long cells = static_cast<long long>(floorCell(x1, inv) - floorCell(x0, inv) + 1) *
@@ -265,25 +268,22 @@ class Grid : public Cells {
 
   // Lays the items out afresh in cells of edge `cell`; reorder() and kill() can later reach
   // item i where it lies.
-  void pack(const std::vector<GridInput>& in, float cell) {
+  void pack(const GridInput* in, size_t n, float cell) {
     ++packs_;
-    const size_t n = in.size();
     cell_ = cell;
     inv_ = 1.f / cell_;
     rects_.resize(n);
-    for (size_t i = 0; i < n; ++i) rects_[i] = rectOf(in[i].shape->b);
+    for (size_t i = 0; i < n; ++i) rects_[i] = rectOf(in[i].b);
     placeStart_.assign(n + 1, 0);
     places_.clear();
     if (!layOut()) return;
     for (size_t i = 0; i < n; ++i) {
       const CellRect& r = rects_[i];
-      const shapes::WorldShape& s = *in[i].shape;
-      const uint32_t word = wordOf(in[i].order, s), bits = bitsOf(s, false);
       placeStart_[i] = static_cast<uint32_t>(places_.size());
       for (int z = r.z0; z <= r.z1; ++z)
         for (int x = r.x0; x <= r.x1; ++x) {
           uint32_t at = count_[cellIndex(x, z)]++;
-          put(at, in[i].slot, word, bits, s.b);
+          put(at, in[i].slot, in[i].word, in[i].bits, in[i].b);
           places_.push_back(at);
         }
     }
@@ -362,15 +362,13 @@ class CellView : public Cells {
   // of edge `cell`, the static grid's). The lattice and the static runs are kept while they
   // still cover everything and the static grid was not laid out again; then only the cells
   // binned items touch are visited.
-  void build(const Grid& statics, const std::vector<GridInput>& in, float cell) {
-    const size_t n = in.size();
+  void build(const Grid& statics, const GridInput* in, size_t n, float cell) {
     const float inv = 1.f / cell;
     rects_.resize(n);
     CellRect need = statics.extent();
     if (need.x0 > need.x1) need = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
     for (size_t i = 0; i < n; ++i) {
-      const Collider::Bounds& b = in[i].shape->b;
-      rects_[i] = rectOf(b, inv);
+      rects_[i] = rectOf(in[i].b, inv);
       need.cover(rects_[i]);
     }
     if (need.x0 > need.x1) {
@@ -441,10 +439,9 @@ class CellView : public Cells {
     }
     for (size_t i = 0; i < n; ++i) {
       const CellRect& r = rects_[i];
-      const shapes::WorldShape& s = *in[i].shape;
-      // What every cell of the item gets, worked out once.
-      const Collider::Bounds b = s.b;
-      const uint32_t slot = in[i].slot, word = wordOf(in[i].order, s), bits = bitsOf(s, in[i].body);
+      // What every cell of the item gets.
+      const Collider::Bounds b = in[i].b;
+      const uint32_t slot = in[i].slot, word = in[i].word, bits = in[i].bits;
       uint32_t* counts = count_.data() + cellIndex(r.x0, r.z0);
       for (int z = r.z0; z <= r.z1; ++z, counts += w_)
         for (int x = 0; x <= r.x1 - r.x0; ++x) put(counts[x]++, slot, word, bits, b);
