@@ -4,6 +4,13 @@
 # clean checkout reuses it:   ~/.cache/plumecross/sdl2-web-<version>/
 # Prints the folder that holds lib/cmake/SDL2 (pass it to CMake as SDL2_DIR's prefix).
 #
+# SDL2's CMake configure runs about 160 feature checks, one after another, each an emcc compile
+# and link: three minutes of a core, most of a cold build. Their results for this SDL2, this
+# emscripten and these options are kept in tools/web-sdl2-checks/ (taken from a full
+# configure's CMakeCache) and given to CMake as its initial cache, so the configure takes a
+# second and the library comes out the same. Any other version or options configure in full
+# and leave the results to keep in <cache folder>/configure-checks.cmake.
+#
 # No network beyond Debian's archive: `apt-get source` runs with a temporary apt configuration
 # that adds the deb-src line for its own use only (the machine's sources are left alone).
 set -euo pipefail
@@ -53,13 +60,32 @@ if [ -z "$srcdir" ]; then
 fi
 
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-# The emscripten cache in /usr/share is read-only for a normal user; keep ours beside the build.
 jobs="${JOBS:-$(nproc)}"
-emcmake cmake -S "$srcdir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$work/install" -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF \
-  -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF >&2
+options=(-DCMAKE_BUILD_TYPE=Release -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF -DSDL_THREADS=OFF
+         -DSDL_PTHREADS=OFF)
+emscripten="$(dpkg-query -W -f='${Version}' emscripten 2>/dev/null || echo unknown)"
+checks="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/web-sdl2-checks/sdl2-${key}_emscripten-${emscripten//[^A-Za-z0-9.+-]/_}.cmake"
+seed=()
+if [ -f "$checks" ] && grep -qxF -- "# options: ${options[*]}" "$checks"; then
+  seed=(-C "$checks")
+  echo "build-web-sdl2: the configure checks' results come from $checks" >&2
+fi
+emcmake cmake "${seed[@]}" -S "$srcdir" -B "$work/build" -G Ninja -DCMAKE_INSTALL_PREFIX="$work/install" \
+  "${options[@]}" >&2
 cmake --build "$work/build" -j "$jobs" >&2
 cmake --install "$work/build" >&2
+if [ ${#seed[@]} -eq 0 ]; then
+  # Every check's result (CMake's own entries aside) as an initial cache, for the next time.
+  { echo "# The results of SDL2 $version's configure checks under emscripten $emscripten, from the"
+    echo "# CMakeCache of a full configure by tools/build-web-sdl2.sh with these options:"
+    echo "# options: ${options[*]}"
+    grep -E '^[A-Za-z_][A-Za-z0-9_]*:INTERNAL=' "$work/build/CMakeCache.txt" |
+      grep -vE '^(CMAKE_|FIND_PACKAGE_MESSAGE_DETAILS_|_GNUInstallDirs_)|-ADVANCED:' |
+      sed -E 's/^([^:]*):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
+  } > "$work/install/configure-checks.cmake"
+  echo "build-web-sdl2: configured in full; as tools/web-sdl2-checks/$(basename "$checks"), the" \
+    "results in $prefix/configure-checks.cmake spare the next cold build its checks" >&2
+fi
 
 rm -rf "$prefix"
 mv "$work/install" "$prefix"
