@@ -163,7 +163,7 @@ void Engine::joinPhases(Behaviour* b) {
   if (!b->enabledCalled_ || !b->started_ || b->gameObject()->pendingDestroy_) return;
   for (size_t p = 0; p < 3; ++p) {
     const uint8_t bit = static_cast<uint8_t>(1u << p);
-    const bool lacks = p == 0 ? b->noFixedUpdate_ || b->fixedAsleep_ : p == 1 ? b->noUpdate_ : b->noLateUpdate_;
+    const bool lacks = (b->asleep_ & bit) || (p == 0 ? b->noFixedUpdate_ : p == 1 ? b->noUpdate_ : b->noLateUpdate_);
     if ((b->inPhases_ & bit) || lacks) continue;
     auto& list = phaseCalls_[p];
     b->inPhases_ |= bit;

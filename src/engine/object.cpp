@@ -11,7 +11,6 @@ namespace pc {
 
 Component::~Component() { life_->alive = false; }
 
-
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
@@ -63,12 +62,13 @@ void Behaviour::stopCoroutine(const std::string& name) { engine().stopRoutines(t
 void Behaviour::stopCoroutine(RoutineHandle h) { engine().stopRoutine(h); }
 void Behaviour::stopAllCoroutines() { engine().stopRoutines(this, nullptr); }
 
-void Behaviour::setFixedUpdateAsleep(bool asleep) {
-  if (asleep == fixedAsleep_) return;
-  fixedAsleep_ = asleep;
+void Behaviour::setAsleep(size_t phase, bool asleep) {
+  const uint8_t bit = static_cast<uint8_t>(1u << phase);
+  if (asleep == ((asleep_ & bit) != 0)) return;
+  asleep_ = static_cast<uint8_t>(asleep ? asleep_ | bit : asleep_ & ~bit);
   if (!gameObject()) return;
   if (asleep)
-    engine().leavePhase(this, 0);
+    engine().leavePhase(this, phase);
   else
     engine().joinPhases(this);
 }

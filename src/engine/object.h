@@ -139,11 +139,13 @@ class Behaviour : public Component {
 
   bool started() const { return started_; }
 
-  // While asleep a behaviour gets no fixedUpdate; it keeps its place in the order of the calls
-  // for when it wakes (at once, in the step under way when that step has not reached it yet).
-  // For one with nothing to do in the steps until something it waits for wakes it.
-  void setFixedUpdateAsleep(bool asleep);
-  bool fixedUpdateAsleep() const { return fixedAsleep_; }
+  // While asleep a behaviour gets no fixedUpdate (or update); it keeps its place in the order
+  // of the calls for when it wakes (at once, in the step or frame under way when the calls
+  // have not reached it yet). For one with nothing to do until something it waits for wakes it.
+  void setFixedUpdateAsleep(bool asleep) { setAsleep(0, asleep); }
+  bool fixedUpdateAsleep() const { return asleep_ & 1; }
+  void setUpdateAsleep(bool asleep) { setAsleep(1, asleep); }
+  bool updateAsleep() const { return asleep_ & 2; }
 
   // Keeps its update and lateUpdate while the game is paused (a full-screen advert over it);
   // its routines and calls by name wait like everyone else's.
@@ -162,10 +164,11 @@ class Behaviour : public Component {
   bool started_ = false;
   bool noUpdate_ = false, noFixedUpdate_ = false, noLateUpdate_ = false;
   bool enabledCalled_ = false;  // onEnable has run without a matching onDisable
-  bool fixedAsleep_ = false;    // left out of the fixed calls (setFixedUpdateAsleep)
-  uint8_t inPhases_ = 0;        // bit per engine list of fixed, frame and late calls it is in
-  int32_t routineCount_ = 0;    // its routines the engine still holds
-  uint64_t attachSeq_ = 0;      // order of attaching, the order of the per-frame calls
+  uint8_t asleep_ = 0;          // bit per engine list it is left out of while asleep
+  void setAsleep(size_t phase, bool asleep);
+  uint8_t inPhases_ = 0;      // bit per engine list of fixed, frame and late calls it is in
+  int32_t routineCount_ = 0;  // its routines the engine still holds
+  uint64_t attachSeq_ = 0;    // order of attaching, the order of the per-frame calls
   std::unordered_map<std::string, std::function<void()>> methods_;
   std::unordered_map<std::string, std::function<GameObject*()>> fields_;
 };

@@ -214,6 +214,15 @@ TEST(PerFrameCallsTest, ReEnabledBehavioursKeepTheirPlaceInTheOrder) {
   EXPECT_EQ(frame(), (Log{"a", "b", "c", "d"}));
 }
 
+TEST(PerFrameCallsTest, AnUpdateAsleepIsSkippedUntilWokenInItsPlace) {
+  Field f;
+  using Log = Field::Log;
+  f.a[1]->setUpdateAsleep(true);
+  EXPECT_EQ(f.frame(), (Log{"a", "c", "d"}));
+  f.a[0]->during = [&f] { f.a[1]->setUpdateAsleep(false); };
+  EXPECT_EQ(f.frame(), (Log{"a", "b", "c", "d"}));
+}
+
 TEST(PerFrameCallsTest, ChangesMadeDuringTheCallsFollowTheOrder) {
   using Log = Field::Log;
   struct Case {

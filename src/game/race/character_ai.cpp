@@ -31,6 +31,7 @@ void CharacterAI::start() {
   destination_ = spawnPointPosition - pc::Vec3{0, 0, tuning.firstStep};
   multiplayer_ = multiplayerHooks && GameManager::instance && GameManager::instance->isMultiplayerGame;
   if (!multiplayer_) {
+    setUpdateAsleep(true);  // its update only follows the online race
     startForwardStep();
     invokeRepeating("sendDistanceToCharactersList", 2.f, 1.f);
   } else {

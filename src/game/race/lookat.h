@@ -10,11 +10,14 @@ namespace game {
 
 class Lookat final : public pc::Behaviour {
  public:
-  void start() override { camereObject = engine().findWithTag(GameTags::camera); }
+  void start() override {
+    engine_ = &engine();
+    camereObject = engine_->findWithTag(GameTags::camera);
+  }
   void update() override {
     // Only a drawn picture shows which way a label faces, and nothing in the race reads it:
     // without a renderer (headless races, bots, tests) the labels are left as they are.
-    if (!engine().renderHook) return;
+    if (!engine_->renderHook) return;
     if (!camereObject || !camereObject->alive()) return;
     pc::Vec3 target = cameraPosition();
     pc::Vec3 self = transform().position();
@@ -56,6 +59,7 @@ class Lookat final : public pc::Behaviour {
     }
     return shared_->position;
   }
+  pc::Engine* engine_ = nullptr;  // read without going through the object every frame
   SharedCamera* shared_ = nullptr;
   pc::GameObject* camereObject = nullptr;
   pc::Vec3 lastTarget_, lastSelf_;
