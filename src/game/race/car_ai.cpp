@@ -254,6 +254,10 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
     // leads away from the band): nothing to foresee or tell. Tested with a slack well above the
     // rounding of the sums below, so that only chickens they would pass over are passed over.
     if (dz >= band + kFarSlack && dz - band >= u * passTo * (1 + kFarSlack) + kFarSlack) return;
+    // Behind the band, not at its edge yet, and across it before the car comes: the same.
+    if (dz >= band + kFarSlack && dz + band <= u * passFrom * (1 - kFarSlack) - kFarSlack &&
+        dz - band >= u * tuning.warnLead * (1 + kFarSlack) + kFarSlack)
+      return;
     const float backSpeed = u * tuning.backOffSpeedFactor;
     const float backTime = tuning.backOff / backSpeed, returnTime = tuning.backOff / u;
     const float wanderTime = backTime + returnTime;
@@ -320,10 +324,11 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
       car->timeToReachNPCCharacter(car->tempNPCCharacterObject);
     }
     npc->wanderCharacter();
-    };
+  };
   // Four at a time first: the same sums as the look's first rejections (a chicken standing
-  // still, out of reach along x, passed already, or still behind the band once the car has
-  // passed), so that only the chickens the look would not pass over at once are looked at.
+  // still, out of reach along x, passed already, still behind the band once the car has
+  // passed or across it before the car comes), so that only the chickens the look would not
+  // pass over at once are looked at.
   using namespace pc::simd;
   const GamePlay::LiveAIColumns& col = director.liveAIColumns();
   const size_t count = field.size();
@@ -332,7 +337,8 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
   const F4 atX = splat(at.x), atZ = splat(at.z), dir = splat(dirX), reach = splat(reachX), negReach = splat(-reachX);
   const F4 look4 = splat(length), speed4 = splat(carSpeed), margin4 = splat(margin), zero = splat(0.f);
   const F4 band4 = splat(band), farBand = splat(band + kFarSlack), farScale = splat(1 + kFarSlack),
-           farSlack = splat(kFarSlack), zTop = splat(zHigh);
+           farSlack = splat(kFarSlack), zTop = splat(zHigh), nearScale = splat(1 - kFarSlack),
+           lead4 = splat(tuning.warnLead);
   for (; i < count; i += 4) {
     // The look ends at the first chicken beyond zHigh (the padding is beyond every z).
     const int within = mask(le(load(&col.z[i]), zTop));
@@ -341,12 +347,15 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
     const F4 ahead = (load(&col.walkX[i]) - atX) * dir;
     const F4 passTo = (ahead + reach) / speed4 + margin4 - load(&col.resume[i]);
     const F4 dz = load(&col.walkZ[i]) - atZ;
+    const F4 passFrom = (ahead - reach) / speed4 - margin4 - load(&col.resume[i]);
+    const F4 behind = ge(dz, farBand);
     const F4 out = le(u, zero) | lt(ahead, negReach) | gt(ahead - reach, look4) | le(passTo, zero) |
-                   (ge(dz, farBand) & ge(dz - band4, u * passTo * farScale + farSlack));
+                   (behind & ge(dz - band4, u * passTo * farScale + farSlack)) |
+                   (behind & le(dz + band4, u * passFrom * nearScale - farSlack) &
+                    ge(dz - band4, u * lead4 * farScale + farSlack));
     for (int m = run & ~mask(out); m; m &= m - 1) look(field[i + static_cast<size_t>(__builtin_ctz(m))]);
     if (run != 0xF) break;
   }
-
 }
 
 void CarAI::fixedUpdate() {
