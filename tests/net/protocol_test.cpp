@@ -94,6 +94,18 @@ TEST(ProtocolTest, DecoderRefusesWhatBreaksTheLimitsWithTheMatchingReason) {
   EXPECT_TRUE(decode(full.data(), full.size()).message);
 }
 
+// Reads back the RpcEvents framed in `packet` and checks that their first arguments count on
+// from `next` (which ends past the last one).
+void expectFramedInOrder(const std::vector<uint8_t>& packet, int32_t& next) {
+  FrameError e = forEachFrame(packet.data(), packet.size(), kMaxMessageBytes, [&](const uint8_t* d, size_t n) {
+    Decoded m = decode(d, n);
+    EXPECT_TRUE(m.message);
+    EXPECT_EQ(std::get<int32_t>(std::get<RpcEvent>(*m.message).args[0]), next++);
+    return true;
+  });
+  EXPECT_FALSE(e) << e.text;
+}
+
 TEST(ProtocolTest, PackerFillsPacketsInOrderAndFramesReadBack) {
   Packer p;
   for (int32_t i = 0; i < 500; ++i) p.add(RpcEvent{1, 1, "updatePlayerDistance", {int32_t(i), float(i)}});
@@ -103,13 +115,7 @@ TEST(ProtocolTest, PackerFillsPacketsInOrderAndFramesReadBack) {
   int32_t next = 0;
   for (auto& packet : packets) {
     EXPECT_LE(packet.size(), kPackTargetBytes);
-    FrameError e = forEachFrame(packet.data(), packet.size(), kMaxMessageBytes, [&](const uint8_t* d, size_t n) {
-      Decoded m = decode(d, n);
-      EXPECT_TRUE(m.message);
-      EXPECT_EQ(std::get<int32_t>(std::get<RpcEvent>(*m.message).args[0]), next++);
-      return true;
-    });
-    EXPECT_FALSE(e) << e.text;
+    expectFramedInOrder(packet, next);
   }
   EXPECT_EQ(next, 500);
 }
@@ -129,13 +135,7 @@ TEST(ProtocolTest, OnePacketFramesEveryMessageAsThePackerDoes) {
   std::vector<uint8_t> big = framePacket(many);
   EXPECT_GT(big.size(), kPackTargetBytes);
   int32_t next = 0;
-  FrameError e = forEachFrame(big.data(), big.size(), kMaxMessageBytes, [&](const uint8_t* d, size_t n) {
-    Decoded m = decode(d, n);
-    EXPECT_TRUE(m.message);
-    EXPECT_EQ(std::get<int32_t>(std::get<RpcEvent>(*m.message).args[0]), next++);
-    return true;
-  });
-  EXPECT_FALSE(e) << e.text;
+  expectFramedInOrder(big, next);
   EXPECT_EQ(next, 300);
 }
 
