@@ -127,8 +127,13 @@ struct Physics::World {
   float staticCell = Physics::kCellSize, staticBase = 0;  // the static grid's cell edge, and the base it came from
   std::vector<uint32_t> dynamics;                         // slots of moving colliders, in the world's order
   std::vector<uint32_t> byOrder;                          // moving slots by place in the order (rebuild)
-  std::vector<uint32_t> stamp;
+  // Per slot: the last moving collider that met it in contacts, beside the id a pair is kept by.
+  struct Seen {
+    uint32_t stamp = 0, id = 0;
+  };
+  std::vector<Seen> seen;
   uint32_t stampGen = 0;
+  bool dynamicsStale = true;  // a collider started or stopped moving, or changed its place
 
   uint32_t acquire(Collider* c) {
     uint32_t h;
@@ -142,7 +147,7 @@ struct Physics::World {
       slots.emplace_back();
       hot.emplace_back();
       shape.emplace_back();
-      stamp.push_back(0);
+      seen.emplace_back();
       memory[0].emplace_back();
       memory[1].emplace_back();
     }
@@ -180,6 +185,7 @@ struct Physics::World {
   void leave(uint32_t h) {
     Slot& s = slots[h];
     viewCurrent = false;
+    if (hot[h].kind == Kind::Dynamic) dynamicsStale = true;
     unsettle(h);
     if (hot[h].kind == Kind::Static) {
       if (s.wanderIndex >= 0) stopWander(h);
@@ -364,6 +370,7 @@ void Physics::add(Collider* c) {
   c->slot_ = static_cast<int32_t>(h);
   world_->hot[h].order = c->order_;
   world_->hot[h].id = c->physicsId_;
+  world_->seen[h].id = c->physicsId_;
   world_->queue(h);
 }
 
@@ -379,6 +386,7 @@ void Physics::remove(Collider* c) {
   back->order_ = at;
   uint32_t hb = static_cast<uint32_t>(back->slot_);
   w.hot[hb].order = at;
+  if (w.hot[hb].kind == Kind::Dynamic) w.dynamicsStale = true;
   if (w.slots[hb].staticPack >= 0) w.staticGrid.reorder(static_cast<size_t>(w.slots[hb].staticPack), at);
   colliders_.pop_back();
   auto ia = std::find(added_.begin(), added_.end(), c);
@@ -467,6 +475,7 @@ void Physics::rebuild() {
       w.enterStatic(h);
     else
       w.hot[h].kind = now;
+    if (now == Kind::Dynamic) w.dynamicsStale = true;
     s.posed = false;  // the shape is made afresh on entering
   }
   w.dirty.clear();
@@ -505,14 +514,17 @@ void Physics::rebuild() {
   // Moving colliders' shapes where the step begins, in the world's order.
   // They are found from the compact records (by their place in the order), so colliders that
   // do not move are not touched.
-  w.dynamics.clear();
-  w.byOrder.assign(colliders_.size(), UINT32_MAX);
-  for (uint32_t h = 0; h < w.hot.size(); ++h)
-    if (w.hot[h].kind == Kind::Dynamic) w.byOrder[w.hot[h].order] = h;
-  for (uint32_t h : w.byOrder) {
-    if (h == UINT32_MAX) continue;
+  if (w.dynamicsStale) {
+    w.dynamics.clear();
+    w.byOrder.assign(colliders_.size(), UINT32_MAX);
+    for (uint32_t h = 0; h < w.hot.size(); ++h)
+      if (w.hot[h].kind == Kind::Dynamic) w.byOrder[w.hot[h].order] = h;
+    for (uint32_t h : w.byOrder)
+      if (h != UINT32_MAX) w.dynamics.push_back(h);
+    w.dynamicsStale = false;
+  }
+  for (uint32_t h : w.dynamics) {
     movingShape(*w.hot[h].c, w.slots[h], w.shape[h]);
-    w.dynamics.push_back(h);
     Cells::fill(w.movingInput[moving++], h, w.hot[h].order, w.shape[h], true);
   }
   // Both grids share one cell edge, so that a ray walks them together: the coarser of what
@@ -552,29 +564,29 @@ void Physics::detectContacts() {
     const Hot& a = w.hot[ha];
     const shapes::WorldShape& as = w.shape[ha];
     uint32_t gen = ++w.stampGen;
-    w.stamp[ha] = gen;
+    w.seen[ha].stamp = gen;
     const size_t group = enters_.size();
     const uint32_t own = static_cast<uint32_t>(nowIds.size());
     // Partners come in cell order; only the new contacts among them are put in the world's
     // order afterwards (the memory of pairs does not care about order).
-    auto visit = [&](uint32_t j, uint32_t word) __attribute__((always_inline)) {
-      if (w.stamp[j] == gen) return;  // met in another cell already
-      w.stamp[j] = gen;
+    auto visit = [&](uint32_t j, uint32_t word, bool moving) __attribute__((always_inline)) {
+      World::Seen& sj = w.seen[j];
+      if (sj.stamp == gen) return;  // met in another cell already
+      sj.stamp = gen;
       // The grid found the bounds overlapping, with the same comparisons as shapes::touch:
       // only a sphere on either side needs the exact test.
       if ((as.sphere || (word & Grid::kExact)) && !shapes::touch(as, w.shape[j])) return;
-      const Hot& b = w.hot[j];
       // The pair is remembered under the lower id of two moving sides, under the moving side
       // otherwise, so it is found again whichever side detects it next step.
-      const bool bKeeps = b.kind == Kind::Dynamic && b.id < a.id;
-      const uint32_t keeper = bKeeps ? j : ha, owner = bKeeps ? b.id : a.id, other = bKeeps ? a.id : b.id;
+      const bool bKeeps = moving && sj.id < a.id;
+      const uint32_t keeper = bKeeps ? j : ha, owner = bKeeps ? sj.id : a.id, other = bKeeps ? a.id : sj.id;
       const Memory& m = last[keeper];
       bool known = false;
       if (m.step == lastStep && m.owner == owner) {
         for (uint32_t i = m.first; i < m.first + m.count; ++i) known |= lastIds[i] == other;
         for (uint32_t i = m.afirst; i < m.afirst + m.acount; ++i) known |= lastIds[i] == other;
       }
-      if (!known) enters_.push_back({a.c, b.c});
+      if (!known) enters_.push_back({a.c, w.hot[j].c});
       if (bKeeps)
         w.adopted.push_back({keeper, other});
       else
@@ -583,7 +595,7 @@ void Physics::detectContacts() {
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
     const uint32_t after = a.order;
     w.view.forOverlaps(as.b, !as.trigger, [&](uint32_t j, uint32_t word, int moving) __attribute__((always_inline)) {
-      if (!moving || (word >> 2) > after) visit(j, word);
+      if (!moving || (word >> 2) > after) visit(j, word, moving != 0);
     });
     if (enters_.size() - group > 1)
       std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
@@ -627,8 +639,10 @@ void Physics::step(float dt) {
   detectContacts();
   if (enters_.empty()) return;
   // Dispatch after detection: handlers may move or remove objects.
+  // (Kept as a member: a handler may step the world again, which takes a list of its own.)
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> enters;
-  enters.reserve(enters_.size());
+  enters.swap(dispatch_);
+  enters.clear();
   for (auto& p : enters_) enters.emplace_back(p.a, p.b);
   for (auto& [ra, rb] : enters) {
     Collider* a = ra.get();
@@ -642,6 +656,8 @@ void Physics::step(float dt) {
     if (!a || !b) continue;
     sendTrigger(b, a);
   }
+  enters.clear();
+  dispatch_.swap(enters);
 }
 
 bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {

@@ -16,9 +16,11 @@
 // queries between steps see colliders where they stood when the step began (and ones created
 // since where they are); ones taken out since are not hit.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/ref.h"
 
 namespace pc {
 
@@ -138,6 +140,7 @@ class Physics {
   std::vector<Rigidbody*> bodies_;
   std::vector<Collider*> added_;  // colliders created since the last step
   std::vector<Pair> enters_;
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> dispatch_;  // enters_ as dispatched
   World* world_;
   size_t contactCount_ = 0;
   uint32_t nextId_ = 1;
