@@ -325,8 +325,8 @@ namespace {
 
 // The shape of a moving collider: made afresh only when its turn, scale or own shape changed;
 // otherwise its cached offset and extent are placed at its new position (the same floats as
-// making it afresh).
-void movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
+// making it afresh). True when it was made afresh.
+bool movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
   Vec3 pos, scl;
   Quat rot;
   c.transform().worldPose(pos, rot, scl);
@@ -342,12 +342,15 @@ void movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
     s.poseCenter = c.center;
     s.poseSize = size;
     s.poseRadius = radius;
-    return;
+    return true;
   }
   out.trigger = c.isTrigger;
   out.center = pos + s.offset;
   out.b = {out.center - s.extent, out.center + s.extent};
+  return false;
 }
+
+bool sameBounds(const Collider::Bounds& a, const Collider::Bounds& b) { return a.min == b.min && a.max == b.max; }
 
 }  // namespace
 
@@ -488,20 +491,21 @@ void Physics::rebuild() {
     w.unsettle(h);
     w.startWander(h);
   }
-  // Statics binned every step: a new shape where what it is made from changed; one that kept
-  // still long enough settles (the static grid is laid out again with it).
+  // Statics binned every step: shaped as the moving ones are; one that kept still long enough
+  // settles (the static grid is laid out again with it, and watches what it is made from).
   // (The input lists only grow: items are written in place.)
   if (w.movingInput.size() < w.wander.size() + w.hot.size()) w.movingInput.resize(w.wander.size() + w.hot.size());
   size_t moving = 0;
   for (size_t i = 0; i < w.wander.size();) {
     const uint32_t h = w.wander[i];
     Slot& s = w.slots[h];
-    ShapeInputs in = inputsOf(*w.hot[h].c);
-    if (!(in == s.inputs)) {
-      s.inputs = in;
-      w.shape[h] = shapes::worldShape(*w.hot[h].c);
+    shapes::WorldShape& shape = w.shape[h];
+    const Collider::Bounds was = shape.b;
+    const bool wasTrigger = shape.trigger;
+    if (movingShape(*w.hot[h].c, s, shape) || !sameBounds(was, shape.b) || wasTrigger != shape.trigger) {
       s.calm = 0;
     } else if (++s.calm >= kSettleSteps) {
+      s.inputs = inputsOf(*w.hot[h].c);
       w.stopWander(h);  // the last one takes place i
       w.repackStatics = true;
       continue;
