@@ -1,7 +1,9 @@
 #pragma once
 // Keeps its object turned to the race camera (name labels).
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/engine.h"
 #include "game/shell/game_tags.h"
@@ -16,8 +18,19 @@ class Lookat final : public pc::Behaviour {
   }
   void update() override {
     // Only a drawn picture shows which way a label faces, and nothing in the race reads it:
-    // without a renderer (headless races, bots, tests) the labels are left as they are.
-    if (!engine_->renderHook) return;
+    // without a renderer (headless races, bots, tests) the labels are left as they are. Then
+    // one label (the first to be called) watches for drawing to start, and the others sleep
+    // until it wakes them (before they are called in that frame: they come after it).
+    Shared& sh = shared();
+    if (!engine_->renderHook) {
+      if (!sh.watcher) sh.watcher = this;
+      if (sh.watcher != this) {
+        setUpdateAsleep(true);
+        sh.sleeping.push_back(this);
+      }
+      return;
+    }
+    if (sh.watcher == this) wakeAll(sh);
     if (!camereObject || !camereObject->alive()) return;
     pc::Vec3 target = cameraPosition();
     pc::Vec3 self = transform().position();
@@ -29,27 +42,52 @@ class Lookat final : public pc::Behaviour {
     lastSelf_ = self;
     turned_ = true;
   }
+  // A watcher going away wakes the sleepers (the first of them watches next); a sleeper
+  // switched off wakes, so that it is called again once it is switched on.
+  void onDisable() override {
+    if (!shared_) return;
+    if (shared_->watcher == this) {
+      shared_->watcher = nullptr;
+      wakeAll(*shared_);
+    }
+    auto& z = shared_->sleeping;
+    if (auto it = std::find(z.begin(), z.end(), this); it != z.end()) {
+      z.erase(it);
+      setUpdateAsleep(false);
+    }
+  }
   std::string typeName() const override { return "Lookat"; }
 
  private:
   // The camera's position, read once per frame for all labels of the engine: during the
   // per-frame calls only the player's chicken (which carries the camera and is called before
   // any label) moves it.
-  struct SharedCamera {
+  struct Shared {
     const pc::GameObject* object = nullptr;
     uint64_t frame = 0;
     bool valid = false;
     pc::Vec3 position;
+    Lookat* watcher = nullptr;      // the label that watches for drawing to start
+    std::vector<Lookat*> sleeping;  // the labels it wakes then
   };
-  pc::Vec3 cameraPosition() {
+  Shared& shared() {
     if (!shared_) {
-      shared_ = engine().service<SharedCamera>();
+      shared_ = engine_->service<Shared>();
       if (!shared_) {
-        auto s = std::make_shared<SharedCamera>();
+        auto s = std::make_shared<Shared>();
         shared_ = s.get();
-        engine().setService<SharedCamera>(std::move(s));
+        engine_->setService<Shared>(std::move(s));
       }
     }
+    return *shared_;
+  }
+  static void wakeAll(Shared& sh) {
+    std::vector<Lookat*> z;
+    z.swap(sh.sleeping);
+    for (Lookat* l : z) l->setUpdateAsleep(false);
+  }
+  pc::Vec3 cameraPosition() {
+    shared();
     uint64_t frame = engine().time().frameCount();
     if (!shared_->valid || shared_->object != camereObject || shared_->frame != frame) {
       shared_->object = camereObject;
@@ -60,7 +98,7 @@ class Lookat final : public pc::Behaviour {
     return shared_->position;
   }
   pc::Engine* engine_ = nullptr;  // read without going through the object every frame
-  SharedCamera* shared_ = nullptr;
+  Shared* shared_ = nullptr;
   pc::GameObject* camereObject = nullptr;
   pc::Vec3 lastTarget_, lastSelf_;
   bool turned_ = false;

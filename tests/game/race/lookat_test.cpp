@@ -47,5 +47,37 @@ TEST_F(LookatTest, StaysAsItIsWhenNothingDrawsAndTurnsOnceDrawingStarts) {
   EXPECT_LT(offAxis(), 1e-4f);
 }
 
+// Many labels, left as they are while nothing draws, all turn in the frame drawing starts,
+// also after the first of them (the one watching for it) was switched off; one switched off
+// meanwhile turns once it is switched on again.
+TEST_F(LookatTest, EveryLabelTurnsInTheFrameDrawingStartsWhicheverWasSwitchedOff) {
+  std::vector<pc::GameObject*> labels{label};
+  for (int i = 1; i < 6; ++i) {
+    auto* chicken = e.createObject("Chicken");
+    chicken->transform().setPosition({3.f * static_cast<float>(i), 0, -2.f * static_cast<float>(i)});
+    auto* l = e.createObject("NameHolder", &chicken->transform());
+    l->transform().setLocalPosition({0, 2, 0});
+    l->addComponent<Lookat>();
+    labels.push_back(l);
+  }
+  auto offAxisOf = [&](pc::GameObject* l) {
+    pc::Vec3 to = (camera->transform().position() - l->transform().position()).normalized();
+    return pc::distance(l->transform().forward(), to);
+  };
+  for (int i = 0; i < 3; ++i) e.frame(1.0f / 60.0f);
+  labels[0]->setActive(false);  // the first one called
+  labels[3]->setActive(false);
+  for (int i = 0; i < 3; ++i) e.frame(1.0f / 60.0f);
+  for (auto* l : labels) EXPECT_EQ(l->transform().localRotation(), pc::Quat{});
+  e.renderHook = [] {};
+  e.frame(1.0f / 60.0f);
+  for (size_t i = 0; i < labels.size(); ++i)
+    if (i != 0 && i != 3) { EXPECT_LT(offAxisOf(labels[i]), 1e-4f) << i; }
+  labels[3]->setActive(true);
+  e.frame(1.0f / 60.0f);
+  EXPECT_LT(offAxisOf(labels[3]), 1e-4f);
+  EXPECT_EQ(labels[0]->transform().localRotation(), pc::Quat{});  // still off
+}
+
 }  // namespace
 }  // namespace game::test
