@@ -85,16 +85,6 @@ HttpJsonClient::~HttpJsonClient() {
     if (request.done) request.done(stopped);
 }
 
-void HttpJsonClient::get(const std::string& path, HttpJsonCallback done, std::map<std::string, std::string> headers) {
-  enqueue({"GET", path, "", std::move(headers), std::move(done)});
-}
-
-void HttpJsonClient::post(const std::string& path, const nlohmann::json& body, HttpJsonCallback done,
-                          std::map<std::string, std::string> headers) {
-  enqueue({"POST", path, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(headers),
-           std::move(done)});
-}
-
 size_t HttpJsonClient::pending() const {
   std::lock_guard lock(state_->mutex);
   return state_->queue.size() + (state_->busy ? 1 : 0);

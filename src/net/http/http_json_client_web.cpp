@@ -59,16 +59,6 @@ HttpJsonClient::~HttpJsonClient() {
   }
 }
 
-void HttpJsonClient::get(const std::string& path, HttpJsonCallback done, std::map<std::string, std::string> headers) {
-  enqueue({"GET", path, "", std::move(headers), std::move(done)});
-}
-
-void HttpJsonClient::post(const std::string& path, const nlohmann::json& body, HttpJsonCallback done,
-                          std::map<std::string, std::string> headers) {
-  enqueue({"POST", path, body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), std::move(headers),
-           std::move(done)});
-}
-
 size_t HttpJsonClient::pending() const { return state_->queue.size() + (state_->inFlight ? 1 : 0); }
 
 void HttpJsonClient::enqueue(Request request) {
