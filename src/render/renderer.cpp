@@ -36,7 +36,7 @@ struct Renderer::Impl {
   GLint shadowViewProj = -1, shadowGround = -1;
   GLint particleViewProj = -1, particleRight = -1, particleUp = -1;
   GLint uiTransform = -1, uiAtlas = -1, uiPlainTransform = -1;
-  GLuint instanceBuffer = 0, quadBuffer = 0, shadowVao = 0, shadowInstances = 0, particleVao = 0, particleInstances = 0;
+  GLuint instanceBuffer = 0, quadBuffer = 0, shadowVao = 0, shadowBuffer = 0, particleVao = 0, particleInstances = 0;
   GLuint uiVao = 0, uiBuffer = 0, portraitFbo = 0, portraitDepth = 0;
   MeshCache meshes;
   Atlas atlas;
@@ -45,7 +45,8 @@ struct Renderer::Impl {
   SceneFrame frame;
   // Reused every frame.
   std::unordered_map<const GpuMesh*, std::vector<float>> opaque, transparent;
-  std::vector<float> instanceData, shadowData;
+  std::vector<float> instanceData;
+  std::vector<float> shadowData;  // six corners a shadow, each x, z, corner x, corner y, strength
   // Opaque wide meshes drawn slab by slab: per instance its 20 floats and its visible slabs.
   struct ChunkedInstance {
     const GpuMesh* mesh;
@@ -111,7 +112,7 @@ bool Renderer::Impl::init(std::string& error) {
   uiAtlas = glGetUniformLocation(uiProgram, "uAtlas");
 
   glGenBuffers(1, &instanceBuffer);
-  // A unit quad (two triangles) shared by shadows and particles.
+  // A unit quad (two triangles) for the particles.
   const float corners[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
   glGenBuffers(1, &quadBuffer);
   glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
@@ -136,7 +137,15 @@ bool Renderer::Impl::init(std::string& error) {
     }
     glBindVertexArray(0);
   };
-  quadVao(shadowVao, shadowInstances, 7, {4, 3});
+  glGenVertexArrays(1, &shadowVao);
+  glBindVertexArray(shadowVao);
+  glGenBuffers(1, &shadowBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowBuffer);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
+  glBindVertexArray(0);
   quadVao(particleVao, particleInstances, 8, {4, 4});
 
   glGenVertexArrays(1, &uiVao);
@@ -189,7 +198,7 @@ void Renderer::shutdown() {
   d.atlas.shutdown();
   for (GLuint p : {d.meshProgram, d.shadowProgram, d.particleProgram, d.uiProgram, d.uiPlainProgram})
     if (p) glDeleteProgram(p);
-  for (GLuint b : {d.instanceBuffer, d.quadBuffer, d.shadowInstances, d.particleInstances, d.uiBuffer})
+  for (GLuint b : {d.instanceBuffer, d.quadBuffer, d.shadowBuffer, d.particleInstances, d.uiBuffer})
     if (b) glDeleteBuffers(1, &b);
   for (GLuint v : {d.shadowVao, d.particleVao, d.uiVao})
     if (v) glDeleteVertexArrays(1, &v);
@@ -320,9 +329,13 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
       pc::Vec3 ext = m.boundsMax - m.boundsMin;
       float yaw = std::atan2(sx.z, sx.x);
       float strength = 0.42f * (1.f - height / 4.f);
-      shadowData.insert(shadowData.end(),
-                        {c.x, c.z, std::max(0.25f, ext.x * sx.length() * 0.62f),
-                         std::max(0.25f, ext.z * sz.length() * 0.62f), std::cos(yaw), std::sin(yaw), strength});
+      const float hx = std::max(0.25f, ext.x * sx.length() * 0.62f), hz = std::max(0.25f, ext.z * sz.length() * 0.62f);
+      const float cs = std::cos(yaw), sn = std::sin(yaw);
+      static constexpr float kCorners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+      for (const auto& k : kCorners) {
+        const float lx = k[0] * hx, lz = k[1] * hz;
+        shadowData.insert(shadowData.end(), {c.x + (lx * cs - lz * sn), c.z + (lx * sn + lz * cs), k[0], k[1], strength});
+      }
     }
   }
 }
@@ -479,10 +492,10 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
       glUniformMatrix4fv(d.shadowViewProj, 1, GL_FALSE, cam.viewProj.m);
       glUniform1f(d.shadowGround, kGroundY);
       glBindVertexArray(d.shadowVao);
-      glBindBuffer(GL_ARRAY_BUFFER, d.shadowInstances);
+      glBindBuffer(GL_ARRAY_BUFFER, d.shadowBuffer);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.shadowData.size() * sizeof(float)), d.shadowData.data(),
                    GL_STREAM_DRAW);
-      glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(d.shadowData.size() / 7));
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(d.shadowData.size() / 5));
       ++d.stats.drawCalls;
     }
     d.setMeshUniforms(cam, fogStart, fogEnd);

@@ -47,21 +47,19 @@ void main() {
 }
 )";
 
-// Soft blob shadows on the ground: an instanced unit quad scaled per object.
+// Soft blob shadows on the ground: every corner of every shadow's quad worked out on the CPU and
+// drawn in one plain draw (a software rasterizer's vertex stage pays a fixed price per instance).
 inline const char* kShadowVS = R"(#version 300 es
-layout(location = 0) in vec2 aCorner;     // -1..1
-layout(location = 1) in vec4 iCenterSize; // x, z, half extents x, z
-layout(location = 2) in vec3 iRotAlpha;   // cos, sin of the yaw, strength
+layout(location = 0) in vec4 aGroundCorner;  // x, z on the ground; the quad's corner, -1..1
+layout(location = 1) in float aAlpha;        // strength
 uniform mat4 uViewProj;
 uniform float uGroundY;
 out vec2 vLocal;
 out float vAlpha;
 void main() {
-  vec2 local = aCorner * iCenterSize.zw;
-  vec2 rotated = vec2(local.x * iRotAlpha.x - local.y * iRotAlpha.y, local.x * iRotAlpha.y + local.y * iRotAlpha.x);
-  vLocal = aCorner;
-  vAlpha = iRotAlpha.z;
-  gl_Position = uViewProj * vec4(iCenterSize.x + rotated.x, uGroundY, iCenterSize.y + rotated.y, 1.0);
+  vLocal = aGroundCorner.zw;
+  vAlpha = aAlpha;
+  gl_Position = uViewProj * vec4(aGroundCorner.x, uGroundY, aGroundCorner.y, 1.0);
 }
 )";
 
