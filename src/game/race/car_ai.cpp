@@ -156,7 +156,7 @@ void CarAI::onDisable() {
 
 void CarAI::onDestroy() {
   leaveTraffic();
-  if (sleepingIn_) sleepingIn_->forgetSleeper(this);
+  if (sleepingIn_) sleepingIn_->forgetSleeper(this, sleepingIn_);
 }
 
 float CarAI::timeToReachNPCCharacter(pc::GameObject* tempNPC) {
@@ -366,7 +366,7 @@ void CarAI::fixedUpdate() {
     // near enough along z to be looked at.
     float reach = halfDepth_ + tuning.chickenHalfSize + tuning.sideMargin + tuning.backOff + tuning.watchBehind + 1.f;
     if (!GamePlay::instance->liveAIWithin(p.z, reach)) {
-      GamePlay::instance->sleepUntilFieldNear(this, p.z, reach);
+      GamePlay::instance->sleepUntilFieldNear(this, sleepingIn_, p.z, p.z, reach);
       return;
     }
     pc::Vec3 dir = transform().rotation() * pc::Vec3::left();

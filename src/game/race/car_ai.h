@@ -81,7 +81,6 @@ class CarAI final : public pc::Behaviour {
 
  private:
   friend class CarTraffic;
-  friend class GamePlay;
   GamePlay* sleepingIn_ = nullptr;  // the director that wakes it (see GamePlay::sleepUntilFieldNear)
   static constexpr size_t kNoSlot = ~size_t{0};
   size_t trafficSlot_ = kNoSlot;  // its place in its engine's CarTraffic while it drives

@@ -74,38 +74,42 @@ void GamePlay::onDestroy() {
   wakeSleepers(true);  // a car outliving the director looks on its own again
 }
 
-void GamePlay::sleepUntilFieldNear(CarAI* car, float z, float reach) {
-  if (car->sleepingIn_) return;
-  car->sleepingIn_ = this;
-  car->setFixedUpdateAsleep(true);
+void GamePlay::sleepUntilFieldNear(pc::Behaviour* sleeper, GamePlay*& slot, float zLow, float zHigh, float reach) {
+  if (slot) return;
+  slot = this;
+  sleeper->setFixedUpdateAsleep(true);
   maxSleeperReach_ = std::max(maxSleeperReach_, reach);
-  auto at = std::upper_bound(sleepers_.begin(), sleepers_.end(), z, [](float v, const Sleeper& s) { return v < s.z; });
-  sleepers_.insert(at, {car, z, reach});
+  maxSleeperSpan_ = std::max(maxSleeperSpan_, zHigh - zLow);
+  auto at =
+      std::upper_bound(sleepers_.begin(), sleepers_.end(), zLow, [](float v, const Sleeper& s) { return v < s.zLow; });
+  sleepers_.insert(at, {sleeper, &slot, zLow, zHigh, reach});
 }
 
-void GamePlay::forgetSleeper(CarAI* car) {
-  if (car->sleepingIn_ != this) return;
-  car->sleepingIn_ = nullptr;
-  car->setFixedUpdateAsleep(false);
-  auto it = std::find_if(sleepers_.begin(), sleepers_.end(), [car](const Sleeper& s) { return s.car == car; });
+void GamePlay::forgetSleeper(pc::Behaviour* sleeper, GamePlay*& slot) {
+  if (slot != this) return;
+  slot = nullptr;
+  sleeper->setFixedUpdateAsleep(false);
+  auto it = std::find_if(sleepers_.begin(), sleepers_.end(), [sleeper](const Sleeper& s) { return s.b == sleeper; });
   if (it != sleepers_.end()) sleepers_.erase(it);
 }
 
-// The sleepers are kept by z: only those within the longest reach of the field's band can be
-// near it, and each of them is asked exactly as it asked itself.
+// The sleepers are kept by where their span begins: only those within the longest reach (and
+// span) of the field's band can be near it, and each of them is asked as liveAIWithin asks
+// (for a single z the same sums).
 void GamePlay::wakeSleepers(bool all) {
   auto from = sleepers_.begin(), to = sleepers_.end();
   if (!all) {
     if (liveAICount_ <= 0) return;
-    const float lo = liveAIMinZ_ - maxSleeperReach_ - 1.f, hi = liveAIMaxZ_ + maxSleeperReach_ + 1.f;
-    from = std::lower_bound(sleepers_.begin(), sleepers_.end(), lo, [](const Sleeper& s, float v) { return s.z < v; });
-    to = std::upper_bound(from, sleepers_.end(), hi, [](float v, const Sleeper& s) { return v < s.z; });
+    const float lo = liveAIMinZ_ - maxSleeperReach_ - maxSleeperSpan_ - 1.f, hi = liveAIMaxZ_ + maxSleeperReach_ + 1.f;
+    from =
+        std::lower_bound(sleepers_.begin(), sleepers_.end(), lo, [](const Sleeper& s, float v) { return s.zLow < v; });
+    to = std::upper_bound(from, sleepers_.end(), hi, [](float v, const Sleeper& s) { return v < s.zLow; });
   }
   auto out = from;
   for (auto it = from; it != to; ++it) {
-    if (all || liveAIWithin(it->z, it->reach)) {
-      it->car->sleepingIn_ = nullptr;
-      it->car->setFixedUpdateAsleep(false);
+    if (all || (it->zHigh + it->reach >= liveAIMinZ_ && it->zLow - it->reach <= liveAIMaxZ_)) {
+      *it->slot = nullptr;
+      it->b->setFixedUpdateAsleep(false);
     } else {
       *out++ = *it;
     }

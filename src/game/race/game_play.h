@@ -159,11 +159,14 @@ class GamePlay final : public pc::Behaviour {
   bool liveAIWithin(float z, float reach) const {
     return liveAICount_ > 0 && z + reach >= liveAIMinZ_ && z - reach <= liveAIMaxZ_;
   }
-  // A car whose look-ahead has nothing within `reach` of its z sleeps through the steps (no
-  // fixedUpdate) until a step in which liveAIWithin(z, reach) holds again: the director, which
-  // steps before any car, wakes it then. Cars keep their z on their way (they drive along x).
-  void sleepUntilFieldNear(class CarAI* car, float z, float reach);
-  void forgetSleeper(class CarAI* car);
+  // A car (or a road) whose look-ahead has nothing within `reach` of its z (of any of its
+  // lanes, from zLow to zHigh) sleeps through the steps (no fixedUpdate) until the field is
+  // within `reach` of that span again: the director wakes it in its own step, when it has
+  // worked out the field (a sleeper called before the director in a step looks at the field
+  // of the step before, as it always does). Roads stay where they are laid, cars keep their z
+  // on their way (they drive along x). `slot` is the sleeper's note of the director.
+  void sleepUntilFieldNear(pc::Behaviour* sleeper, GamePlay*& slot, float zLow, float zHigh, float reach);
+  void forgetSleeper(pc::Behaviour* sleeper, GamePlay*& slot);
   // The live AI chickens ordered by z (equal ones keep their earlier order), as they stand in
   // this physics step, for the cars' look-ahead. The director steps before any car (it is
   // attached with the scene, cars come later) and chickens only move between steps.
@@ -204,13 +207,14 @@ class GamePlay final : public pc::Behaviour {
   std::vector<LiveAI> liveAIByZ_;  // kept from step to step: nearly sorted already
   LiveAIColumns liveAIColumns_;
   struct Sleeper {
-    class CarAI* car;
-    float z, reach;
+    pc::Behaviour* b;
+    GamePlay** slot;
+    float zLow, zHigh, reach;
   };
-  std::vector<Sleeper> sleepers_;  // by z
-  float maxSleeperReach_ = 0;
+  std::vector<Sleeper> sleepers_;  // by zLow
+  float maxSleeperReach_ = 0, maxSleeperSpan_ = 0;
   void wakeSleepers(bool all);
-  bool fieldSorted_ = false;       // liveAIByZ_ has been filled from the spawned field
+  bool fieldSorted_ = false;  // liveAIByZ_ has been filled from the spawned field
   bool fieldCollidersOff_ = false;
   void fillResultRows();
   int aiRecordCount() const;

@@ -1,6 +1,7 @@
 #include "game/race/road_controller.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "game/race/car_ai.h"
 #include "game/race/game_play.h"
@@ -43,14 +44,26 @@ void RoadController::fixedUpdate() {
   const float slack = tuning.nextCarLook / slow - tuning.nextCarLook / fast + 1.f / 60;
   const float reach = carHalfDepth_ + carTuning_.chickenHalfSize + carTuning_.sideMargin + carTuning_.backOff +
                       carTuning_.watchBehind + 1.f;
-  for (pc::GameObject* marker : right ? rightCarPositionsObject : leftCarPositionsObject) {
+  bool any = false;
+  float zLow = std::numeric_limits<float>::infinity(), zHigh = -zLow;
+  const auto& markers = right ? rightCarPositionsObject : leftCarPositionsObject;
+  for (pc::GameObject* marker : markers) {
     pc::Vec3 at = marker->transform().position();
+    zLow = std::min(zLow, at.z);
+    zHigh = std::max(zHigh, at.z);
     if (!gp->liveAIWithin(at.z, reach)) continue;
+    any = true;
     at.x -= dirX * behind;
     CarAI::warnField(*gp, carTuning_,
                      {at, dirX, fast, tuning.nextCarHalfLength, carHalfDepth_, behind + tuning.nextCarLook, slack},
                      nullptr);
   }
+  // No lane in reach of the field: asleep until it is (the director wakes it).
+  if (!any && !markers.empty()) gp->sleepUntilFieldNear(this, sleepingIn_, zLow, zHigh, reach);
+}
+
+void RoadController::onDestroy() {
+  if (sleepingIn_) sleepingIn_->forgetSleeper(this, sleepingIn_);
 }
 
 int RoadController::getUniqueLane() {

@@ -50,6 +50,7 @@ class RoadController final : public pc::Behaviour {
 
   void start() override;
   void fixedUpdate() override;
+  void onDestroy() override;
   std::string typeName() const override { return "RoadController"; }
 
  private:
@@ -58,6 +59,7 @@ class RoadController final : public pc::Behaviour {
   bool haveCar_ = false;
   CarAI::Tuning carTuning_;  // of the cars it spawns (all share the scene's tuning)
   float carHalfDepth_ = 0;
+  class GamePlay* sleepingIn_ = nullptr;  // the director that wakes it (GamePlay::sleepUntilFieldNear)
 };
 
 }  // namespace game
