@@ -9,12 +9,15 @@
 // world-aligned bounds (exact for the quarter-turn rotations the game uses); rays test boxes
 // exactly and report the nearest hit, of equally near ones the earliest collider.
 //
-// Broad phase: a grid over x/z. Colliders without a body stay in a grid kept across steps;
-// it is touched only when one of them is added, removed, moved, reshaped or switched. Each step
-// lays out the view queries walk: per cell the static grid's items, then the colliders with a
-// body binned into it. Cells hold bounds as structure-of-arrays, tested four at a time. Ray
-// queries between steps see colliders where they stood when the step began (and ones created
-// since where they are); ones taken out since are not hit.
+// Broad phase: a grid over x/z. Colliders without a body that keep still live in a grid kept
+// across steps, laid out again only when such colliders settle into it (or most of its items
+// have left); one that is new, or moved, turned, reshaped or switched lately, is binned every
+// step with the colliders that have a body until it has kept still a while. Each step lays out
+// the view queries walk: a cell holding binned colliders gets a copy of the static grid's
+// items for that cell followed by theirs; the other cells are the static grid's own. Cells hold
+// bounds as structure-of-arrays, tested four at a time. Ray queries between steps see colliders
+// where they stood when the step began (and ones created since where they are); ones taken out
+// since are not hit.
 #include <cstdint>
 #include <utility>
 #include <vector>
