@@ -291,36 +291,32 @@ void GamePlay::showDiedPlayerName(const std::string& playerName) {
 }
 
 void GamePlay::fixedUpdate() {
-  // The band of z the live AI chickens occupy, for the cars' look-ahead.
-  int alive = 0;
-  float lo = 0, hi = 0;
-  for (CharacterAI* ai : aiOf_) {
-    if (!ai || ai->isDead) continue;
-    float z = ai->transform().position().z;
-    if (alive == 0 || z < lo) lo = z;
-    if (alive == 0 || z > hi) hi = z;
-    ++alive;
-  }
-  liveAICount_ = alive;
-  liveAIMinZ_ = lo - tuning.aiHalfDepth;
-  liveAIMaxZ_ = hi + tuning.aiHalfDepth;
-  if (!sleepers_.empty()) wakeSleepers(false);
   // The field by z: the order of the last step with the dead dropped and the positions
   // refreshed, then an insertion sort (the chickens move little in a step, so it is nearly
-  // in order). The first step takes the spawn order.
+  // in order). The first step takes the spawn order. On the way, the band of z the live
+  // chickens occupy, for the cars' look-ahead (the field holds every live one).
   if (liveAIByZ_.empty() && !aiOf_.empty() && !fieldSorted_) {
     fieldSorted_ = true;
     for (CharacterAI* ai : aiOf_)
       if (ai) liveAIByZ_.push_back({0, ai, 0, 0, false, 0, 0, 0});
   }
+  int alive = 0;
+  float lo = 0, hi = 0;
   size_t n = 0;
   for (const LiveAI& e : liveAIByZ_) {
     CharacterAI* ai = e.ai;
     if (ai->isDead) continue;
     pc::Vec3 at = ai->transform().position();
+    if (alive == 0 || at.z < lo) lo = at.z;
+    if (alive == 0 || at.z > hi) hi = at.z;
+    ++alive;
     pc::Vec3 from = ai->isBackingOff() ? ai->forwardPosition : at;
     liveAIByZ_[n++] = {at.z, ai, at.x, ai->characterSpeed, ai->isBackingOff(), ai->timeToResume(), from.x, from.z};
   }
+  liveAICount_ = alive;
+  liveAIMinZ_ = lo - tuning.aiHalfDepth;
+  liveAIMaxZ_ = hi + tuning.aiHalfDepth;
+  if (!sleepers_.empty()) wakeSleepers(false);
   liveAIByZ_.resize(n);
   for (size_t i = 1; i < n; ++i) {
     LiveAI e = liveAIByZ_[i];
