@@ -69,7 +69,7 @@ struct Hot {
 // The pairs a collider keeps the memory of (see detectContacts): where its partners' ids lie in
 // the step's list, and whose they are (a slot taken over by a new collider starts afresh).
 struct Memory {
-  uint32_t owner = 0;  // the keeper's physics id
+  uint32_t owner = 0;               // the keeper's physics id
   uint32_t first = 0, count = 0;    // the pairs it found itself
   uint32_t afirst = 0, acount = 0;  // the pairs an earlier collider found for it
   uint32_t step = 0;                // the step it was made in: older ones are empty
@@ -119,7 +119,7 @@ struct Physics::World {
   std::vector<Touch> adopted;  // pairs of this step kept by the later side
   bool repackStatics = true;
   bool viewCurrent = false;  // no collider has left the world since the view was laid out
-  size_t deadItems = 0;  // colliders killed in the static grid since its last pack
+  size_t deadItems = 0;      // colliders killed in the static grid since its last pack
   float baseCell = Physics::kCellSize;
   Grid staticGrid;
   CellView view;  // the static grid and the moving colliders, for queries
@@ -598,9 +598,10 @@ void Physics::detectContacts() {
     };
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
     const uint32_t after = a.order;
-    w.view.forOverlaps(as.b, !as.trigger, [&](uint32_t j, uint32_t word, int moving) __attribute__((always_inline)) {
-      if (!moving || (word >> 2) > after) visit(j, word, moving != 0);
-    });
+    w.view.forOverlaps(
+        as.b, !as.trigger, [&](uint32_t j, uint32_t word, int moving) __attribute__((always_inline)) {
+          if (!moving || (word >> 2) > after) visit(j, word, moving != 0);
+        });
     if (enters_.size() - group > 1)
       std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
                 [](const Pair& x, const Pair& y) { return x.b->order_ < y.b->order_; });

@@ -58,8 +58,8 @@ class Collider : public Component {
   Shape shape_;
   void onEnabledChanged() override;
   uint32_t physicsId_ = 0;
-  uint32_t order_ = 0;  // place in the world's collider list
-  int32_t slot_ = -1;   // the world's record of it, -1 when not added
+  uint32_t order_ = 0;          // place in the world's collider list
+  int32_t slot_ = -1;           // the world's record of it, -1 when not added
   uint64_t bodyEpoch_ = ~0ull;  // when cachedBody_ was resolved
   Rigidbody* cachedBody_ = nullptr;
 };

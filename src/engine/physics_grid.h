@@ -151,9 +151,10 @@ class Cells {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const size_t cells = static_cast<size_t>(w_) * static_cast<size_t>(h_);
     for (size_t k = 0; k < cells; ++k)
-      for (uint32_t at = count_[k]; at < start_[k + 1] * 4; ++at) blocks_[at / 4].minx[at % 4] = blocks_[at / 4].maxx[at % 4] = nan;
+      for (uint32_t at = count_[k]; at < start_[k + 1] * 4; ++at)
+        blocks_[at / 4].minx[at % 4] = blocks_[at / 4].maxx[at % 4] = nan;
   }
-  // Item of `shape` at lane `at`, order word `word` and lane bits `bits` (for lane 0).
+  // An item at lane `at`, with its order word and lane bits (as for lane 0).
   void put(uint32_t at, uint32_t slot, uint32_t word, uint32_t bits, const Collider::Bounds& b) {
     Block& bl = blocks_[at / 4];
     const uint32_t l = at % 4;
@@ -170,8 +171,8 @@ class Cells {
 
   static inline __attribute__((always_inline)) int overlapMask(const Block& bl, const BoxLanes& q) {
     using namespace simd;
-    return mask(le(q.x0, load(bl.maxx)) & ge(q.x1, load(bl.minx)) & le(q.y0, load(bl.maxy)) &
-                ge(q.y1, load(bl.miny)) & le(q.z0, load(bl.maxz)) & ge(q.z1, load(bl.minz)));
+    return mask(le(q.x0, load(bl.maxx)) & ge(q.x1, load(bl.minx)) & le(q.y0, load(bl.maxy)) & ge(q.y1, load(bl.miny)) &
+                le(q.z0, load(bl.maxz)) & ge(q.z1, load(bl.minz)));
   }
 
   // The ray against n blocks (with their lanes): see CellView::forRay.
@@ -410,7 +411,8 @@ class CellView : public Cells {
       for (int z = r.z0; z <= r.z1; ++z) {
         const size_t row = cellIndex(r.x0, z);
         for (int x = 0; x <= r.x1 - r.x0; ++x)
-          if (count_[row + static_cast<size_t>(x)]++ == 0) binned_.push_back(static_cast<uint32_t>(row + static_cast<size_t>(x)));
+          if (count_[row + static_cast<size_t>(x)]++ == 0)
+            binned_.push_back(static_cast<uint32_t>(row + static_cast<size_t>(x)));
       }
     // Each binned cell: a copy of its static blocks, then its items rounded up to whole blocks.
     binnedAt_.resize(binned_.size());
@@ -521,8 +523,8 @@ class CellView : public Cells {
     const uint16_t* lanes = nullptr;
     uint32_t n = 0;
   };
-  std::vector<Run> runs_;        // what queries walk, by cell
-  std::vector<Run> staticRuns_;  // the static grid's blocks, by cell of the lattice
+  std::vector<Run> runs_;         // what queries walk, by cell
+  std::vector<Run> staticRuns_;   // the static grid's blocks, by cell of the lattice
   uint64_t staticPacks_ = ~0ull;  // the static grid's layout they belong to
   // The cells holding binned items (count_ is zero elsewhere), and where their blocks start.
   std::vector<uint32_t> binned_, binnedAt_;

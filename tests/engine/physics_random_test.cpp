@@ -144,7 +144,8 @@ class RandomWorld {
   void moveBodies() {
     for (pc::GameObject* g : objects_)
       if (g->getComponent<pc::Collider>()->attachedRigidbody() && rnd_.range(0, 1) == 0)
-        g->transform().setPosition(g->transform().position() + pc::Vec3{rnd_.range(-1.f, 1.f), 0, rnd_.range(-1.f, 1.f)});
+        g->transform().setPosition(g->transform().position() +
+                                   pc::Vec3{rnd_.range(-1.f, 1.f), 0, rnd_.range(-1.f, 1.f)});
     e_.frame(0);
   }
 
