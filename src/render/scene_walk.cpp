@@ -1,6 +1,7 @@
 #include "render/scene_walk.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace render {
 
@@ -35,6 +36,11 @@ bool holdsCamera(const pc::GameObject& obj) {
   return false;
 }
 
+// The classes the walk looks for, told apart by their exact type: each is final, so the
+// type's identity answers what a dynamic_cast would, for a lookup instead of a hierarchy search.
+static_assert(std::is_final_v<pc::MeshRenderer> && std::is_final_v<pc::Camera> && std::is_final_v<pc::Canvas>);
+enum : uint8_t { kMesh = 1, kCamera = 2, kCanvas = 4 };
+
 struct Walker {
   pc::Engine& engine;
   pc::ArtLibrary* art;
@@ -43,20 +49,57 @@ struct Walker {
   double now;
   int bestDepth = -1000000;
 
+  uint8_t kindOf(const pc::Component& c) {
+    const std::type_info* t = &typeid(c);
+    auto it = out.componentKinds.find(t);
+    if (it != out.componentKinds.end()) return it->second;
+    const uint8_t k = static_cast<uint8_t>((*t == typeid(pc::MeshRenderer) ? kMesh : 0) |
+                                           (*t == typeid(pc::Camera) ? kCamera : 0) |
+                                           (*t == typeid(pc::Canvas) ? kCanvas : 0));
+    out.componentKinds.emplace(t, k);
+    return k;
+  }
+
+  // holdsCamera through the kinds above.
+  bool holdsCameraByKind(const pc::GameObject& obj) {
+    for (auto& c : obj.components())
+      if (c->alive() && (kindOf(*c) & kCamera)) return true;
+    for (pc::Transform* ch : obj.transform().children())
+      if (holdsCameraByKind(*ch->gameObject())) return true;
+    return false;
+  }
+
   void visit(pc::GameObject& obj, const Mat4& parent) {
     if (!obj.activeSelf() || obj.pendingDestroy()) return;
-    if (obj.getComponent<pc::Canvas>()) return;  // the interface pass draws canvases
+    pc::Animator* animator = nullptr;
+    for (auto& c : obj.components()) {
+      if (!c->alive()) continue;
+      if (kindOf(*c) & kCanvas) return;  // the interface pass draws canvases
+      if (!animator) animator = c->as<pc::Animator>(pc::Component::kAnimator);
+    }
     Mat4 plain = parent * plainLocal(obj), pose;
-    bool carries = false;
-    bool posed = findPose(obj, art, pose, &carries);
+    bool carries = false, posed = false;
+    if (art && animator && animator->enabled() && !animator->currentState().empty()) {
+      pc::Pose p;
+      if (art->pose(animator->currentState(), animator->stateTime(), p)) {
+        pose = Mat4::trs(p.offset, p.rotation, p.scale);
+        carries = p.carriesCameras;
+        posed = true;
+      }
+    }
     Mat4 world = posed ? plain * pose : plain;
     for (auto& c : obj.components()) {
       if (!c->alive() || !c->enabled()) continue;
-      if (auto* mr = dynamic_cast<pc::MeshRenderer*>(c.get())) {
-        if (!mr->mesh.empty()) out.meshes.push_back({&mr->mesh, world, mr->tint, mr->castShadow});
-      } else if (auto* ps = dynamic_cast<pc::ParticleSystem*>(c.get())) {
+      if (auto* ps = c->as<pc::ParticleSystem>(pc::Component::kParticles)) {
         if (ps->isPlaying()) out.emitters.push_back({ps, world, static_cast<float>(now - ps->startedAt())});
-      } else if (auto* cam = dynamic_cast<pc::Camera*>(c.get())) {
+        continue;
+      }
+      const uint8_t k = kindOf(*c);
+      if (k & kMesh) {
+        auto* mr = static_cast<pc::MeshRenderer*>(c.get());
+        if (!mr->mesh.empty()) out.meshes.push_back({&mr->mesh, world, mr->tint, mr->castShadow});
+      } else if (k & kCamera) {
+        auto* cam = static_cast<pc::Camera*>(c.get());
         if (!out.camera.found || cam->depth > bestDepth) {
           bestDepth = cam->depth;
           out.camera = makeCameraView(*cam, world, aspect);
@@ -65,7 +108,7 @@ struct Walker {
     }
     for (pc::Transform* ch : obj.transform().children()) {
       pc::GameObject& c = *ch->gameObject();
-      visit(c, posed && !carries && holdsCamera(c) ? plain : world);
+      visit(c, posed && !carries && holdsCameraByKind(c) ? plain : world);
     }
   }
 };

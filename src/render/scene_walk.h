@@ -2,7 +2,10 @@
 // Reads the scene tree once per frame into flat lists the passes draw: mesh instances with
 // world matrices (animator poses applied), particle emitters, the camera, the canvases.
 // Nothing here touches GL, so tests can check it headless.
+#include <cstdint>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/art_library.h"
@@ -38,6 +41,9 @@ struct SceneFrame {
   std::vector<MeshInstance> meshes;
   std::vector<Emitter> emitters;
   CameraView camera;
+  // What the walk reads of each component class it has met (kept across frames: a class's
+  // type_info lives as long as the program).
+  std::unordered_map<const std::type_info*, uint8_t> componentKinds;
   void clear() {
     meshes.clear();
     emitters.clear();

@@ -45,6 +45,43 @@ TEST_F(SceneWalkFixture, TheDeepestEnabledCameraOnAnActiveObjectIsUsed) {
   EXPECT_FALSE(f.camera.found);
 }
 
+TEST_F(SceneWalkFixture, OnlyLiveEnabledRenderersOutsideCanvasesAreDrawn) {
+  auto mesh = [&](pc::GameObject* o, const char* name) {
+    auto* mr = o->addComponent<pc::MeshRenderer>();
+    mr->mesh = name;
+    return mr;
+  };
+  auto* shown = engine.createObject("Shown");
+  mesh(shown, "shown");
+  auto* off = engine.createObject("Off");
+  off->transform().setParent(&shown->transform());
+  mesh(off, "disabled")->setEnabled(false);
+  auto* removed = engine.createObject("Removed");
+  auto* gone = mesh(removed, "removed");
+  // A canvas's subtree belongs to the interface pass, whatever else its object holds.
+  auto* canvas = engine.createObject("Canvas");
+  mesh(canvas, "on canvas");
+  canvas->addComponent<pc::Canvas>();
+  auto* inCanvas = engine.createObject("InCanvas");
+  inCanvas->transform().setParent(&canvas->transform());
+  mesh(inCanvas, "under canvas");
+  auto* fx = engine.createObject("Fx");
+  fx->addComponent<pc::ParticleSystem>()->effect = art::fx::kBlast;
+  fx->getComponent<pc::ParticleSystem>()->play();
+  engine.destroy(gone);
+  engine.frame(1.f / 60.f);  // a destroyed component goes at the end of the frame
+  render::SceneFrame f;
+  // Twice: the second walk reads the component classes the first one learned.
+  for (int pass = 0; pass < 2; ++pass) {
+    render::collectScene(engine, art, 1.f, f);
+    std::set<std::string> names;
+    for (const auto& m : f.meshes) names.insert(*m.mesh);
+    EXPECT_EQ(names, (std::set<std::string>{"shown"})) << "pass " << pass;
+    ASSERT_EQ(f.emitters.size(), 1u);
+    EXPECT_EQ(f.emitters[0].system, fx->getComponent<pc::ParticleSystem>());
+  }
+}
+
 TEST_F(SceneWalkFixture, AnObjectAheadOfTheCameraProjectsToTheScreenCentre) {
   auto* cam = engine.createObject("Cam");
   cam->addComponent<pc::Camera>();
