@@ -431,7 +431,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
 
   // Interface first (on the CPU): sprites it asks for may need portraits drawn before use.
   UiBuilder builder(d.atlas, d.fonts, art);
-  auto canvases = pc::topCanvases(engine);
+  const auto& canvases = d.frame.canvases;
   std::vector<std::vector<UiVertex>> screenUi;
   std::vector<UiVertex> worldUi;
   for (auto& [obj, canvas] : canvases) {

@@ -139,8 +139,25 @@ CameraView makeCameraView(const pc::Camera& cam, const Mat4& world, float aspect
 void collectScene(pc::Engine& engine, pc::ArtLibrary* art, float aspect, SceneFrame& out) {
   out.clear();
   Walker w{engine, art, out, aspect, engine.time().time()};
-  for (pc::GameObject* obj : engine.allObjects())
+  const std::vector<pc::GameObject*> objects = engine.allObjects();
+  for (pc::GameObject* obj : objects)
     if (!obj->transform().parent()) w.visit(*obj, Mat4::identity());
+  auto hasCanvas = [&w](const pc::GameObject& o) {
+    for (auto& c : o.components())
+      if (c->alive() && (w.kindOf(*c) & kCanvas)) return true;
+    return false;
+  };
+  for (pc::GameObject* obj : objects) {
+    if (obj->pendingDestroy() || !hasCanvas(*obj) || !obj->activeInHierarchy()) continue;
+    bool nested = false;
+    for (pc::Transform* p = obj->transform().parent(); p && !nested; p = p->parent()) nested = hasCanvas(*p->gameObject());
+    if (nested) continue;
+    for (auto& c : obj->components())
+      if (c->alive() && c->enabled() && (w.kindOf(*c) & kCanvas))
+        out.canvases.emplace_back(obj, static_cast<pc::Canvas*>(c.get()));
+  }
+  std::stable_sort(out.canvases.begin(), out.canvases.end(),
+                   [](const auto& a, const auto& b) { return a.second->sortingOrder < b.second->sortingOrder; });
 }
 
 Mat4 worldMatrixOf(pc::GameObject& obj, pc::ArtLibrary* art) {

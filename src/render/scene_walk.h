@@ -41,12 +41,17 @@ struct SceneFrame {
   std::vector<MeshInstance> meshes;
   std::vector<Emitter> emitters;
   CameraView camera;
+  // The canvases the interface pass draws, as pc::topCanvases lists them: enabled ones on active
+  // objects and not inside another canvas, in the engine's object order, then sorted (stably)
+  // by their sorting order.
+  std::vector<std::pair<pc::GameObject*, pc::Canvas*>> canvases;
   // What the walk reads of each component class it has met (kept across frames: a class's
   // type_info lives as long as the program).
   std::unordered_map<const std::type_info*, uint8_t> componentKinds;
   void clear() {
     meshes.clear();
     emitters.clear();
+    canvases.clear();
     camera = {};
   }
 };
@@ -54,8 +59,8 @@ struct SceneFrame {
 // Builds the view of a camera object's world matrix for a screen of `aspect`.
 CameraView makeCameraView(const pc::Camera& cam, const Mat4& world, float aspect);
 
-// Walks every active object outside canvases. The camera is the enabled one with the highest
-// depth (the first found on a tie).
+// Walks every active object outside canvases, and lists the canvases. The camera is the enabled
+// one with the highest depth (the first found on a tie).
 void collectScene(pc::Engine& engine, pc::ArtLibrary* art, float aspect, SceneFrame& out);
 
 // The world matrix of an object as the renderer sees it (poses of animated ancestors included).

@@ -6,6 +6,8 @@
 
 #include "engine/components.h"
 #include "engine/engine.h"
+#include "engine/ui.h"
+#include "engine/ui_layout.h"
 #include "game/art/art_library.h"
 #include "game/art/mesh_names.h"
 #include "game/art/models.h"
@@ -80,6 +82,44 @@ TEST_F(SceneWalkFixture, OnlyLiveEnabledRenderersOutsideCanvasesAreDrawn) {
     ASSERT_EQ(f.emitters.size(), 1u);
     EXPECT_EQ(f.emitters[0].system, fx->getComponent<pc::ParticleSystem>());
   }
+}
+
+TEST_F(SceneWalkFixture, TheCanvasesListedAreTheEnginesTopCanvasesInTheirOrder) {
+  auto canvas = [&](const char* name, int order, pc::GameObject* parent = nullptr) {
+    auto* o = engine.createObject(name);
+    if (parent) o->transform().setParent(&parent->transform());
+    o->addComponent<pc::Canvas>()->sortingOrder = order;
+    return o;
+  };
+  auto* hud = canvas("Hud", 2);
+  auto* a = canvas("A", 0);
+  canvas("InsideA", -5, a);  // nested: drawn with A
+  auto* holder = engine.createObject("Holder");
+  auto* b = canvas("B", 0, holder);  // same order as A, later in the engine's list
+  auto* hidden = engine.createObject("Hidden");
+  canvas("UnderHidden", 1, hidden);
+  auto* off = canvas("Off", 1);
+  off->getComponent<pc::Canvas>()->setEnabled(false);
+  canvas("InsideOff", 3, off);  // under a switched-off canvas: still nested
+  auto* label = canvas("Label", -1, holder);
+  label->getComponent<pc::Canvas>()->mode = pc::Canvas::Mode::World;
+  hidden->setActive(false);
+  auto* mesh = engine.createObject("Mesh");
+  mesh->addComponent<pc::MeshRenderer>()->mesh = "m";
+  render::SceneFrame f;
+  auto expectSame = [&](const char* when) {
+    render::collectScene(engine, art, 1.f, f);
+    EXPECT_EQ(f.canvases, pc::topCanvases(engine)) << when;
+  };
+  expectSame("at first");
+  EXPECT_EQ(f.canvases.size(), 4u);
+  hidden->setActive(true);
+  b->getComponent<pc::Canvas>()->sortingOrder = 2;
+  expectSame("after changes");
+  engine.destroy(hud);
+  engine.frame(1.f / 60.f);
+  expectSame("after a canvas went");
+  EXPECT_EQ(f.canvases.front().first, label);
 }
 
 TEST_F(SceneWalkFixture, AnObjectAheadOfTheCameraProjectsToTheScreenCentre) {
