@@ -72,7 +72,9 @@ constexpr auto kSweepInterval = std::chrono::milliseconds(100);
 // Requests that only read (GET, HEAD, OPTIONS) are answered as soon as they are parsed; the
 // rest (posts, and answers handed back by other threads) wait in the worker's bulk queue,
 // which runs a slice at a time. Between two slices the thread polls its sockets again, so a
-// read arriving while dozens of posts are ready waits for one slice, not for all of them.
+// read arriving while dozens of posts are ready waits for one slice, not for all of them. A
+// slice is at least as long as the reads answered since the last one: a flood of reads leaves
+// the posts half the requests, never none.
 constexpr int kBulkSlice = 8;
 
 struct Worker {
@@ -86,6 +88,7 @@ struct Worker {
   std::mutex bulkMutex;
   std::deque<std::function<void()>> bulk;
   bool drainQueued = false;
+  int readsSinceDrain = 0;  // the I/O thread's own
 
   // Queues a job for the bulk queue; any thread.
   void defer(std::function<void()> job) {
@@ -101,7 +104,9 @@ struct Worker {
   }
 
   void drain() {
-    for (int i = 0; i < kBulkSlice; ++i) {
+    int slice = std::max(kBulkSlice, readsSinceDrain);
+    readsSinceDrain = 0;
+    for (int i = 0; i < slice; ++i) {
       std::function<void()> job;
       {
         std::lock_guard lock(bulkMutex);
@@ -405,7 +410,10 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     bool light = msg.method() == http::verb::get || msg.method() == http::verb::head ||
                  msg.method() == http::verb::options;
     parser_.reset();
-    if (light) return dispatchRequest();
+    if (light) {
+      ++worker_.readsSinceDrain;
+      return dispatchRequest();
+    }
     worker_.defer([self = this->shared_from_this()] { self->dispatchRequest(); });
   }
 

@@ -7,7 +7,9 @@
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -389,6 +391,18 @@ std::vector<std::string> answerBodies(RawConnection& conn, size_t count) {
   return bodies;
 }
 
+// Waits until everything sent on `conn` is acknowledged by the server's kernel, that is, lies
+// in the server's socket ready to be read; false after 5 s.
+bool delivered(const RawConnection& conn) {
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    int queued = -1;
+    if (::ioctl(conn.fd(), SIOCOUTQ, &queued) == 0 && queued == 0) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST(HttpServerOrder, AReadyReadIsAnsweredBeforeThePostsThatBecameReadyWithIt) {
   OneThreadServer s;
   ASSERT_GT(s.port, 0);
@@ -411,6 +425,8 @@ TEST(HttpServerOrder, AReadyReadIsAnsweredBeforeThePostsThatBecameReadyWithIt) {
   for (int i = 0; i < kPosters; ++i)
     posters[static_cast<size_t>(i)]->send(request("POST", "/post" + std::to_string(i)));
   reader.send(request("GET", "/read"));
+  for (auto& c : posters) ASSERT_TRUE(delivered(*c));
+  ASSERT_TRUE(delivered(reader));
   s.handler.release();
 
   EXPECT_EQ(answerBodies(reader, 1), std::vector<std::string>{"GET /read"});
@@ -425,6 +441,47 @@ TEST(HttpServerOrder, AReadyReadIsAnsweredBeforeThePostsThatBecameReadyWithIt) {
     auto post = std::find(handled.begin(), handled.end(), "POST /post" + std::to_string(i));
     EXPECT_LT(read - handled.begin(), post - handled.begin()) << "post " << i << " went before the read";
   }
+}
+
+TEST(HttpServerOrder, PostsReadyBesideAFloodOfReadsGoBeforeTheReadsThatFollow) {
+  OneThreadServer s;
+  ASSERT_GT(s.port, 0);
+  constexpr int kPosters = 16, kReaders = 40;
+  std::vector<std::unique_ptr<RawConnection>> posters, readers;
+  for (int i = 0; i < kPosters; ++i) posters.push_back(std::make_unique<RawConnection>(s.port));
+  for (int i = 0; i < kReaders; ++i) readers.push_back(std::make_unique<RawConnection>(s.port));
+  RawConnection blocker(s.port);
+  blocker.send(request("GET", "/warm"));
+  ASSERT_EQ(answerBodies(blocker, 1).size(), 1u);
+  for (auto* group : {&posters, &readers})
+    for (auto& c : *group) {
+      c->send(request("GET", "/warm"));
+      ASSERT_EQ(answerBodies(*c, 1).size(), 1u);
+    }
+  blocker.send(request("POST", "/block"));
+  ASSERT_TRUE(s.handler.waitUntilBlocked());
+  for (int i = 0; i < kPosters; ++i)
+    posters[static_cast<size_t>(i)]->send(request("POST", "/post" + std::to_string(i)));
+  // Each reader has a second read right behind its first: as much read work again as soon as
+  // the first ones are answered.
+  for (int i = 0; i < kReaders; ++i)
+    readers[static_cast<size_t>(i)]->send(request("GET", "/first" + std::to_string(i)) +
+                                          request("GET", "/second" + std::to_string(i)));
+  for (auto* group : {&posters, &readers})
+    for (auto& c : *group) ASSERT_TRUE(delivered(*c));
+  s.handler.release();
+  for (auto& c : readers) EXPECT_EQ(answerBodies(*c, 2).size(), 2u);
+  for (auto& c : posters) EXPECT_EQ(answerBodies(*c, 1).size(), 1u);
+  EXPECT_EQ(answerBodies(blocker, 1).size(), 1u);
+  auto handled = s.handler.handled();
+  size_t lastPost = 0, firstSecond = handled.size();
+  for (size_t i = 0; i < handled.size(); ++i) {
+    if (handled[i].rfind("POST /post", 0) == 0) lastPost = i;
+    if (handled[i].rfind("GET /second", 0) == 0) firstSecond = std::min(firstSecond, i);
+  }
+  // The first reads were answered at once; the posts that were ready with them all go before
+  // the reads that followed.
+  EXPECT_LT(lastPost, firstSecond);
 }
 
 TEST(HttpServerOrder, PipelinedRequestsAndAnswersLargerThanTheSocketBufferArriveWholeInOrder) {
