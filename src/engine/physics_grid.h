@@ -82,7 +82,7 @@ class Cells {
   };
   struct RayLanes {
     BoxLanes seg;
-    simd::F4 ox, oy, oz, ix, iy, iz, maxd;
+    simd::F4 ox, oy, oz, ix, iy, iz;
   };
 
   // Blocks of the cells of row z (a lattice coordinate inside the rectangle): the run of cell
@@ -175,11 +175,13 @@ class Cells {
                 le(q.z0, load(bl.maxz)) & ge(q.z1, load(bl.minz)));
   }
 
-  // The ray against n blocks (with their lanes): see CellView::forRay.
+  // The ray against n blocks (with their lanes): see CellView::forRay. `lim` holds, in every
+  // lane, the smaller of the ray's length and bestT (see limit()), renewed after each callback.
   template <class H, class E>
   static inline __attribute__((always_inline)) void rays(const Block* blocks, const uint16_t* lanes, uint32_t n,
-                                                         const RayLanes& L, const float& bestT, uint32_t ignore,
-                                                         int skip, H& onHit, E& exact, uint64_t& narrow) {
+                                                         const RayLanes& L, simd::F4& lim, const float& bestT,
+                                                         float maxd, uint32_t ignore, int skip, H& onHit, E& exact,
+                                                         uint64_t& narrow) {
     using namespace simd;
     for (uint32_t k = 0; k < n; ++k) {
       const Block& bl = blocks[k];
@@ -188,7 +190,9 @@ class Cells {
       const int f = lanes[k];
       m &= ~((f >> 4) & skip);  // triggers, when the query leaves them out
       const int ex = m & f & 0xf;
-      // The slab test of shapes::raySlab on all four at once (the same floats).
+      // The slab test of shapes::raySlab on all four at once (the same floats). Its verdict
+      // "tmax >= tmin, not tmin < 0, not tmin > maxd" and the cut "tmin <= bestT" in one: where
+      // tmin is NaN the first part fails anyway, and otherwise they are tmin >= 0 and tmin <= lim.
       F4 x0 = load(bl.minx), x1 = load(bl.maxx), y0 = load(bl.miny), y1 = load(bl.maxy);
       F4 z0 = load(bl.minz), z1 = load(bl.maxz);
       F4 tx1 = (x0 - L.ox) * L.ix, tx2 = (x1 - L.ox) * L.ix;
@@ -196,8 +200,7 @@ class Cells {
       F4 tz1 = (z0 - L.oz) * L.iz, tz2 = (z1 - L.oz) * L.iz;
       F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
       F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
-      int hit = m & ~ex &
-                mask(andNot(andNot(ge(tmax, tmin), lt(tmin, splat(0.f))), gt(tmin, L.maxd)) & le(tmin, splat(bestT)));
+      int hit = m & ~ex & mask(ge(tmax, tmin) & ge(tmin, zero()) & le(tmin, lim));
       if (hit) {
         alignas(16) float ts[4];
         store(ts, tmin);
@@ -208,15 +211,22 @@ class Cells {
           ++narrow;
           onHit(bl.slot[l], bl.order[l], ts[l]);
         } while (hit);
+        lim = splat(limit(maxd, bestT));
       }
-      for (int e = ex; e; e &= e - 1) {
-        int l = lowestBit(e);
-        if (bl.slot[l] == ignore) continue;
-        ++narrow;
-        exact(bl.slot[l], bl.order[l]);
+      if (ex) {
+        for (int e = ex; e; e &= e - 1) {
+          int l = lowestBit(e);
+          if (bl.slot[l] == ignore) continue;
+          ++narrow;
+          exact(bl.slot[l], bl.order[l]);
+        }
+        lim = splat(limit(maxd, bestT));
       }
     }
   }
+  // The bound on a hit's distance: t <= maxd and t <= bestT at once for any t that is not NaN
+  // (a NaN maxd rules out nothing, as in shapes::raySlab).
+  static float limit(float maxd, float bestT) { return maxd < bestT ? maxd : bestT; }
   // The items of n blocks (with their lanes) whose bounds overlap B: see CellView::forOverlaps.
   template <class F>
   static inline __attribute__((always_inline)) void overlaps(const Block* blocks, const uint16_t* lanes, uint32_t n,
@@ -486,33 +496,35 @@ class CellView : public Cells {
                      splat(ray.origin.z),
                      splat(ray.invDir.x),
                      splat(ray.invDir.y),
-                     splat(ray.invDir.z),
-                     splat(ray.maxDistance)};
+                     splat(ray.invDir.z)};
+    const float maxd = ray.maxDistance;
+    F4 lim = splat(limit(maxd, bestT));
     const int skip = skipTriggers ? 0xf : 0;
-    uint64_t cells = 0, blocks = 0, narrow = 0;
+    uint64_t blocks = 0, narrow = 0;
     const bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
     const float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
     const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
     const int lo = alongX ? r.x0 : r.z0, hi = alongX ? r.x1 : r.z1;
     const int first = forward ? lo : hi, last = forward ? hi : lo, step = forward ? 1 : -1;
     // From one cell of the walk to the next across it, and to the next along the main axis.
-    const size_t across = alongX ? static_cast<size_t>(w_) : 1;
+    const ptrdiff_t across = alongX ? w_ : 1, along = alongX ? step : step * static_cast<ptrdiff_t>(w_);
     const int span = alongX ? r.z1 - r.z0 + 1 : r.x1 - r.x0 + 1;
-    for (int a = first;; a += step) {
-      if (a != first && mayStop && bestT != std::numeric_limits<float>::infinity()) {
-        // Where the ray enters this column (or row) of cells.
-        float edge = static_cast<float>(a + (forward ? 0 : 1)) * cell_;
-        if ((edge - oa) / da > bestT) break;
-      }
-      const Run* run = runs_.data() + (alongX ? cellIndex(a, r.z0) : cellIndex(r.x0, a));
+    const Run* column = runs_.data() + (alongX ? cellIndex(first, r.z0) : cellIndex(r.x0, first));
+    int a = first;
+    for (;; a += step, column += along) {
+      const Run* run = column;
       for (int c = 0; c < span; ++c, run += across) {
         blocks += run->n;
-        rays(run->blocks, run->lanes, run->n, L, bestT, ignore, skip, hit, exact, narrow);
+        rays(run->blocks, run->lanes, run->n, L, lim, bestT, maxd, ignore, skip, hit, exact, narrow);
       }
-      cells += static_cast<uint64_t>(span);
       if (a == last) break;
+      if (mayStop && bestT != std::numeric_limits<float>::infinity()) {
+        // Where the ray enters the next column (or row) of cells.
+        float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
+        if ((edge - oa) / da > bestT) break;
+      }
     }
-    stats.cellsVisited += cells;
+    stats.cellsVisited += static_cast<uint64_t>(span) * static_cast<uint64_t>((a - first) * step + 1);
     stats.itemsScanned += 4 * blocks;
     stats.narrowTests += narrow;
   }

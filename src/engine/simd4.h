@@ -25,6 +25,7 @@ struct F4 {
 };
 inline F4 load(const float* p) { return {_mm_loadu_ps(p)}; }
 inline F4 splat(float x) { return {_mm_set1_ps(x)}; }
+inline F4 zero() { return {_mm_setzero_ps()}; }
 // Lanes a, b, c, d from registers (a load of floats just stored one by one would stall).
 inline F4 set(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
 inline F4 operator+(F4 a, F4 b) { return {_mm_add_ps(a.v, b.v)}; }
@@ -60,6 +61,7 @@ struct F4 {
 };
 inline F4 load(const float* p) { return {wasm_v128_load(p)}; }
 inline F4 splat(float x) { return {wasm_f32x4_splat(x)}; }
+inline F4 zero() { return {wasm_f32x4_const(0.f, 0.f, 0.f, 0.f)}; }
 inline F4 set(float a, float b, float c, float d) { return {wasm_f32x4_make(a, b, c, d)}; }
 inline F4 operator+(F4 a, F4 b) { return {wasm_f32x4_add(a.v, b.v)}; }
 inline F4 operator-(F4 a, F4 b) { return {wasm_f32x4_sub(a.v, b.v)}; }
@@ -94,6 +96,7 @@ inline F4 load(const float* p) {
   return r;
 }
 inline F4 splat(float x) { return {{x, x, x, x}}; }
+inline F4 zero() { return {{0.f, 0.f, 0.f, 0.f}}; }
 inline F4 set(float a, float b, float c, float d) { return {{a, b, c, d}}; }
 template <class Op>
 inline F4 each(F4 a, F4 b, Op op) {
