@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       pc::RaycastHit a, b;
       bool ha = e.physics().raycast(carPos[i], r % 2 ? pc::Vec3{1, 0, 0} : pc::Vec3{-1, 0, 0}, a, 10.f, carCol[i]);
       bool hb = ref.raycast(carPos[i], r % 2 ? pc::Vec3{1, 0, 0} : pc::Vec3{-1, 0, 0}, b, 10.f, carCol[i]);
-      if (ha != hb || a.collider != b.collider || a.distance != b.distance) ++refMismatches;
+      if (ha != hb || a.collider != b.collider || a.distance != b.distance || !(a.point == b.point)) ++refMismatches;
     }
   }
   std::sort(refUs.begin(), refUs.end());

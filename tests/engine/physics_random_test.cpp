@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -248,6 +249,9 @@ void compareRays(RandomWorld& w, pc::PhysicsReference& ref, int count, const std
     ASSERT_EQ(got.collider, want.collider)
         << when << " ray " << i << ": " << describe(got.collider) << " vs " << describe(want.collider);
     ASSERT_EQ(bitsOf(got.distance), bitsOf(want.distance)) << when << " ray " << i;
+    ASSERT_EQ(bitsOf(got.point.x), bitsOf(want.point.x)) << when << " ray " << i;
+    ASSERT_EQ(bitsOf(got.point.y), bitsOf(want.point.y)) << when << " ray " << i;
+    ASSERT_EQ(bitsOf(got.point.z), bitsOf(want.point.z)) << when << " ray " << i;
   }
   p.queriesHitTriggers = true;
 }
@@ -333,6 +337,54 @@ TEST_P(PhysicsRandomTest, StaticsThatSettleAndMoveAgainMatchBruteForce) {
     }
     gHeard = nullptr;
   }
+}
+
+// Rays on the edge cases of the slab test: starting exactly on a face or an edge with the
+// direction along it (a 0 * inf in the test), lengths that are NaN, zero, negative, exactly
+// reaching a face or infinite, and boxes sharing faces so that equally near hits compete.
+TEST(PhysicsRayEdges, RaysOnFacesAndOddLengthsMatchBruteForce) {
+  pc::Engine e;
+  const pc::Vec3 places[] = {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}, {2, 1, 2}, {-3, 0.5f, 0}, {4, 0, 4}};
+  for (size_t i = 0; i < std::size(places); ++i) {
+    auto* g = e.createObject("box" + std::to_string(i));
+    g->transform().setPosition(places[i]);
+    auto* b = g->addComponent<pc::BoxCollider>();
+    b->size = {2, 1, 2};
+    b->isTrigger = i % 2 == 1;
+  }
+  auto* s = e.createObject("ball");
+  s->transform().setPosition({0, 3, 0});
+  s->addComponent<pc::SphereCollider>()->radius = 0.5f;
+  e.physics().step(0.02f);
+  pc::PhysicsReference ref(e.physics());
+  ref.snapshot();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float lengths[] = {nan, 0.f, -1.f, 1.f, 2.f, 3.f, 5.f, inf};
+  const pc::Vec3 origins[] = {{-1, -0.5f, 0}, {-5, 0.5f, 0}, {-5, -0.5f, -1}, {1, 0, -5}, {3, 0.5f, 1},
+                              {0, 5, 0},      {-5, 0, 1},    {1, -0.5f, 1}};
+  const pc::Vec3 dirs[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {1, 0, 1}, {0.6f, 0, 0.8f}};
+  int hits = 0;
+  for (bool triggers : {true, false}) {
+    e.physics().queriesHitTriggers = triggers;
+    for (const pc::Vec3& o : origins)
+      for (const pc::Vec3& d : dirs)
+        for (float len : lengths) {
+          pc::RaycastHit got, want;
+          bool g = e.physics().raycast(o, d, got, len);
+          bool x = ref.raycast(o, d, want, len);
+          SCOPED_TRACE(::testing::Message() << "from " << o.x << "," << o.y << "," << o.z << " along " << d.x << ","
+                                            << d.y << "," << d.z << " for " << len);
+          ASSERT_EQ(g, x);
+          if (!g) continue;
+          ++hits;
+          ASSERT_EQ(got.collider, want.collider) << describe(got.collider) << " vs " << describe(want.collider);
+          ASSERT_EQ(bitsOf(got.distance), bitsOf(want.distance));
+          ASSERT_EQ(bitsOf(got.point.x), bitsOf(want.point.x));
+          ASSERT_EQ(bitsOf(got.point.y), bitsOf(want.point.y));
+          ASSERT_EQ(bitsOf(got.point.z), bitsOf(want.point.z));
+        }
+  }
+  EXPECT_GT(hits, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, PhysicsRandomTest,
