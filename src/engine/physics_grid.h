@@ -378,9 +378,12 @@ class CellView : public Cells {
     rects_.resize(n);
     CellRect need = statics.extent();
     if (need.x0 > need.x1) need = {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN};
+    size_t lanesAll = 0;  // cells of all items, each counted once per item
     for (size_t i = 0; i < n; ++i) {
-      rects_[i] = rectOf(in[i].b, inv);
-      need.cover(rects_[i]);
+      const CellRect r = rectOf(in[i].b, inv);
+      rects_[i] = r;
+      need.cover(r);
+      lanesAll += static_cast<size_t>(r.x1 - r.x0 + 1) * static_cast<size_t>(r.z1 - r.z0 + 1);
     }
     if (need.x0 > need.x1) {
       w_ = h_ = 0;
@@ -416,14 +419,17 @@ class CellView : public Cells {
       runs_ = staticRuns_;
       count_.assign(cells, 0);
     }
-    binned_.clear();
+    binned_.resize(lanesAll);
+    uint32_t* const counts = count_.data();
+    uint32_t* const firstSeen = binned_.data();
+    size_t seen = 0;
     for (const CellRect& r : rects_)
       for (int z = r.z0; z <= r.z1; ++z) {
-        const size_t row = cellIndex(r.x0, z);
-        for (int x = 0; x <= r.x1 - r.x0; ++x)
-          if (count_[row + static_cast<size_t>(x)]++ == 0)
-            binned_.push_back(static_cast<uint32_t>(row + static_cast<size_t>(x)));
+        const uint32_t row = static_cast<uint32_t>(cellIndex(r.x0, z));
+        for (uint32_t k = row; k <= row + static_cast<uint32_t>(r.x1 - r.x0); ++k)
+          if (counts[k]++ == 0) firstSeen[seen++] = k;
       }
+    binned_.resize(seen);
     // Each binned cell: a copy of its static blocks, then its items rounded up to whole blocks.
     binnedAt_.resize(binned_.size());
     uint32_t total = 0;
@@ -436,29 +442,46 @@ class CellView : public Cells {
     }
     blocks_.resize(total);
     lanes_.resize(total);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const simd::F4 nan = simd::splat(std::numeric_limits<float>::quiet_NaN());
+    Block* const blocks = blocks_.data();
+    uint16_t* const lanes = lanes_.data();
     for (size_t i = 0; i < binned_.size(); ++i) {
       const uint32_t k = binned_[i], at = binnedAt_[i];
       const uint32_t end = i + 1 < binned_.size() ? binnedAt_[i + 1] : total;
       const Run& sr = staticRuns_[k];
-      std::copy(sr.blocks, sr.blocks + sr.n, blocks_.begin() + at);
-      std::copy(sr.lanes, sr.lanes + sr.n, lanes_.begin() + at);
-      for (uint32_t j = at + sr.n; j < end; ++j) {
-        for (int l = 0; l < 4; ++l) blocks_[j].minx[l] = blocks_[j].maxx[l] = nan;
-        lanes_[j] = 0;
+      if (sr.n) {  // most binned cells have no static items
+        std::copy(sr.blocks, sr.blocks + sr.n, blocks + at);
+        std::copy(sr.lanes, sr.lanes + sr.n, lanes + at);
       }
-      runs_[k] = {blocks_.data() + at, lanes_.data() + at, end - at};
+      for (uint32_t j = at + sr.n; j < end; ++j) {
+        simd::store(blocks[j].minx, nan);
+        simd::store(blocks[j].maxx, nan);
+        lanes[j] = 0;
+      }
+      runs_[k] = {blocks + at, lanes + at, end - at};
     }
     for (size_t i = 0; i < n; ++i) {
       const CellRect& r = rects_[i];
       // What every cell of the item gets.
       const Collider::Bounds b = in[i].b;
       const uint32_t slot = in[i].slot, word = in[i].word, bits = in[i].bits;
-      uint32_t* counts = count_.data() + cellIndex(r.x0, r.z0);
-      for (int z = r.z0; z <= r.z1; ++z, counts += w_)
-        for (int x = 0; x <= r.x1 - r.x0; ++x) put(counts[x]++, slot, word, bits, b);
+      uint32_t* row = counts + cellIndex(r.x0, r.z0);
+      for (int z = r.z0; z <= r.z1; ++z, row += w_)
+        for (int x = 0; x <= r.x1 - r.x0; ++x) {
+          const uint32_t at = row[x]++, l = at % 4;
+          Block& bl = blocks[at / 4];
+          bl.minx[l] = b.min.x;
+          bl.miny[l] = b.min.y;
+          bl.minz[l] = b.min.z;
+          bl.maxx[l] = b.max.x;
+          bl.maxy[l] = b.max.y;
+          bl.maxz[l] = b.max.z;
+          bl.slot[l] = slot;
+          bl.order[l] = word;
+          lanes[at / 4] = static_cast<uint16_t>(lanes[at / 4] | (bits << l));
+        }
     }
-    for (uint32_t k : binned_) count_[k] = 0;
+    for (uint32_t k : binned_) counts[k] = 0;
   }
 
   // Calls f(slot, word, body) for every item whose bounds overlap `q` (once per cell it
