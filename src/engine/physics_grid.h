@@ -224,6 +224,58 @@ class Cells {
       }
     }
   }
+  // A ray along x (see shapes::alongX): its segment's x bounds, its origin (which is also its
+  // segment's y and z bounds) and 1 / dir.x.
+  struct XLanes {
+    simd::F4 x0, x1, ox, oy, oz, ix;
+  };
+  // rays() for a ray along x, with the same answers. Where the segment overlaps a box, miny <=
+  // oy <= maxy, and with 1 / dir.y = +inf the slab test's y terms are (-inf, +inf), NaN, or,
+  // where oy == maxy > miny, (-inf, -inf): that last makes tmax = -inf, a miss; the rest leave
+  // tmin and tmax to the x terms (std::max / std::min keep their first operand against a NaN).
+  // The same for z. So tmin = min(tx1, tx2) <= max(tx1, tx2) = tmax (neither is NaN: the origin
+  // is finite, 1 / dir.x too, and a NaN bound overlaps nothing) unless oy or oz skims a top.
+  template <class H, class E>
+  static inline __attribute__((always_inline)) void raysAlongX(const Block* blocks, const uint16_t* lanes, uint32_t n,
+                                                               const XLanes& X, simd::F4& lim, const float& bestT,
+                                                               float maxd, uint32_t ignore, int skip, H& onHit,
+                                                               E& exact, uint64_t& narrow) {
+    using namespace simd;
+    for (uint32_t k = 0; k < n; ++k) {
+      const Block& bl = blocks[k];
+      const F4 x0 = load(bl.minx), x1 = load(bl.maxx), y0 = load(bl.miny), y1 = load(bl.maxy);
+      const F4 z0 = load(bl.minz), z1 = load(bl.maxz);
+      int m = mask(le(X.x0, x1) & ge(X.x1, x0) & le(X.oy, y1) & ge(X.oy, y0) & le(X.oz, z1) & ge(X.oz, z0));
+      if (!m) continue;
+      const int f = lanes[k];
+      m &= ~((f >> 4) & skip);  // triggers, when the query leaves them out
+      const int ex = m & f & 0xf;
+      const F4 top = (eq(X.oy, y1) & lt(y0, X.oy)) | (eq(X.oz, z1) & lt(z0, X.oz));
+      const F4 tmin = min((x0 - X.ox) * X.ix, (x1 - X.ox) * X.ix);
+      int hit = m & ~ex & mask(andNot(ge(tmin, zero()) & le(tmin, lim), top));
+      if (hit) {
+        alignas(16) float ts[4];
+        store(ts, tmin);
+        do {
+          int l = lowestBit(hit);
+          hit &= hit - 1;
+          if (bl.slot[l] == ignore) continue;
+          ++narrow;
+          onHit(bl.slot[l], bl.order[l], ts[l]);
+        } while (hit);
+        lim = splat(limit(maxd, bestT));
+      }
+      if (ex) {
+        for (int e = ex; e; e &= e - 1) {
+          int l = lowestBit(e);
+          if (bl.slot[l] == ignore) continue;
+          ++narrow;
+          exact(bl.slot[l], bl.order[l]);
+        }
+        lim = splat(limit(maxd, bestT));
+      }
+    }
+  }
   // The bound on a hit's distance: t <= maxd and t <= bestT at once for any t that is not NaN
   // (a NaN maxd rules out nothing, as in shapes::raySlab).
   static float limit(float maxd, float bestT) { return maxd < bestT ? maxd : bestT; }
@@ -511,20 +563,37 @@ class CellView : public Cells {
               Physics::Stats& stats) const {
     CellRect r;
     if (!clip(ray.seg, r)) return;
+    if (shapes::alongX(ray))
+      walkRay<true>(ray, r, bestT, ignore, skipTriggers, hit, exact, stats);
+    else
+      walkRay<false>(ray, r, bestT, ignore, skipTriggers, hit, exact, stats);
+  }
+
+ private:
+  template <bool kAlongX, class H, class E>
+  inline __attribute__((always_inline)) void walkRay(const shapes::Ray& ray, const CellRect& r, const float& bestT,
+                                                     uint32_t ignore, bool skipTriggers, H& hit, E& exact,
+                                                     Physics::Stats& stats) const {
     using namespace simd;
     const Collider::Bounds& q = ray.seg;
-    const RayLanes L{{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z)},
-                     splat(ray.origin.x),
-                     splat(ray.origin.y),
-                     splat(ray.origin.z),
-                     splat(ray.invDir.x),
-                     splat(ray.invDir.y),
-                     splat(ray.invDir.z)};
+    RayLanes L;
+    XLanes X;
+    if constexpr (kAlongX)
+      X = {splat(q.min.x),      splat(q.max.x),      splat(ray.origin.x),
+           splat(ray.origin.y), splat(ray.origin.z), splat(ray.invDir.x)};
+    else
+      L = {{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z)},
+           splat(ray.origin.x),
+           splat(ray.origin.y),
+           splat(ray.origin.z),
+           splat(ray.invDir.x),
+           splat(ray.invDir.y),
+           splat(ray.invDir.z)};
     const float maxd = ray.maxDistance;
     F4 lim = splat(limit(maxd, bestT));
     const int skip = skipTriggers ? 0xf : 0;
     uint64_t blocks = 0, narrow = 0;
-    const bool alongX = std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
+    const bool alongX = kAlongX || std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
     const float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
     const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
     const int lo = alongX ? r.x0 : r.z0, hi = alongX ? r.x1 : r.z1;
@@ -538,7 +607,10 @@ class CellView : public Cells {
       const Run* run = column;
       for (int c = 0; c < span; ++c, run += across) {
         blocks += run->n;
-        rays(run->blocks, run->lanes, run->n, L, lim, bestT, maxd, ignore, skip, hit, exact, narrow);
+        if constexpr (kAlongX)
+          raysAlongX(run->blocks, run->lanes, run->n, X, lim, bestT, maxd, ignore, skip, hit, exact, narrow);
+        else
+          rays(run->blocks, run->lanes, run->n, L, lim, bestT, maxd, ignore, skip, hit, exact, narrow);
       }
       if (a == last) break;
       if (mayStop && bestT != std::numeric_limits<float>::infinity()) {
@@ -552,7 +624,6 @@ class CellView : public Cells {
     stats.narrowTests += narrow;
   }
 
- private:
   struct Run {
     const Block* blocks = nullptr;
     const uint16_t* lanes = nullptr;

@@ -3,6 +3,9 @@
 // reference so that both answer every query with the same floats.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "engine/physics.h"
 #include "engine/simd4.h"
@@ -71,6 +74,18 @@ inline bool makeRay(Vec3 origin, Vec3 direction, float maxDistance, Ray& r) {
   r.seg = {{std::min(origin.x, end.x), std::min(origin.y, end.y), std::min(origin.z, end.z)},
            {std::max(origin.x, end.x), std::max(origin.y, end.y), std::max(origin.z, end.z)}};
   return true;
+}
+
+// A ray straight along x: dir.y and dir.z are +0 (1 / them +inf), and the origin and 1 / dir.x
+// are finite (a direction too long to square has none). The
+// grids test these on x alone (see Cells::raysAlongX).
+inline bool alongX(const Ray& r) {
+  uint32_t yz[2];
+  std::memcpy(&yz[0], &r.dir.y, sizeof(float));
+  std::memcpy(&yz[1], &r.dir.z, sizeof(float));
+  const float inf = std::numeric_limits<float>::infinity();
+  return (yz[0] | yz[1]) == 0 && std::fabs(r.invDir.x) < inf && std::fabs(r.origin.x) < inf &&
+         std::fabs(r.origin.y) < inf && std::fabs(r.origin.z) < inf;
 }
 
 }  // namespace pc::shapes

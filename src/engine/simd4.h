@@ -43,6 +43,7 @@ inline F4 operator&(F4 a, F4 b) { return {_mm_and_ps(a.v, b.v)}; }
 // a & ~b
 inline F4 andNot(F4 a, F4 b) { return {_mm_andnot_ps(b.v, a.v)}; }
 inline F4 operator|(F4 a, F4 b) { return {_mm_or_ps(a.v, b.v)}; }
+inline F4 eq(F4 a, F4 b) { return {_mm_cmpeq_ps(a.v, b.v)}; }
 // Bit i set when lane i is all ones.
 inline int mask(F4 a) { return _mm_movemask_ps(a.v); }
 inline void store(float* p, F4 a) { _mm_storeu_ps(p, a.v); }
@@ -77,6 +78,7 @@ inline F4 gt(F4 a, F4 b) { return {wasm_f32x4_gt(a.v, b.v)}; }
 inline F4 operator&(F4 a, F4 b) { return {wasm_v128_and(a.v, b.v)}; }
 inline F4 andNot(F4 a, F4 b) { return {wasm_v128_andnot(a.v, b.v)}; }
 inline F4 operator|(F4 a, F4 b) { return {wasm_v128_or(a.v, b.v)}; }
+inline F4 eq(F4 a, F4 b) { return {wasm_f32x4_eq(a.v, b.v)}; }
 inline int mask(F4 a) { return static_cast<int>(wasm_i32x4_bitmask(a.v)); }
 inline void store(float* p, F4 a) { wasm_v128_store(p, a.v); }
 inline void floorToInt(F4 a, int32_t* out) {
@@ -166,6 +168,9 @@ inline F4 operator|(F4 a, F4 b) {
     std::memcpy(&f, &u, sizeof f);
     return f;
   });
+}
+inline F4 eq(F4 a, F4 b) {
+  return each(a, b, [](float x, float y) { return bits(x == y); });
 }
 inline int mask(F4 a) {
   int m = 0;
