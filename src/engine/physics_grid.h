@@ -460,16 +460,20 @@ class CellView : public Cells {
       h_ = need.z1 - need.z0 + 1 + 2 * mz;
       const size_t cells = static_cast<size_t>(w_) * static_cast<size_t>(h_);
       staticRuns_.resize(cells);
+      runs_.resize(cells);
+      Run* const own = staticRuns_.data();
+      Run* const walked = runs_.data();
       for (int z = gz0_; z < gz0_ + h_; ++z) {
         const Grid::Row sr = statics.row(z);
         for (int x = gx0_; x < gx0_ + w_; ++x) {
-          uint32_t from = 0, own = 0;
-          sr.run(x, from, own);
-          staticRuns_[cellIndex(x, z)] = {statics.blocks_.data() + from, statics.lanes_.data() + from, own};
+          uint32_t from = 0, blocks = 0;
+          sr.run(x, from, blocks);
+          const size_t k = cellIndex(x, z);
+          own[k] = walked[k] = {statics.blocks_.data() + from, statics.lanes_.data() + from, blocks};
         }
       }
-      runs_ = staticRuns_;
-      count_.assign(cells, 0);
+      // count_ is all zeros between layouts: only new cells need clearing.
+      if (count_.size() < cells) count_.resize(cells, 0);
     }
     binned_.resize(lanesAll);
     uint32_t* const counts = count_.data();
