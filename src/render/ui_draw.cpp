@@ -176,7 +176,9 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
     for (int j = 0; j < n; ++j)
       for (int i = 0; i < n; ++i) {
         UiVertex v00 = vertex(i, j), v10 = vertex(i + 1, j), v11 = vertex(i + 1, j + 1), v01 = vertex(i, j + 1);
-        if (v00.color[3] == 0 && v10.color[3] == 0 && v11.color[3] == 0 && v01.color[3] == 0) continue;
+        // A cell whose corners are all at most 1/255 opaque moves no pixel below it by more
+        // than one level (the blend adds alpha times the difference): left out, as a clear one.
+        if (std::max({v00.color[3], v10.color[3], v11.color[3], v01.color[3]}) <= 1) continue;
         out.insert(out.end(), {v00, v10, v11, v00, v11, v01});
       }
     return;
