@@ -479,12 +479,16 @@ class CellView : public Cells {
     uint32_t* const counts = count_.data();
     uint32_t* const firstSeen = binned_.data();
     size_t seen = 0;
-    for (const CellRect& r : rects_)
-      for (int z = r.z0; z <= r.z1; ++z) {
-        const uint32_t row = static_cast<uint32_t>(cellIndex(r.x0, z));
+    for (const CellRect& r : rects_) {
+      const uint32_t first = static_cast<uint32_t>(cellIndex(r.x0, r.z0));
+      if (r.x0 == r.x1 && r.z0 == r.z1) {  // most items lie in one cell
+        if (counts[first]++ == 0) firstSeen[seen++] = first;
+        continue;
+      }
+      for (uint32_t row = first, z = 0; z <= static_cast<uint32_t>(r.z1 - r.z0); ++z, row += static_cast<uint32_t>(w_))
         for (uint32_t k = row; k <= row + static_cast<uint32_t>(r.x1 - r.x0); ++k)
           if (counts[k]++ == 0) firstSeen[seen++] = k;
-      }
+    }
     binned_.resize(seen);
     // Each binned cell: a copy of its static blocks, then its items rounded up to whole blocks.
     binnedAt_.resize(binned_.size());
@@ -519,23 +523,27 @@ class CellView : public Cells {
     for (size_t i = 0; i < n; ++i) {
       const CellRect& r = rects_[i];
       // What every cell of the item gets.
-      const Collider::Bounds b = in[i].b;
-      const uint32_t slot = in[i].slot, word = in[i].word, bits = in[i].bits;
+      const GridInput& g = in[i];
+      const auto put = [&](uint32_t at) __attribute__((always_inline)) {
+        const uint32_t l = at % 4;
+        Block& bl = blocks[at / 4];
+        bl.minx[l] = g.b.min.x;
+        bl.miny[l] = g.b.min.y;
+        bl.minz[l] = g.b.min.z;
+        bl.maxx[l] = g.b.max.x;
+        bl.maxy[l] = g.b.max.y;
+        bl.maxz[l] = g.b.max.z;
+        bl.slot[l] = g.slot;
+        bl.order[l] = g.word;
+        lanes[at / 4] = static_cast<uint16_t>(lanes[at / 4] | (g.bits << l));
+      };
       uint32_t* row = counts + cellIndex(r.x0, r.z0);
+      if (r.x0 == r.x1 && r.z0 == r.z1) {
+        put((*row)++);
+        continue;
+      }
       for (int z = r.z0; z <= r.z1; ++z, row += w_)
-        for (int x = 0; x <= r.x1 - r.x0; ++x) {
-          const uint32_t at = row[x]++, l = at % 4;
-          Block& bl = blocks[at / 4];
-          bl.minx[l] = b.min.x;
-          bl.miny[l] = b.min.y;
-          bl.minz[l] = b.min.z;
-          bl.maxx[l] = b.max.x;
-          bl.maxy[l] = b.max.y;
-          bl.maxz[l] = b.max.z;
-          bl.slot[l] = slot;
-          bl.order[l] = word;
-          lanes[at / 4] = static_cast<uint16_t>(lanes[at / 4] | (bits << l));
-        }
+        for (int x = 0; x <= r.x1 - r.x0; ++x) put(row[x]++);
     }
     for (uint32_t k : binned_) counts[k] = 0;
   }
