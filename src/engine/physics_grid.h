@@ -612,7 +612,8 @@ class CellView : public Cells {
     const int first = forward ? lo : hi, last = forward ? hi : lo, step = forward ? 1 : -1;
     // From one cell of the walk to the next across it, and to the next along the main axis.
     const ptrdiff_t across = alongX ? w_ : 1, along = alongX ? step : step * static_cast<ptrdiff_t>(w_);
-    const int span = alongX ? r.z1 - r.z0 + 1 : r.x1 - r.x0 + 1;
+    // (A ray along x has one z: its segment's z bounds are both the origin's.)
+    const int span = kAlongX ? 1 : alongX ? r.z1 - r.z0 + 1 : r.x1 - r.x0 + 1;
     const Run* column = runs_.data() + (alongX ? cellIndex(first, r.z0) : cellIndex(r.x0, first));
     int a = first;
     for (;; a += step, column += along) {
