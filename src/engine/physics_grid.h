@@ -513,11 +513,13 @@ class CellView : public Cells {
         std::copy(sr.blocks, sr.blocks + sr.n, blocks + at);
         std::copy(sr.lanes, sr.lanes + sr.n, lanes + at);
       }
-      for (uint32_t j = at + sr.n; j < end; ++j) {
+      // A binned cell has at least one block of its own items.
+      uint32_t j = at + sr.n;
+      do {
         simd::store(blocks[j].minx, nan);
         simd::store(blocks[j].maxx, nan);
         lanes[j] = 0;
-      }
+      } while (++j < end);
       runs_[k] = {blocks + at, lanes + at, end - at};
     }
     for (size_t i = 0; i < n; ++i) {
