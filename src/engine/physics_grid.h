@@ -175,6 +175,36 @@ class Cells {
                 le(q.z0, load(bl.maxz)) & ge(q.z1, load(bl.minz)));
   }
 
+  // The lanes of a block that the ray hits, to the callbacks: `hit` with their slab distance in
+  // `tmin`, `ex` for the exact test; `lim` is renewed after any callback.
+  template <class H, class E>
+  static inline __attribute__((always_inline)) void handOver(const Block& bl, int hit, int ex, simd::F4 tmin,
+                                                             simd::F4& lim, const float& bestT, float maxd,
+                                                             uint32_t ignore, H& onHit, E& exact, uint64_t& narrow) {
+    using namespace simd;
+    if (hit) {
+      alignas(16) float ts[4];
+      store(ts, tmin);
+      do {
+        int l = lowestBit(hit);
+        hit &= hit - 1;
+        if (bl.slot[l] == ignore) continue;
+        ++narrow;
+        onHit(bl.slot[l], bl.order[l], ts[l]);
+      } while (hit);
+      lim = splat(limit(maxd, bestT));
+    }
+    if (ex) {
+      for (int e = ex; e; e &= e - 1) {
+        int l = lowestBit(e);
+        if (bl.slot[l] == ignore) continue;
+        ++narrow;
+        exact(bl.slot[l], bl.order[l]);
+      }
+      lim = splat(limit(maxd, bestT));
+    }
+  }
+
   // The ray against n blocks (with their lanes): see CellView::forRay. `lim` holds, in every
   // lane, the smaller of the ray's length and bestT (see limit()), renewed after each callback.
   template <class H, class E>
@@ -201,27 +231,7 @@ class Cells {
       F4 tmin = max(max(min(tx1, tx2), min(ty1, ty2)), min(tz1, tz2));
       F4 tmax = min(min(max(tx1, tx2), max(ty1, ty2)), max(tz1, tz2));
       int hit = m & ~ex & mask(ge(tmax, tmin) & ge(tmin, zero()) & le(tmin, lim));
-      if (hit) {
-        alignas(16) float ts[4];
-        store(ts, tmin);
-        do {
-          int l = lowestBit(hit);
-          hit &= hit - 1;
-          if (bl.slot[l] == ignore) continue;
-          ++narrow;
-          onHit(bl.slot[l], bl.order[l], ts[l]);
-        } while (hit);
-        lim = splat(limit(maxd, bestT));
-      }
-      if (ex) {
-        for (int e = ex; e; e &= e - 1) {
-          int l = lowestBit(e);
-          if (bl.slot[l] == ignore) continue;
-          ++narrow;
-          exact(bl.slot[l], bl.order[l]);
-        }
-        lim = splat(limit(maxd, bestT));
-      }
+      handOver(bl, hit, ex, tmin, lim, bestT, maxd, ignore, onHit, exact, narrow);
     }
   }
   // A ray along x (see shapes::alongX): its segment's x bounds, its origin (which is also its
@@ -253,27 +263,7 @@ class Cells {
       const F4 top = (eq(X.oy, y1) & lt(y0, X.oy)) | (eq(X.oz, z1) & lt(z0, X.oz));
       const F4 tmin = min((x0 - X.ox) * X.ix, (x1 - X.ox) * X.ix);
       int hit = m & ~ex & mask(andNot(ge(tmin, zero()) & le(tmin, lim), top));
-      if (hit) {
-        alignas(16) float ts[4];
-        store(ts, tmin);
-        do {
-          int l = lowestBit(hit);
-          hit &= hit - 1;
-          if (bl.slot[l] == ignore) continue;
-          ++narrow;
-          onHit(bl.slot[l], bl.order[l], ts[l]);
-        } while (hit);
-        lim = splat(limit(maxd, bestT));
-      }
-      if (ex) {
-        for (int e = ex; e; e &= e - 1) {
-          int l = lowestBit(e);
-          if (bl.slot[l] == ignore) continue;
-          ++narrow;
-          exact(bl.slot[l], bl.order[l]);
-        }
-        lim = splat(limit(maxd, bestT));
-      }
+      handOver(bl, hit, ex, tmin, lim, bestT, maxd, ignore, onHit, exact, narrow);
     }
   }
   // The bound on a hit's distance: t <= maxd and t <= bestT at once for any t that is not NaN
