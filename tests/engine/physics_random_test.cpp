@@ -256,6 +256,15 @@ void compareRays(RandomWorld& w, pc::PhysicsReference& ref, int count, const std
   p.queriesHitTriggers = true;
 }
 
+// The step's new contacts are `fresh` (the brute force's), pair by pair and in its order.
+void expectNewContacts(const pc::Physics& p, const std::vector<pc::Physics::Pair>& fresh) {
+  ASSERT_EQ(p.lastEnters().size(), fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    ASSERT_EQ(p.lastEnters()[i].a, fresh[i].a) << "contact " << i;
+    ASSERT_EQ(p.lastEnters()[i].b, fresh[i].b) << "contact " << i;
+  }
+}
+
 class PhysicsRandomTest : public ::testing::TestWithParam<WorldSpec> {};
 
 TEST_P(PhysicsRandomTest, WorldMatchesBruteForceStepByStep) {
@@ -279,11 +288,7 @@ TEST_P(PhysicsRandomTest, WorldMatchesBruteForceStepByStep) {
         expected.push_back({pair.a->gameObject()->name(), pair.b->gameObject()->name()});
         expected.push_back({pair.b->gameObject()->name(), pair.a->gameObject()->name()});
       }
-      ASSERT_EQ(p.lastEnters().size(), fresh.size());
-      for (size_t i = 0; i < fresh.size(); ++i) {
-        ASSERT_EQ(p.lastEnters()[i].a, fresh[i].a) << "contact " << i;
-        ASSERT_EQ(p.lastEnters()[i].b, fresh[i].b) << "contact " << i;
-      }
+      ASSERT_NO_FATAL_FAILURE(expectNewContacts(p, fresh));
       ASSERT_EQ(heard, expected);
       ASSERT_EQ(p.contactCount(), ref.touchingPairs().size());
       compareRays(w, ref, 60, "after the step");
@@ -320,11 +325,7 @@ TEST_P(PhysicsRandomTest, StaticsThatSettleAndMoveAgainMatchBruteForce) {
       p.step(0.02f);
       ref.snapshot();
       std::vector<pc::Physics::Pair> fresh = ref.newContacts();
-      ASSERT_EQ(p.lastEnters().size(), fresh.size());
-      for (size_t i = 0; i < fresh.size(); ++i) {
-        ASSERT_EQ(p.lastEnters()[i].a, fresh[i].a) << "contact " << i;
-        ASSERT_EQ(p.lastEnters()[i].b, fresh[i].b) << "contact " << i;
-      }
+      ASSERT_NO_FATAL_FAILURE(expectNewContacts(p, fresh));
       ASSERT_EQ(p.contactCount(), ref.touchingPairs().size());
       compareRays(w, ref, phase % 10 == 0 || phase >= 148 ? 40 : 4, "after the step");
       if (phase >= 150) {
