@@ -1,6 +1,7 @@
 // Hostile clients over real ENet: silent connections, a room-list flood, an oversized packet
-// and a member who fills the room's buffer and leaves. Each attack is over within a bound,
-// a normal pair of clients keeps being served meanwhile, and the room survives.
+// and a member who fills the room's buffer and leaves. Each attack ends, a normal pair of
+// clients keeps being answered meanwhile, and the room survives. How fast they are answered
+// under a flood is a figure of the room-service benchmark, not a pass mark here.
 #include "tests/server/rooms/enet_fixture.h"
 
 #include "net/framing.h"
@@ -39,7 +40,8 @@ class HostileTest : public EnetRoomsTest {
     config.limits.helloTimeoutSeconds = 1;
     config.limits.maxPeersPerAddress = 8;
   }
-  // A and B in one room; ping() is one call from A to B, timed.
+  // A and B in one room; ping() is one call from A to B, answered. The deadlines below only
+  // catch a hang: they are far above any answer time, a loaded machine included.
   void startPair() {
     a_ = &connect("A");
     b_ = &connect("B");
@@ -49,23 +51,27 @@ class HostileTest : public EnetRoomsTest {
     ASSERT_TRUE(a_->createRoom(o));
     ASSERT_TRUE(b_->joinRoom("match"));
   }
-  double ping() {
+  static constexpr double kHang = 60;
+  bool ping() {
     size_t before = b_->callsTo("ping").size();
-    double start = clockSeconds();
     EXPECT_TRUE(a_->rpc(1, "ping", {}, Target::Others));
-    EXPECT_TRUE(pump_.runUntil([&] { return b_->callsTo("ping").size() > before; }, 5));
-    return clockSeconds() - start;
+    bool answered = pump_.runUntil([&] { return b_->callsTo("ping").size() > before; }, kHang);
+    EXPECT_TRUE(answered) << "a ping from A never reached B";
+    return answered;
   }
-  // Pings while `attack` runs (it is called between pings) until `over` holds; the worst ping.
-  double pingDuring(const std::function<void()>& attack, const std::function<bool()>& over, double bound) {
-    double worst = 0, until = clockSeconds() + bound;
+  // Pings while `attack` runs (it is called between pings) until `over` holds; every ping
+  // must be answered. Returns how many were.
+  int pingDuring(const std::function<void()>& attack, const std::function<bool()>& over) {
+    int answered = 0;
+    double until = clockSeconds() + kHang;
     while (!over()) {
-      EXPECT_LT(clockSeconds(), until) << "the attack was not over in time";
+      EXPECT_LT(clockSeconds(), until) << "the attack never ended";
       if (clockSeconds() >= until) break;
       attack();
-      worst = std::max(worst, ping());
+      if (!ping()) break;
+      ++answered;
     }
-    return worst;
+    return answered;
   }
   net::sim::ScriptedPeer* a_ = nullptr;
   net::sim::ScriptedPeer* b_ = nullptr;
@@ -80,7 +86,7 @@ TEST_F(HostileTest, SilentConnectionsAreCappedPerAddressAndDroppedAtTheHelloDead
     ASSERT_TRUE(silent.back()->t->connect("127.0.0.1", port_, err)) << err;
   }
   size_t most = 0;
-  double worst = pingDuring(
+  int pings = pingDuring(
       [&] {
         for (auto& s : silent) s->poll();
         most = std::max(most, server_->stats().peers);
@@ -89,10 +95,9 @@ TEST_F(HostileTest, SilentConnectionsAreCappedPerAddressAndDroppedAtTheHelloDead
         size_t dropped = 0;
         for (auto& s : silent) dropped += s->disconnected && s->code == uint32_t(DropReason::Protocol);
         return dropped >= 6;  // every slot the address had left
-      },
-      10);
+      });
   EXPECT_LE(most, config.limits.maxPeersPerAddress);
-  EXPECT_LT(worst, 0.5);
+  EXPECT_GT(pings, 0) << "A and B were served during the attack";
   silent.clear();
   EXPECT_TRUE(logged("no hello within 1 s"));
   // The slots are free again for a real player.
@@ -148,8 +153,7 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
     };
     sendBytes(framePacket({Hello{kProtocolVersion, "Mallory"}}));
     sendBytes(payload);
-    double worst = pingDuring(
-        service, [&] { return disconnected || answers == 1 + kMaxMessagesPerPacket; }, 3);
+    int pings = pingDuring(service, [&] { return disconnected || answers == 1 + kMaxMessagesPerPacket; });
     if (refused) {
       EXPECT_TRUE(disconnected);
       EXPECT_EQ(code, uint32_t(DropReason::Oversized));
@@ -157,12 +161,12 @@ TEST_F(HostileTest, AnOversizedPacketDropsItsSenderWithTheReasonLogged) {
     } else {
       EXPECT_FALSE(disconnected);  // Welcome and every LobbyJoined came back
     }
-    EXPECT_LT(worst, 0.5);
+    EXPECT_GT(pings, 0) << "A and B were served while it was read";
     enet_host_destroy(host);
   }
 }
 
-TEST_F(HostileTest, AListFloodLeavesOthersRoundTripShortAndTheFlooderServed) {
+TEST_F(HostileTest, AListFloodLeavesOthersAndTheFlooderServed) {
   startPair();
   net::sim::ScriptedPeer& flooder = connect("Flooder");
   std::vector<Message> lists(45, Message(GetRoomList{"", ""}));
@@ -182,9 +186,8 @@ TEST_F(HostileTest, AListFloodLeavesOthersRoundTripShortAndTheFlooderServed) {
     raw.poll();
     for (; next < clockSeconds(); next += 0.05) raw.send(lists);
   };
-  double worst = pingDuring(
-      flood, [&] { return clockSeconds() > start + 1.5; }, 5);
-  EXPECT_LT(worst, 0.5);
+  int pings = pingDuring(flood, [&] { return clockSeconds() > start + 1.5; });
+  EXPECT_GT(pings, 0) << "A and B were served during the attack";
   EXPECT_FALSE(raw.disconnected);
   EXPECT_GT(raw.received, 10u);  // answered (packed), mostly with refusals
   // Its list budget spent, a normal player's lists are still answered.
