@@ -33,6 +33,8 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 constexpr int kListenBacklog = 4096;
+// Connections taken from the backlog in one go before the thread serves others again.
+constexpr int kAcceptBurst = 256;
 // A closing connection reads what the client still sends for a moment, so that the client
 // sees the last answer instead of a reset.
 constexpr auto kLingerTime = std::chrono::seconds(2);
@@ -158,7 +160,7 @@ struct HttpServer::Impl {
   HttpLimits limits;
   std::vector<std::unique_ptr<Worker>> workers;
   std::list<Listener> listeners;
-  std::atomic<size_t> nextWorker{0};
+  std::atomic<size_t> nextWorkerIndex{0};
   std::atomic<bool> stopping{false};
   bool running = false;
   std::unordered_set<std::string> uncapped;
@@ -170,6 +172,8 @@ struct HttpServer::Impl {
   std::atomic<std::uint64_t> accepted{0}, refused{0}, timedOut{0}, headerTooLarge{0}, bodyTooLarge{0};
 
   void accept(Listener& l);
+  void take(Listener& l, Worker& w, tcp::socket socket);
+  Worker& nextWorker() { return *workers[nextWorkerIndex.fetch_add(1, std::memory_order_relaxed) % workers.size()]; }
   bool admit(const std::string& address);
   void release(const std::string& address);
 };
@@ -588,7 +592,7 @@ void HttpServer::Impl::release(const std::string& address) {
 }
 
 void HttpServer::Impl::accept(Listener& l) {
-  Worker& w = *workers[nextWorker.fetch_add(1, std::memory_order_relaxed) % workers.size()];
+  Worker& w = nextWorker();
   l.acceptor.async_accept(w.io, [this, &l, &w](error_code ec, tcp::socket socket) {
     if (stopping || ec == asio::error::operation_aborted) return;
     if (ec) {
@@ -599,36 +603,50 @@ void HttpServer::Impl::accept(Listener& l) {
       });
       return;
     }
-    accepted.fetch_add(1, std::memory_order_relaxed);
-    error_code peerError;
-    auto endpoint = socket.remote_endpoint(peerError);
-    std::string address = peerError ? std::string() : endpoint.address().to_string();
-    if (peerError || !admit(address)) {
-      refused.fetch_add(1, std::memory_order_relaxed);
-      if (!l.tls) {
-        error_code ignored;
-        socket.non_blocking(true, ignored);
-        socket.write_some(asio::buffer(busyAnswer()), ignored);
-      }
-      error_code ignored;
-      socket.close(ignored);
-      return accept(l);
-    }
-    error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    auto admission = std::make_unique<Admission>(*this, std::move(address));
-    if (l.tls) {
-      using Stream = beast::ssl_stream<tcp::socket>;
-      auto s = std::make_shared<Session<Stream>>(Stream(std::move(socket), *l.tls), *this, w,
-                                                 l.handler, std::move(admission));
-      asio::post(w.io, [s] { s->start(); });
-    } else {
-      auto s = std::make_shared<Session<tcp::socket>>(std::move(socket), *this, w, l.handler,
-                                                            std::move(admission));
-      asio::post(w.io, [s] { s->start(); });
+    take(l, w, std::move(socket));
+    // Take in what else waits in the backlog now rather than one connection per trip through
+    // the thread's queue: under load a trip is long, and a new client would wait behind every
+    // connection queued before it (a connect flood would hold honest clients for seconds).
+    for (int i = 1; i < kAcceptBurst && !stopping; ++i) {
+      Worker& next = nextWorker();
+      tcp::socket more(next.io);
+      error_code e;
+      l.acceptor.accept(more, e);
+      if (e) break;  // the backlog is empty (would block), or a failure the async accept meets again
+      take(l, next, std::move(more));
     }
     accept(l);
   });
+}
+
+void HttpServer::Impl::take(Listener& l, Worker& w, tcp::socket socket) {
+  accepted.fetch_add(1, std::memory_order_relaxed);
+  error_code peerError;
+  auto endpoint = socket.remote_endpoint(peerError);
+  std::string address = peerError ? std::string() : endpoint.address().to_string();
+  if (peerError || !admit(address)) {
+    refused.fetch_add(1, std::memory_order_relaxed);
+    if (!l.tls) {
+      error_code ignored;
+      socket.non_blocking(true, ignored);
+      socket.write_some(asio::buffer(busyAnswer()), ignored);
+    }
+    error_code ignored;
+    socket.close(ignored);
+    return;
+  }
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  auto admission = std::make_unique<Admission>(*this, std::move(address));
+  if (l.tls) {
+    using Stream = beast::ssl_stream<tcp::socket>;
+    auto s = std::make_shared<Session<Stream>>(Stream(std::move(socket), *l.tls), *this, w, l.handler,
+                                               std::move(admission));
+    asio::post(w.io, [s] { s->start(); });
+  } else {
+    auto s = std::make_shared<Session<tcp::socket>>(std::move(socket), *this, w, l.handler, std::move(admission));
+    asio::post(w.io, [s] { s->start(); });
+  }
 }
 
 HttpServer::HttpServer(int ioThreads, HttpLimits limits) : impl_(std::make_unique<Impl>()) {
@@ -673,6 +691,7 @@ int HttpServer::listen(const std::string& bind, int port, HttpHandler& handler, 
   if (!ec) l.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) l.acceptor.bind(endpoint, ec);
   if (!ec) l.acceptor.listen(kListenBacklog, ec);
+  if (!ec) l.acceptor.non_blocking(true, ec);  // the accept burst stops at an empty backlog
   if (ec) {
     s.listeners.pop_back();
     error = "cannot listen on " + bind + ":" + std::to_string(port) + ": " + ec.message();

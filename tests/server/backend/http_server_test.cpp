@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -295,6 +296,7 @@ TEST(BackendHostile, SlowHeadsAndBodiesAreCutOffByTheirDeadlines) {
 class RecordingHandler final : public HttpHandler {
  public:
   void handle(const HttpRequest& request, HttpDone done) override {
+    if (onHandle) onHandle(request);
     if (request.path == "/block") {
       std::unique_lock lock(mutex_);
       blocked_ = true;
@@ -336,6 +338,7 @@ class RecordingHandler final : public HttpHandler {
     std::lock_guard lock(mutex_);
     return handled_;
   }
+  std::function<void(const HttpRequest&)> onHandle;  // set before the requests it sees arrive
 
  private:
   std::mutex mutex_;
@@ -477,6 +480,35 @@ TEST(HttpServerOrder, PostsReadyBesideAFloodOfReadsGoBeforeTheReadsThatFollow) {
   // The first reads were answered at once; the posts that were ready with them all go before
   // the reads that followed.
   EXPECT_LT(lastPost, firstSecond);
+}
+
+TEST(HttpServerOrder, ConnectionsWaitingInTheBacklogAreAllTakenInBeforeAnyOfThemIsServed) {
+  OneThreadServer s;
+  ASSERT_GT(s.port, 0);
+  RawConnection blocker(s.port);
+  blocker.send(request("GET", "/warm"));
+  ASSERT_EQ(answerBodies(blocker, 1).size(), 1u);
+  blocker.send(request("POST", "/block"));
+  ASSERT_TRUE(s.handler.waitUntilBlocked());
+  // While the thread is held, new clients connect and send their request: the kernel has
+  // accepted them, the server has not.
+  constexpr int kClients = 200;
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawConnection>(s.port));
+    clients.back()->send(request("GET", "/new" + std::to_string(i)));
+  }
+  for (auto& c : clients) ASSERT_TRUE(delivered(*c));
+  std::atomic<std::uint64_t> acceptedAtFirst{0};
+  s.handler.onHandle = [&](const HttpRequest& r) {
+    if (r.path.rfind("/new", 0) == 0 && acceptedAtFirst == 0) acceptedAtFirst = s.server.stats().accepted;
+  };
+  s.handler.release();
+  for (int i = 0; i < kClients; ++i)
+    EXPECT_EQ(answerBodies(*clients[static_cast<size_t>(i)], 1), std::vector<std::string>{"GET /new" + std::to_string(i)});
+  // One connection taken per trip through the thread's queue would have served the first
+  // newcomers while most still waited in the backlog, each behind a whole trip.
+  EXPECT_EQ(acceptedAtFirst.load(), 1u + kClients);
 }
 
 TEST(HttpServerOrder, PipelinedRequestsAndAnswersLargerThanTheSocketBufferArriveWholeInOrder) {
