@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/engine.h"
@@ -75,6 +76,15 @@ struct Memory {
   uint32_t step = 0;                // the step it was made in: older ones are empty
 };
 
+// A moving collider's turn, scale and own shape (see movingShape); no padding, so that it
+// compares as bytes.
+struct PoseKey {
+  Quat rot;
+  Vec3 scale, center, size;
+  float radius = 0;
+};
+static_assert(sizeof(PoseKey) == 14 * sizeof(float));
+
 // A static collider that has kept still this many steps settles into the static grid; until
 // then (fresh, or moved lately) it is binned with the moving ones every step, so that static
 // geometry which keeps moving never lays the static grid out again.
@@ -91,9 +101,8 @@ struct Slot {
   // Moving colliders: the turn and scale their shape was last made with, and what of it
   // depends on those alone, so that a collider that only moved is placed by its position.
   bool posed = false;
-  Quat poseRot;
-  Vec3 poseScale, poseCenter, poseSize, offset, extent;
-  float poseRadius = 0;
+  PoseKey pose;
+  Vec3 offset, extent;
 };
 
 }  // namespace
@@ -323,6 +332,20 @@ float rayEntry(const WorldShape& e, Vec3 origin, Vec3 dir, Vec3 invDir, float ma
 
 namespace {
 
+// What a moving collider's shape is made of besides its position, compared bit for bit: the
+// same bits make the same floats, so a shape whose key is unchanged is placed by its position.
+PoseKey keyOf(const Collider& c, const Quat& rot, const Vec3& scl) {
+  PoseKey k;
+  k.rot = rot;
+  k.scale = scl;
+  k.center = c.center;
+  if (c.shape() == Collider::Shape::Sphere)
+    k.radius = static_cast<const SphereCollider&>(c).radius;
+  else
+    k.size = static_cast<const BoxCollider&>(c).size;
+  return k;
+}
+
 // The shape of a moving collider: made afresh only when its turn, scale or own shape changed;
 // otherwise its cached offset and extent are placed at its new position (the same floats as
 // making it afresh). True when it was made afresh.
@@ -330,18 +353,11 @@ bool movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
   Vec3 pos, scl;
   Quat rot;
   c.transform().worldPose(pos, rot, scl);
-  bool sphere = c.shape() == Collider::Shape::Sphere;
-  Vec3 size = sphere ? Vec3{} : static_cast<const BoxCollider&>(c).size;
-  float radius = sphere ? static_cast<const SphereCollider&>(c).radius : 0.f;
-  if (!s.posed || !(rot == s.poseRot) || !(scl == s.poseScale) || !(c.center == s.poseCenter) ||
-      !(size == s.poseSize) || radius != s.poseRadius) {
+  const PoseKey key = keyOf(c, rot, scl);
+  if (!s.posed || std::memcmp(&key, &s.pose, sizeof key) != 0) {
     out = shapes::worldShape(c, s.offset, s.extent);
     s.posed = true;
-    s.poseRot = rot;
-    s.poseScale = scl;
-    s.poseCenter = c.center;
-    s.poseSize = size;
-    s.poseRadius = radius;
+    s.pose = key;
     return true;
   }
   out.trigger = c.isTrigger;
@@ -557,44 +573,59 @@ void Physics::rebuild() {
 void Physics::detectContacts() {
   World& w = *world_;
   enters_.clear();
-  const std::vector<Memory>& last = w.memory[w.lastMemory];
-  const std::vector<uint32_t>& lastIds = w.memoryIds[w.lastMemory];
-  std::vector<Memory>& now = w.memory[w.lastMemory ^ 1];
-  std::vector<uint32_t>& nowIds = w.memoryIds[w.lastMemory ^ 1];
-  nowIds.clear();
+  // Plain pointers for the loop: the vectors' own fields would be read again after every store.
+  const Memory* const last = w.memory[w.lastMemory].data();
+  const uint32_t* const lastIds = w.memoryIds[w.lastMemory].data();
+  Memory* const now = w.memory[w.lastMemory ^ 1].data();
+  std::vector<uint32_t>& nowList = w.memoryIds[w.lastMemory ^ 1];
+  // The list keeps its length across steps (only its first `count` ids are this step's), so
+  // that it is written without clearing it first.
+  uint32_t* ids = nowList.data();
+  uint32_t count = 0, room = static_cast<uint32_t>(nowList.size());
   w.adopted.clear();
+  World::Seen* const seen = w.seen.data();
+  const Hot* const hot = w.hot.data();
+  const shapes::WorldShape* const shape = w.shape.data();
   const uint32_t lastStep = w.memoryStep, step = lastStep + 1;
   for (uint32_t ha : w.dynamics) {
-    const Hot& a = w.hot[ha];
-    const shapes::WorldShape& as = w.shape[ha];
-    uint32_t gen = ++w.stampGen;
-    w.seen[ha].stamp = gen;
+    const Hot& a = hot[ha];
+    const shapes::WorldShape& as = shape[ha];
+    const uint32_t gen = ++w.stampGen;
     const size_t group = enters_.size();
-    const uint32_t own = static_cast<uint32_t>(nowIds.size());
+    const uint32_t own = count;
+    // The pairs the collider kept last step, for its partners without a lower id.
+    const Memory& mine = last[ha];
+    const bool mineValid = mine.step == lastStep && mine.owner == a.id;
     // Partners come in cell order; only the new contacts among them are put in the world's
     // order afterwards (the memory of pairs does not care about order).
     auto visit = [&](uint32_t j, uint32_t word, bool moving) __attribute__((always_inline)) {
-      World::Seen& sj = w.seen[j];
+      World::Seen& sj = seen[j];
       if (sj.stamp == gen) return;  // met in another cell already
       sj.stamp = gen;
       // The grid found the bounds overlapping, with the same comparisons as shapes::touch:
       // only a sphere on either side needs the exact test.
-      if ((as.sphere || (word & Grid::kExact)) && !shapes::touch(as, w.shape[j])) return;
+      if ((as.sphere || (word & Grid::kExact)) && !shapes::touch(as, shape[j])) return;
       // The pair is remembered under the lower id of two moving sides, under the moving side
       // otherwise, so it is found again whichever side detects it next step.
       const bool bKeeps = moving && sj.id < a.id;
-      const uint32_t keeper = bKeeps ? j : ha, owner = bKeeps ? sj.id : a.id, other = bKeeps ? a.id : sj.id;
-      const Memory& m = last[keeper];
+      const uint32_t other = bKeeps ? a.id : sj.id;
+      const Memory& m = bKeeps ? last[j] : mine;
       bool known = false;
-      if (m.step == lastStep && m.owner == owner) {
+      if (bKeeps ? m.step == lastStep && m.owner == sj.id : mineValid) {
         for (uint32_t i = m.first; i < m.first + m.count; ++i) known |= lastIds[i] == other;
         for (uint32_t i = m.afirst; i < m.afirst + m.acount; ++i) known |= lastIds[i] == other;
       }
-      if (!known) enters_.push_back({a.c, w.hot[j].c});
-      if (bKeeps)
-        w.adopted.push_back({keeper, other});
-      else
-        nowIds.push_back(other);
+      if (!known) enters_.push_back({a.c, hot[j].c});
+      if (bKeeps) {
+        w.adopted.push_back({j, other});
+        return;
+      }
+      if (count == room) {
+        nowList.resize(2 * static_cast<size_t>(room) + 256);
+        ids = nowList.data();
+        room = static_cast<uint32_t>(nowList.size());
+      }
+      ids[count++] = other;
     };
     // A pair needs a trigger on one side; two moving ones are seen from the earlier.
     const uint32_t after = a.order;
@@ -605,18 +636,22 @@ void Physics::detectContacts() {
     if (enters_.size() - group > 1)
       std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
                 [](const Pair& x, const Pair& y) { return x.b->order_ < y.b->order_; });
-    now[ha] = {a.id, own, static_cast<uint32_t>(nowIds.size()) - own, 0, 0, step};
+    now[ha] = {a.id, own, count - own, 0, 0, step};
   }
-  contactCount_ = nowIds.size() + w.adopted.size();
+  contactCount_ = count + w.adopted.size();
   // Pairs found by the earlier side for a later keeper (which has its record of this step, as
   // a moving collider): grouped by keeper after its own.
   std::sort(w.adopted.begin(), w.adopted.end());
+  if (room < count + w.adopted.size()) {
+    nowList.resize(count + w.adopted.size());
+    ids = nowList.data();
+  }
   for (size_t i = 0; i < w.adopted.size();) {
     Memory& m = now[w.adopted[i].keeper];
-    m.afirst = static_cast<uint32_t>(nowIds.size());
+    m.afirst = count;
     for (const uint32_t k = w.adopted[i].keeper; i < w.adopted.size() && w.adopted[i].keeper == k; ++i)
-      nowIds.push_back(w.adopted[i].other);
-    m.acount = static_cast<uint32_t>(nowIds.size()) - m.afirst;
+      ids[count++] = w.adopted[i].other;
+    m.acount = count - m.afirst;
   }
   w.lastMemory ^= 1;
   w.memoryStep = step;

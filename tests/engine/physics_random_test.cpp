@@ -126,7 +126,16 @@ class RandomWorld {
         g->getComponent<pc::Collider>()->isTrigger ^= true;
       } else if (roll < 37) {
         if (auto* b = dynamic_cast<pc::BoxCollider*>(g->getComponent<pc::Collider>())) b->size = b->size * 1.5f;
-      } else if (roll < 38) {
+      } else if (roll < 39) {
+        // What a shape is made of besides its placement: the centre, a sphere's radius, the scale.
+        auto* c = g->getComponent<pc::Collider>();
+        c->center = c->center + pc::Vec3{rnd_.range(-0.5f, 0.5f), rnd_.range(-0.2f, 0.2f), rnd_.range(-0.5f, 0.5f)};
+      } else if (roll < 40) {
+        if (auto* s = dynamic_cast<pc::SphereCollider*>(g->getComponent<pc::Collider>()))
+          s->radius *= rnd_.range(0.6f, 1.5f);
+        else
+          g->transform().setLocalScale({rnd_.range(0.5f, 2.f), rnd_.range(0.5f, 2.f), rnd_.range(0.5f, 2.f)});
+      } else if (roll < 41) {
         if (auto* rb = g->getComponent<pc::Rigidbody>())
           e_.destroy(rb);
         else if (!g->transform().parent())
