@@ -2,6 +2,8 @@
 // drawn for a few hundred frames at 1280x720 under Xvfb (started when DISPLAY is unset).
 // Prints the median and worst frame time; ends with RESULT lines.
 // Usage: render_bench [frames] [width] [height]
+// PC_BENCH_SHOT=FILE.png instead saves the last frame, stepped at a fixed 1/60 s from the same
+// start, so that builds can be compared picture against picture.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
   o.width = w;
   o.height = h;
   o.vsync = false;
+  if (const char* shot = std::getenv("PC_BENCH_SHOT"); shot && *shot) {
+    o.screenshotPath = shot;
+    o.screenshotFrames = frames + 30;
+  }
   std::string error;
   if (!platform->open(engine, o, error)) {
     std::fprintf(stderr, "render_bench: %s\n", error.c_str());

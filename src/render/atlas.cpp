@@ -35,6 +35,7 @@ void Atlas::shutdown() {
   if (tex_) glDeleteTextures(1, &tex_);
   tex_ = 0;
   sprites_.clear();
+  baked_.clear();
   glyphBlocks_.clear();
 }
 
@@ -147,6 +148,21 @@ const AtlasRegion& Atlas::sprite(const std::string& name, pc::ArtLibrary* art) {
       }
   }
   return r;
+}
+
+const AtlasRegion* Atlas::baked(uint64_t key, int w, int h, const std::function<std::vector<uint8_t>()>& make) {
+  auto it = baked_.find(key);
+  if (it == baked_.end()) {
+    AtlasRegion r;
+    int x, y;
+    if (w > 0 && h > 0 && allocateGlyph(w, h, x, y)) {
+      std::vector<uint8_t> alpha = make();
+      uploadAlpha(x, y, w, h, alpha.data());
+      r = regionOf(x, y, w, h, 0);
+    }
+    it = baked_.emplace(key, r).first;
+  }
+  return it->second.valid ? &it->second : nullptr;
 }
 
 void Atlas::flush() {

@@ -4,6 +4,8 @@
 // first needs them, packed in blocks of their own) and a white texel for plain colour.
 #include <epoxy/gl.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +49,9 @@ class Atlas : public GlyphSink {
   // The sprite of that name, built through the art library on first use; invalid when unknown.
   // Portrait sprites are queued and drawn by the renderer (`pendingPortraits`).
   const AtlasRegion& sprite(const std::string& name, pc::ArtLibrary* art);
+  // An alpha image made once and kept under `key` (white, premultiplied like the glyphs): `make`
+  // returns its w×h bytes, rows from the top. Null when the atlas is full.
+  const AtlasRegion* baked(uint64_t key, int w, int h, const std::function<std::vector<uint8_t>()>& make);
   // The white texel's coordinates.
   float whiteU() const { return whiteU_; }
   float whiteV() const { return whiteV_; }
@@ -72,6 +77,7 @@ class Atlas : public GlyphSink {
   bool dirty_ = false;
   float whiteU_ = 0, whiteV_ = 0;
   std::unordered_map<std::string, AtlasRegion> sprites_;
+  std::unordered_map<uint64_t, AtlasRegion> baked_;  // invalid where the atlas had no room
   std::vector<PendingPortrait> pending_;
 };
 

@@ -60,6 +60,9 @@ class Fonts {
   const std::vector<uint8_t>& bitmap() const { return bitmap_; }
   // Where the bitmap sits in the atlas (pixels), for texture coordinates.
   void placeInAtlas(int x, int y, int atlasSize);
+  int atlasX() const { return atlasX_; }
+  int atlasY() const { return atlasY_; }
+  bool loaded() const { return loaded_; }
   // The font for characters both faces lack, and where its glyphs go. Nothing is read here: the
   // file is opened when a text first has such a character. A missing or unreadable file is
   // logged once and those characters show as '?', as do all of them without a sink.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/outline.h"
+
 namespace render {
 
 namespace {
@@ -186,20 +188,53 @@ void UiBuilder::image(const pc::Image& img, const pc::UiBox& box, pc::Color tint
   quad(place, b.x0, b.y0, b.x1, b.y1, reg.u0, reg.v0, reg.u1, reg.v1, c, out);
 }
 
+bool UiBuilder::rimQuad(const GlyphQuad& g, float r, float alpha, pc::Color ink, float shear, const Place& place,
+                        std::vector<UiVertex>& out) {
+  // Only the baked faces' glyphs: their coverage is at hand in the font bitmap.
+  if (!fonts_.loaded() || g.x1 <= g.x0 || g.y1 <= g.y0) return false;
+  constexpr float S = static_cast<float>(Atlas::kSize);
+  const long gx = std::lround(g.u0 * S), gy = std::lround(g.v0 * S), gw = std::lround(g.u1 * S) - gx,
+             gh = std::lround(g.v1 * S) - gy;
+  const long bx = gx - fonts_.atlasX(), by = gy - fonts_.atlasY();
+  if (gw <= 0 || gh <= 0 || bx < 0 || by < 0 || bx + gw > Fonts::kBitmap || by + gh > Fonts::kBitmap) return false;
+  // The rim's reach in texels (the faces are oversampled along x), in sixteenths of a texel.
+  const float sx = static_cast<float>(gw) / (g.x1 - g.x0), sy = static_cast<float>(gh) / (g.y1 - g.y0);
+  const long qx = std::lround(r * sx * 16.f), qy = std::lround(r * sy * 16.f);
+  if (qx <= 0 || qy <= 0 || qx >= 4096 || qy >= 4096) return false;
+  const float rx = static_cast<float>(qx) / 16.f, ry = static_cast<float>(qy) / 16.f;
+  // One clear texel beyond the reach keeps the bilinear reads at the border at zero.
+  const int padX = static_cast<int>(std::ceil(rx)) + 1, padY = static_cast<int>(std::ceil(ry)) + 1;
+  const uint64_t key = static_cast<uint64_t>(gx) | static_cast<uint64_t>(gy) << 12 | static_cast<uint64_t>(qx) << 24 |
+                       static_cast<uint64_t>(qy) << 36 | static_cast<uint64_t>(std::lround(alpha * 255.f)) << 48;
+  const AtlasRegion* rim = atlas_.baked(key, static_cast<int>(gw) + 2 * padX, static_cast<int>(gh) + 2 * padY, [&] {
+    return bakeOutline(fonts_.bitmap().data(), Fonts::kBitmap, static_cast<int>(bx), static_cast<int>(by),
+                       static_cast<int>(gw), static_cast<int>(gh), rx, ry, alpha, padX, padY);
+  });
+  if (!rim) return false;
+  const float mx = static_cast<float>(padX) / sx, my = static_cast<float>(padY) / sy;
+  // The grown quad slants like the glyph's from the glyph's own foot.
+  const float slant = shear != 0 ? shear / (g.y1 - g.y0) : 0.f;
+  quad(place, g.x0 - mx - slant * my, g.y0 - my, g.x1 + mx - slant * my, g.y1 + my, rim->u0, rim->v0, rim->u1, rim->v1,
+       {ink.r, ink.g, ink.b, g.color.a}, out, slant * (g.y1 - g.y0 + 2 * my));
+  return true;
+}
+
 void UiBuilder::text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color,
                      const pc::UiBox& box, bool wrap, const Place& place, std::vector<UiVertex>& out, bool outline) {
   if (s.empty() || color.a <= 0.002f) return;
   std::vector<GlyphQuad> glyphs;
   fonts_.layout(parseRichText(s, color, rich), size, align, box, wrap, glyphs);
   if (outline) {
-    // A dark rim all round: the glyphs drawn dark at eight offsets under the text.
+    // A dark rim all round: the glyph's coverage at eight offsets under the text, baked once
+    // per glyph and rim width into one image (one blended quad instead of eight).
     float r = std::max(1.5f, size * 0.055f);
-    static constexpr float kDirs[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
-                                          {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+    constexpr float kRimAlpha = 0.9f;
+    const pc::Color ink(0.04f, 0.05f, 0.1f, 1.f);
     for (const GlyphQuad& g : glyphs) {
       float shear = g.italic ? (g.y1 - g.y0) * 0.2f : 0.f;
-      pc::Color rim(0.04f, 0.05f, 0.1f, 0.9f * g.color.a);
-      for (const auto& d : kDirs)
+      if (rimQuad(g, r, kRimAlpha, ink, shear, place, out)) continue;
+      pc::Color rim(ink.r, ink.g, ink.b, kRimAlpha * g.color.a);
+      for (const auto& d : kOutlineDirs)
         quad(place, g.x0 + d[0] * r, g.y0 + d[1] * r, g.x1 + d[0] * r, g.y1 + d[1] * r, g.u0, g.v0, g.u1, g.v1, rim,
              out, shear);
     }

@@ -57,6 +57,10 @@ class UiBuilder {
              std::vector<UiVertex>& out);
   void text(const std::string& s, bool rich, float size, pc::TextAlign align, pc::Color color, const pc::UiBox& box,
             bool wrap, const Place& place, std::vector<UiVertex>& out, bool outline = false);
+  // An outlined glyph's rim as one quad from its baked image; false where it cannot be baked
+  // (a fallback font's glyph, a full atlas), and the rim is then drawn as eight copies.
+  bool rimQuad(const GlyphQuad& g, float r, float alpha, pc::Color ink, float shear, const Place& place,
+               std::vector<UiVertex>& out);
   Atlas& atlas_;
   Fonts& fonts_;
   pc::ArtLibrary* art_;
