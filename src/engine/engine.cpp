@@ -211,12 +211,17 @@ void Engine::sweepPhases() {
 void Engine::advanceAnimated(float dt) {
   size_t n = animated_.size();
   for (size_t i = 0; i < n; ++i) {
-    Animated a = animated_[i];
-    if (!a.life->alive || !a.c->isActiveAndEnabled()) continue;
-    switch (a.kind) {
-      case AnimKind::Animator: static_cast<Animator*>(a.c)->advance(dt); break;
+    // Read in place: a copy of the entry would copy its life token (two atomic counts). What
+    // the calls below add may move the list, so only the component and kind are kept.
+    const Animated& entry = animated_[i];
+    if (!entry.life->alive) continue;
+    Component* const c = entry.c;
+    const AnimKind kind = entry.kind;
+    if (!c->isActiveAndEnabled()) continue;
+    switch (kind) {
+      case AnimKind::Animator: static_cast<Animator*>(c)->advance(dt); break;
       case AnimKind::Tween: {
-        auto* tw = static_cast<MoveTween*>(a.c);
+        auto* tw = static_cast<MoveTween*>(c);
         tw->step(dt);
         if (tw->finished()) {
           auto done = std::move(tw->onComplete);
@@ -226,7 +231,7 @@ void Engine::advanceAnimated(float dt) {
         break;
       }
       case AnimKind::Particles: {
-        auto* ps = static_cast<ParticleSystem*>(a.c);
+        auto* ps = static_cast<ParticleSystem*>(c);
         if (ps->playing_ && !ps->loop && time_.time_ - ps->startedAt_ >= ps->duration) ps->playing_ = false;
         break;
       }
