@@ -87,6 +87,27 @@ std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d) {
   return kept;
 }
 
+size_t detailsLast(pc::MeshData& d) {
+  const size_t triangles = d.indices.size() / 3;
+  std::vector<uint32_t> large, small;
+  large.reserve(d.indices.size());
+  for (size_t t = 0; t < triangles; ++t) {
+    const uint32_t* tri = &d.indices[t * 3];
+    float longest = 0;
+    for (int k = 0; k < 3; ++k) {
+      const float *a = d.vertices[tri[k]].position, *b = d.vertices[tri[(k + 1) % 3]].position;
+      longest = std::max(longest, pc::distance(pc::Vec3{a[0], a[1], a[2]}, pc::Vec3{b[0], b[1], b[2]}));
+    }
+    std::vector<uint32_t>& to = longest < kDetailEdge ? small : large;
+    to.insert(to.end(), tri, tri + 3);
+  }
+  const size_t count = large.size();
+  large.insert(large.end(), small.begin(), small.end());
+  large.insert(large.end(), d.indices.begin() + static_cast<long>(triangles * 3), d.indices.end());
+  d.indices = std::move(large);
+  return count;
+}
+
 MeshCache::~MeshCache() { clear(); }
 
 void MeshCache::clear() {
@@ -105,6 +126,7 @@ GpuMesh MeshCache::upload(pc::MeshData& d) {
   g.transparent =
       std::any_of(d.vertices.begin(), d.vertices.end(), [](const pc::MeshVertex& v) { return v.color[3] < 250; });
   if (g.ground && !g.transparent) g.chunks = chunkAlongX(d);
+  g.farCount = static_cast<GLsizei>(g.chunks.empty() ? detailsLast(d) : d.indices.size());
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.vbo);

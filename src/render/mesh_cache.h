@@ -24,6 +24,9 @@ struct GpuMesh {
   };
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  // A mesh drawn whole has its details (every edge under kDetailEdge: eyes, lamps, hubs) after
+  // the rest: its first farCount indices draw it without them, for where they would be specks.
+  GLsizei farCount = 0;
   pc::Vec3 boundsMin, boundsMax;
   pc::Vec3 center;   // of the bounds
   float radius = 0;  // of the bounds' sphere
@@ -55,6 +58,10 @@ constexpr float kDetailEdge = 0.25f;
 // slab's details, each slab's share of either in the art's order. Returns each slab's two index
 // ranges and bounds; empty (and `d` untouched) when the mesh is too narrow to be worth cutting.
 std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d);
+
+// Moves `d`'s details (every edge under kDetailEdge) after its other triangles, both in the
+// art's order; returns the index count of the others.
+size_t detailsLast(pc::MeshData& d);
 
 // The built-in fallback: a unit box standing on y = 0.
 pc::MeshData fallbackBox();

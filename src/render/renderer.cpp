@@ -44,7 +44,8 @@ struct Renderer::Impl {
   bool fontsReady = false;
   SceneFrame frame;
   // Reused every frame.
-  std::unordered_map<const GpuMesh*, std::vector<float>> opaque, transparent;
+  // Per mesh, its instances' 20 floats each; those in opaqueFar are drawn without their details.
+  std::unordered_map<const GpuMesh*, std::vector<float>> opaque, opaqueFar, transparent;
   std::vector<float> instanceData;
   std::vector<float> shadowData;  // six corners a shadow, each x, z, corner x, corner y, strength
   // Opaque wide meshes drawn slab by slab: per instance its 20 floats and its visible slabs.
@@ -68,7 +69,8 @@ struct Renderer::Impl {
 
   bool init(std::string& error);
   void drawPortraits(pc::ArtLibrary* art);
-  void drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, bool withChunked);
+  using Groups = std::unordered_map<const GpuMesh*, std::vector<float>>;
+  void drawMeshGroups(Groups& groups, Groups* farGroups, bool withChunked);
   void queueInstance(const MeshInstance& m, pc::ArtLibrary* art, const CameraView& cam, const Frustum& frustum,
                      float cullDistance);
   void setMeshUniforms(const CameraView& cam, float fogStart, float fogEnd);
@@ -318,7 +320,10 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
     ++stats.instances;
     return;
   }
-  auto& bucket = (transparentDraw ? transparent : opaque)[&m];
+  // A slab's details and a whole mesh's follow one rule: drawn while they stand kDetailPixels tall.
+  const bool far = !transparentDraw && m.farCount < m.indexCount &&
+                   pc::distance(c, cam.eye) - radius > kDetailEdge * scale * detailReach;
+  auto& bucket = (transparentDraw ? transparent : far ? opaqueFar : opaque)[&m];
   bucket.insert(bucket.end(), mi.world.m, mi.world.m + 16);
   bucket.insert(bucket.end(), {mi.tint.r, mi.tint.g, mi.tint.b, mi.tint.a});
   ++stats.instances;
@@ -340,14 +345,23 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
   }
 }
 
-void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vector<float>>& groups, bool withChunked) {
+void Renderer::Impl::drawMeshGroups(Groups& groups, Groups* farGroups, bool withChunked) {
   instanceData.clear();
-  std::vector<std::pair<const GpuMesh*, std::pair<size_t, size_t>>> draws;
-  for (auto& [mesh, data] : groups) {
-    if (data.empty()) continue;
-    draws.push_back({mesh, {instanceData.size() * sizeof(float), data.size() / 20}});
-    instanceData.insert(instanceData.end(), data.begin(), data.end());
-    data.clear();
+  struct Draw {
+    const GpuMesh* mesh;
+    size_t offset, instances;
+    GLsizei indices;
+  };
+  std::vector<Draw> draws;
+  for (Groups* g : {&groups, farGroups}) {
+    if (!g) continue;
+    for (auto& [mesh, data] : *g) {
+      if (data.empty()) continue;
+      draws.push_back({mesh, instanceData.size() * sizeof(float), data.size() / 20,
+                       g == farGroups ? mesh->farCount : mesh->indexCount});
+      instanceData.insert(instanceData.end(), data.begin(), data.end());
+      data.clear();
+    }
   }
   const size_t chunkedOffset = instanceData.size() * sizeof(float);
   if (withChunked) instanceData.insert(instanceData.end(), chunkedData.begin(), chunkedData.end());
@@ -355,15 +369,14 @@ void Renderer::Impl::drawMeshGroups(std::unordered_map<const GpuMesh*, std::vect
   // Small things first, the ground strips last: what stands on the ground hides its pixels
   // from the depth test before the strips would shade them (the software rasterizer is fill bound).
   std::stable_sort(draws.begin(), draws.end(),
-                   [](const auto& a, const auto& b) { return !a.first->ground && b.first->ground; });
+                   [](const Draw& a, const Draw& b) { return !a.mesh->ground && b.mesh->ground; });
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceData.size() * sizeof(float)), instanceData.data(),
                GL_STREAM_DRAW);
-  for (auto& [mesh, range] : draws) {
-    glBindVertexArray(mesh->vao);
-    MeshCache::bindInstances(instanceBuffer, range.first);
-    glDrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(range.second));
+  for (const Draw& dr : draws) {
+    glBindVertexArray(dr.mesh->vao);
+    MeshCache::bindInstances(instanceBuffer, dr.offset);
+    glDrawElementsInstanced(GL_TRIANGLES, dr.indices, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(dr.instances));
     ++stats.drawCalls;
   }
   if (!withChunked) return;
@@ -481,7 +494,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     glFrontFace(GL_CW);  // the scene is left-handed; the view mirrors it
     glDisable(GL_BLEND);
     d.setMeshUniforms(cam, fogStart, fogEnd);
-    d.drawMeshGroups(d.opaque, true);
+    d.drawMeshGroups(d.opaque, &d.opaqueFar, true);
 
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -499,7 +512,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
       ++d.stats.drawCalls;
     }
     d.setMeshUniforms(cam, fogStart, fogEnd);
-    d.drawMeshGroups(d.transparent, false);
+    d.drawMeshGroups(d.transparent, nullptr, false);
     if (!d.particles.empty()) {
       glUseProgram(d.particleProgram);
       glUniformMatrix4fv(d.particleViewProj, 1, GL_FALSE, cam.viewProj.m);

@@ -82,6 +82,28 @@ TEST(MeshChunks, StripsAreCutIntoSlabsThatKeepEveryTriangleInsideTheirBounds) {
   EXPECT_GT(detailsSeen, 0u) << "the green belts' grass tufts are details";
 }
 
+// A far car or chicken is drawn from the first farCount indices: every triangle with an edge of
+// kDetailEdge or more, then the small ones; both ranges keep the art's order.
+TEST(MeshChunks, AWholeMeshsDetailsFollowTheRestInTheArtsOrder) {
+  art::VoxelArtLibrary lib;
+  for (const std::string& n : {art::car(0), art::car(3), art::aiChicken(0), std::string(art::kCoin)}) {
+    pc::MeshData d;
+    ASSERT_TRUE(lib.mesh(n, d)) << n;
+    const auto orig = triangles(d, 0, d.indices.size());
+    const size_t far = render::detailsLast(d);
+    ASSERT_EQ(d.indices.size(), orig.size() * 3) << n;
+    ASSERT_EQ(far % 3, 0u) << n;
+    ASSERT_GT(far, 0u) << n;
+    ASSERT_LT(far, d.indices.size()) << n << " has details";
+    for (bool details : {false, true}) {
+      std::vector<Triangle> want;
+      for (const Triangle& t : orig)
+        if ((longestEdge(d, t) < render::kDetailEdge) == details) want.push_back(t);
+      EXPECT_EQ(details ? triangles(d, far, d.indices.size() - far) : triangles(d, 0, far), want) << n;
+    }
+  }
+}
+
 TEST(MeshChunks, NarrowMeshesAreDrawnWhole) {
   pc::MeshData box = render::fallbackBox();
   const auto before = box.indices;

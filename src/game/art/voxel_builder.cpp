@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace art {
 
@@ -36,12 +37,22 @@ void VoxelBuilder::face(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, uint32_t rgb, fl
 
 void VoxelBuilder::rawBox(Vec3 lo, Vec3 hi, uint32_t rgb, float alpha, bool bottom) {
   float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-  face({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0}, rgb, alpha);  // top
-  if (bottom) face({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0}, rgb, alpha);
-  face({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1}, rgb, alpha);   // +z
-  face({x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {0, 0, -1}, rgb, alpha);  // -z
-  face({x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {1, 0, 0}, rgb, alpha);   // +x
-  face({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0}, rgb, alpha);  // -x
+  auto boxFace = [&](int axis, bool positive, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
+    const size_t first = mesh_.indices.size();
+    face(a, b, c, d, n, rgb, alpha);
+    Box rect{lo, hi};
+    float& at = axis == 0 ? (positive ? rect.lo.x : rect.hi.x) : axis == 1 ? (positive ? rect.lo.y : rect.hi.y)
+                                                                            : (positive ? rect.lo.z : rect.hi.z);
+    at = axis == 0 ? (positive ? x1 : x0) : axis == 1 ? (positive ? y1 : y0) : (positive ? z1 : z0);
+    boxFaces_.push_back({axis, positive, rect, first, mesh_.indices.size() - first});
+  };
+  boxFace(1, true, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {0, 1, 0});  // top
+  if (bottom) boxFace(1, false, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, {0, -1, 0});
+  boxFace(2, true, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {0, 0, 1});
+  boxFace(2, false, {x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {0, 0, -1});
+  boxFace(0, true, {x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {1, 0, 0});
+  boxFace(0, false, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, {-1, 0, 0});
+  if (alpha >= 1.f) opaqueBoxes_.push_back({lo, hi});
 }
 
 void VoxelBuilder::box(Vec3 lo, Vec3 hi, uint32_t rgb, float alpha) {
@@ -102,9 +113,54 @@ void VoxelBuilder::append(const pc::MeshData& m, Vec3 offset) {
   for (uint32_t i : m.indices) mesh_.indices.push_back(base + i);
 }
 
+namespace {
+float along(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+}  // namespace
+
 pc::MeshData VoxelBuilder::finish() {
   pc::MeshData out = std::move(mesh_);
   mesh_ = {};
+  // A face is hidden by a box that holds all of it and lies in front of it: just off the face
+  // along its normal is inside that box, which a closed opaque box keeps every eye out of.
+  // (A face on a box's boundary looking out of it is not hidden by that box.)
+  constexpr float kEps = 1e-5f;
+  std::vector<bool> hidden(out.indices.size(), false);
+  bool any = false;
+  for (const BoxFace& f : boxFaces_) {
+    const float at = along(f.rect.lo, f.axis);
+    for (const Box& b : opaqueBoxes_) {
+      bool holds = true;
+      for (int k = 0; k < 3 && holds; ++k)
+        if (k != f.axis)
+          holds = along(b.lo, k) <= along(f.rect.lo, k) + kEps && along(f.rect.hi, k) <= along(b.hi, k) + kEps;
+      if (!holds) continue;
+      const float lo = along(b.lo, f.axis), hi = along(b.hi, f.axis);
+      if (f.positive ? (lo <= at + kEps && at < hi - kEps) : (lo + kEps < at && at <= hi + kEps)) {
+        std::fill(hidden.begin() + static_cast<long>(f.firstIndex),
+                  hidden.begin() + static_cast<long>(f.firstIndex + f.indexCount), true);
+        any = true;
+        break;
+      }
+    }
+  }
+  opaqueBoxes_.clear();
+  boxFaces_.clear();
+  if (any) {
+    // The kept triangles, and only the vertices they use, both in their order.
+    std::vector<uint32_t> remap(out.vertices.size(), UINT32_MAX), indices;
+    std::vector<pc::MeshVertex> vertices;
+    for (size_t i = 0; i < out.indices.size(); ++i) {
+      if (hidden[i]) continue;
+      uint32_t& to = remap[out.indices[i]];
+      if (to == UINT32_MAX) {
+        to = static_cast<uint32_t>(vertices.size());
+        vertices.push_back(out.vertices[out.indices[i]]);
+      }
+      indices.push_back(to);
+    }
+    out.vertices = std::move(vertices);
+    out.indices = std::move(indices);
+  }
   if (out.vertices.empty()) return out;
   Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
   for (auto& v : out.vertices) {

@@ -1,6 +1,7 @@
 #pragma once
 // Builds blocky meshes from coloured boxes and flat quads; every model of the game is made here.
 #include <cstdint>
+#include <vector>
 
 #include "engine/art_library.h"
 
@@ -27,13 +28,27 @@ class VoxelBuilder {
   void append(const pc::MeshData& m, pc::Vec3 offset);
   // Mirrors every following box across x = 0 as well (symmetric models).
   void setMirrorX(bool on) { mirror_ = on; }
+  // The mesh, without the box faces that no eye outside the boxes can see: those that lie in
+  // another opaque box and face into it (where boxes touch or overlap).
   pc::MeshData finish();
   size_t vertexCount() const { return mesh_.vertices.size(); }
 
  private:
   void face(pc::Vec3 a, pc::Vec3 b, pc::Vec3 c, pc::Vec3 d, pc::Vec3 n, uint32_t rgb, float alpha);
   void rawBox(pc::Vec3 lo, pc::Vec3 hi, uint32_t rgb, float alpha, bool bottom);
+  // The opaque boxes, and every box face with the indices it was given.
+  struct Box {
+    pc::Vec3 lo, hi;
+  };
+  struct BoxFace {
+    int axis;        // of the normal: 0 x, 1 y, 2 z
+    bool positive;   // the normal points along +axis
+    Box rect;        // the face itself (flat along `axis`)
+    size_t firstIndex, indexCount;
+  };
   pc::MeshData mesh_;
+  std::vector<Box> opaqueBoxes_;
+  std::vector<BoxFace> boxFaces_;
   bool mirror_ = false;
 };
 
