@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     ch->transform().setPosition({rnd.range(-10.f, 10.f), 0.5f, -rnd.range(0.f, 240.f)});
     ch->addComponent<pc::SphereCollider>()->radius = 0.4f;
   }
-  std::vector<double> us, stepUs;
+  std::vector<double> us, stepUs, rayUs;
   std::vector<pc::Vec3> carPos(cars.size());
   std::vector<const pc::Collider*> carCol;
   for (auto* c : cars) carCol.push_back(c->getComponent<pc::BoxCollider>());
@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     }
     auto t1 = std::chrono::steady_clock::now();
     us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    rayUs.push_back(std::chrono::duration<double, std::micro>(t1 - tm).count());
   }
   // The same queries by brute force (every pair, every collider per ray) in the same run, for
   // a few steps: what the broad phase saves, and a check that the answers agree.
@@ -103,7 +104,10 @@ int main(int argc, char** argv) {
   std::sort(refUs.begin(), refUs.end());
   std::sort(us.begin(), us.end());
   std::sort(stepUs.begin(), stepUs.end());
+  std::sort(rayUs.begin(), rayUs.end());
+  const double rayMedian = rayUs[rayUs.size() / 2];
   std::printf("contacts and bodies alone: median %.1f us\n", stepUs[stepUs.size() / 2]);
+  std::printf("rays alone: median %.1f us, %.1f ns per ray\n", rayMedian, rayMedian * 1000.0 / kRays);
   double median = us[us.size() / 2], p99 = us[us.size() * 99 / 100], worst = us.back();
   std::printf("physics step: %d colliders, %d moving triggers, %d rays of 10 units, %d steps\n",
               static_cast<int>(e.physics().colliderCount()), kCars, kRays, steps);
@@ -121,5 +125,6 @@ int main(int argc, char** argv) {
     std::printf("RESULT physics_reference_ratio=%.1f\n", refMedian / median);
   }
   std::printf("RESULT physics_step_us=%.1f\n", median);
+  std::printf("RESULT physics_ray_ns=%.1f\n", rayMedian * 1000.0 / kRays);
   return 0;
 }
