@@ -700,10 +700,65 @@ void Physics::step(float dt) {
   dispatch_.swap(enters);
 }
 
+namespace {
+
+uint32_t bitsOf(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// The walk of a ray along x (see CellView::nearestAlongX) on its own: the slot of the nearest
+// hit (UINT32_MAX for none), its distance in t and place in the order in `order`.
+__attribute__((noinline)) uint32_t castAlongX(const CellView& view, const shapes::WorldShape* shape, Vec3 origin,
+                                              float dx, float ix, float maxd, uint32_t ignore, bool skipTriggers,
+                                              Physics::Stats& stats, float& t, uint32_t& order) {
+  const float ex = origin.x + dx * maxd, inf = std::numeric_limits<float>::infinity();
+  const CellView::AlongX ray{origin.x, origin.y, origin.z, std::min(origin.x, ex), std::max(origin.x, ex), dx, ix, maxd};
+  auto entry = [&](uint32_t h) { return shapes::rayEntry(shape[h], origin, {dx, 0.f, 0.f}, {ix, inf, inf}, maxd); };
+  Grid::RayBest best;
+  view.nearestAlongX(ray, best, ignore, skipTriggers, entry, stats);
+  t = best.t;
+  order = best.order;
+  return best.slot;
+}
+
+}  // namespace
+
 bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
+  World& w = *world_;
+  // A ray straight along x in a view whose order words are the world's: told from the direction
+  // as given (+0 in y and z stays +0 in the unit direction), made and walked on x alone with
+  // the floats shapes::makeRay gives (see shapes::alongX).
+  if (w.viewCurrent && (bitsOf(direction.y) | bitsOf(direction.z)) == 0) {
+    const float len2 = direction.sqrLength();
+    if (len2 == 0) return false;
+    const float dx = std::fabs(len2 - 1.f) < 1e-6f ? direction.x : direction.x / std::sqrt(len2);
+    const float ix = 1.f / dx, inf = std::numeric_limits<float>::infinity();
+    if (std::fabs(ix) < inf && std::fabs(origin.x) < inf && std::fabs(origin.y) < inf && std::fabs(origin.z) < inf) {
+      ++stats.rays;
+      const uint32_t ignoreSlot = ignore && ignore->slot_ >= 0 ? static_cast<uint32_t>(ignore->slot_) : UINT32_MAX;
+      float t;
+      uint32_t order;
+      const uint32_t slot = castAlongX(w.view, w.shape.data(), origin, dx, ix, maxDistance, ignoreSlot,
+                                       !queriesHitTriggers, stats, t, order);
+      Collider* c = slot != UINT32_MAX ? w.hot[slot].c : nullptr;
+      const Vec3 dir{dx, 0.f, 0.f};
+      if (!added_.empty()) return finishRay(origin, direction, dir, maxDistance, ignore, t, order, c, hit);
+      if (!c) return false;
+      hit.collider = c;
+      hit.distance = t;
+      hit.point = origin + dir * t;
+      return true;
+    }
+  }
+  return castRay(origin, direction, hit, maxDistance, ignore);
+}
+
+bool Physics::castRay(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
+  World& w = *world_;
   shapes::Ray ray;
   if (!shapes::makeRay(origin, direction, maxDistance, ray)) return false;
-  World& w = *world_;
   Grid::RayBest best;
   ++stats.rays;
   const uint32_t ignoreSlot = ignore && ignore->slot_ >= 0 ? static_cast<uint32_t>(ignore->slot_) : UINT32_MAX;
@@ -725,24 +780,34 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
                current ? word >> 2 : w.hot[h].order, h);
   };
   w.view.forRay(ray, best.t, ignoreSlot, !queriesHitTriggers, onHit, exact, stats);
-  Collider* bestC = best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr;
-  for (Collider* c : added_) {
-    if (c == ignore || !c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy())
-      continue;
-    shapes::WorldShape s = shapes::worldShape(*c);
-    if (!shapes::overlaps(ray.seg, s.b) || (!queriesHitTriggers && s.trigger)) continue;
-    ++stats.narrowTests;
-    float t = shapes::rayEntry(s, ray.origin, ray.dir, ray.invDir, ray.maxDistance);
-    if (t >= 0 && (t < best.t || (t == best.t && c->order_ < best.order))) {
-      best.t = t;
-      best.order = c->order_;
-      bestC = c;
+  return finishRay(origin, direction, ray.dir, maxDistance, ignore, best.t, best.order,
+                   best.slot != UINT32_MAX ? w.hot[best.slot].c : nullptr, hit);
+}
+
+bool Physics::finishRay(Vec3 origin, Vec3 direction, Vec3 dir, float maxDistance, const Collider* ignore, float t,
+                        uint32_t order, Collider* bestC, RaycastHit& hit) {
+  // Colliders created since the step are not in the grids yet: tested where they are.
+  if (!added_.empty()) {
+    shapes::Ray ray;
+    shapes::makeRay(origin, direction, maxDistance, ray);
+    for (Collider* c : added_) {
+      if (c == ignore || !c->enabled() || c->gameObject()->pendingDestroy() || !c->gameObject()->activeInHierarchy())
+        continue;
+      shapes::WorldShape s = shapes::worldShape(*c);
+      if (!shapes::overlaps(ray.seg, s.b) || (!queriesHitTriggers && s.trigger)) continue;
+      ++stats.narrowTests;
+      float d = shapes::rayEntry(s, ray.origin, ray.dir, ray.invDir, ray.maxDistance);
+      if (d >= 0 && (d < t || (d == t && c->order_ < order))) {
+        t = d;
+        order = c->order_;
+        bestC = c;
+      }
     }
   }
   if (!bestC) return false;
   hit.collider = bestC;
-  hit.distance = best.t;
-  hit.point = ray.origin + ray.dir * best.t;
+  hit.distance = t;
+  hit.point = origin + dir * t;
   return true;
 }
 

@@ -138,6 +138,12 @@ class Physics {
   void integrateBodies(float dt);
   void detectContacts();
   Rigidbody* bodyOf(Collider* c);
+  // raycast() for any ray (the one along x takes a walk of its own).
+  bool castRay(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore);
+  // The end of raycast: colliders created since the step, then the hit (t, the place in the
+  // order and the collider of the nearest so far; `dir` the unit direction).
+  bool finishRay(Vec3 origin, Vec3 direction, Vec3 dir, float maxDistance, const Collider* ignore, float t,
+                 uint32_t order, Collider* bestC, RaycastHit& hit);
 
   std::vector<Collider*> colliders_;
   std::vector<Rigidbody*> bodies_;

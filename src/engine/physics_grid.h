@@ -573,6 +573,64 @@ class CellView : public Cells {
       walkRay<false>(ray, r, bestT, ignore, skipTriggers, hit, exact, stats);
   }
 
+  // A ray along x (see shapes::alongX) as shapes::makeRay makes it, in the floats that matter:
+  // its origin, its segment's x bounds, dir.x, 1 / dir.x and its length.
+  struct AlongX {
+    float ox, oy, oz, x0, x1, dx, ix, maxd;
+  };
+  // forRay() for a ray along x in a view whose order words are the world's, keeping the nearest
+  // hit itself: `best` is offered each box the slab test hits and, for the rest, the distance
+  // exact(slot) gives. The same answers; on its own, with only what such a ray needs, so that
+  // the walk keeps the ray and the nearest hit in registers.
+  template <class E>
+  inline __attribute__((always_inline)) void nearestAlongX(const AlongX& ray, Grid::RayBest& best, uint32_t ignore,
+                                               bool skipTriggers, E& exact, Physics::Stats& stats) const {
+    using namespace simd;
+    if (w_ == 0) return;
+    // The cells of the segment, as clip() finds them: its z bounds are both the origin's, one
+    // row of cells.
+    alignas(16) int32_t c[4];
+    floorToInt(max(splat(-1e9f), min(splat(1e9f), set(ray.x0, ray.x1, ray.oz, ray.oz) * splat(inv_))), c);
+    const int x0 = std::max(gx0_, c[0]), x1 = std::min(gx0_ + w_ - 1, c[1]), z = c[2];
+    if (x0 > x1 || z < gz0_ || z >= gz0_ + h_) return;
+    const XLanes X{splat(ray.x0), splat(ray.x1), splat(ray.ox), splat(ray.oy), splat(ray.oz), splat(ray.ix)};
+    const float maxd = ray.maxd, da = ray.dx, ox = ray.ox;
+    float bt = best.t;
+    uint32_t bo = best.order, bs = best.slot;
+    auto offer = [&](float d, uint32_t o, uint32_t s) __attribute__((always_inline)) {
+      if (d >= 0 && (d < bt || (d == bt && o < bo))) {
+        bt = d;
+        bo = o;
+        bs = s;
+      }
+    };
+    auto onHit = [&](uint32_t s, uint32_t word, float t) __attribute__((always_inline)) { offer(t, word >> 2, s); };
+    auto onExact = [&](uint32_t s, uint32_t word) { offer(exact(s), word >> 2, s); };
+    F4 lim = splat(limit(maxd, bt));
+    const int skip = skipTriggers ? 0xf : 0;
+    const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
+    const int first = forward ? x0 : x1, last = forward ? x1 : x0, step = forward ? 1 : -1;
+    const Run* run = runs_.data() + cellIndex(first, z);
+    uint64_t blocks = 0, narrow = 0;
+    int a = first;
+    for (;; a += step, run += step) {
+      blocks += run->n;
+      raysAlongX(run->blocks, run->lanes, run->n, X, lim, bt, maxd, ignore, skip, onHit, onExact, narrow);
+      if (a == last) break;
+      if (mayStop && bt != std::numeric_limits<float>::infinity()) {
+        // Where the ray enters the next cell.
+        float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
+        if ((edge - ox) / da > bt) break;
+      }
+    }
+    stats.cellsVisited += static_cast<uint64_t>((a - first) * step + 1);
+    stats.itemsScanned += 4 * blocks;
+    stats.narrowTests += narrow;
+    best.t = bt;
+    best.order = bo;
+    best.slot = bs;
+  }
+
  private:
   template <bool kAlongX, class H, class E>
   inline __attribute__((always_inline)) void walkRay(const shapes::Ray& ray, const CellRect& r, const float& bestT,

@@ -351,8 +351,9 @@ TEST_P(PhysicsRandomTest, StaticsThatSettleAndMoveAgainMatchBruteForce) {
 
 // Rays on the edge cases of the slab test: starting exactly on a face or an edge with the
 // direction along it (a 0 * inf in the test, with +0 and -0 components), from infinitely far,
-// with a direction too long to square, lengths that are NaN, zero, negative, exactly reaching
-// a face or infinite, and boxes sharing faces so that equally near hits compete.
+// with a direction too long or too short to square or not of unit length, lengths that are
+// NaN, zero, negative, exactly reaching a face or infinite, and boxes sharing faces so that
+// equally near hits compete.
 TEST(PhysicsRayEdges, RaysOnFacesAndOddLengthsMatchBruteForce) {
   pc::Engine e;
   const pc::Vec3 places[] = {{0, 0, 0}, {2, 0, 0}, {0, 0, 2}, {2, 1, 2}, {-3, 0.5f, 0}, {4, 0, 4}};
@@ -373,8 +374,11 @@ TEST(PhysicsRayEdges, RaysOnFacesAndOddLengthsMatchBruteForce) {
   const float lengths[] = {nan, 0.f, -1.f, 1.f, 2.f, 3.f, 5.f, inf};
   const pc::Vec3 origins[] = {{-1, -0.5f, 0}, {-5, 0.5f, 0}, {-5, -0.5f, -1}, {1, 0, -5},   {3, 0.5f, 1},
                               {0, 5, 0},      {-5, 0, 1},    {1, -0.5f, 1},   {-inf, 0, 0}, {-5, inf, 0}};
-  const pc::Vec3 dirs[] = {{1, 0, 0}, {-1, 0, 0}, {1, -0.f, 0}, {-1, 0, -0.f}, {1e30f, 0, 0},
-                           {0, 0, 1}, {0, 0, -1}, {0, -1, 0},   {1, 0, 1},     {0.6f, 0, 0.8f}};
+  // Along x also unnormalised: long, short, tiny (its square below the smallest normal float)
+  // and too tiny to square at all.
+  const pc::Vec3 dirs[] = {{1, 0, 0},   {-1, 0, 0},   {1, -0.f, 0},  {-1, 0, -0.f},  {1e30f, 0, 0},
+                           {0, 0, 1},   {0, 0, -1},   {0, -1, 0},    {1, 0, 1},      {0.6f, 0, 0.8f},
+                           {2.5f, 0, 0}, {-0.001f, 0, 0}, {1e-20f, 0, 0}, {-1e-30f, 0, 0}};
   int hits = 0;
   for (bool triggers : {true, false}) {
     e.physics().queriesHitTriggers = triggers;
