@@ -67,7 +67,7 @@ struct Hot {
   Kind kind = Kind::Out;
 };
 
-// The pairs a collider keeps the memory of (see detectContacts): where its partners' ids lie in
+// The pairs a collider keeps the memory of (see Physics::PairFinder): where its partners' ids lie in
 // the step's list, and whose they are (a slot taken over by a new collider starts afresh).
 struct Memory {
   uint32_t owner = 0;               // the keeper's physics id
@@ -475,7 +475,9 @@ void Physics::integrateBodies(float dt) {
   }
 }
 
-void Physics::rebuild() {
+void Physics::rebuild() { rebuild(nullptr); }
+
+void Physics::rebuild(PairFinder* pairs) {
   World& w = *world_;
   added_.clear();
   // Classify what changed: in or out, static or moving.
@@ -566,96 +568,131 @@ void Physics::rebuild() {
     w.repackStatics = false;
   }
 
-  w.view.build(w.staticGrid, w.movingInput.data(), moving, w.staticCell);
+  w.view.build(w.staticGrid, w.movingInput.data(), moving, w.staticCell, pairs);
   w.viewCurrent = true;
 }
 
-void Physics::detectContacts() {
-  World& w = *world_;
-  enters_.clear();
+// The contacts of a step, found while the view is laid out (see CellView::build): each item
+// with a body meets the static items of its cells and the binned ones before it, which are
+// the statics still binned and the moving colliders earlier in the world's order. So a pair
+// of two moving colliders is found by the later one; a pair of a moving and a static one by
+// the moving one.
+struct Physics::PairFinder {
+  Physics& physics;
+  World& w;
   // Plain pointers for the loop: the vectors' own fields would be read again after every store.
-  const Memory* const last = w.memory[w.lastMemory].data();
-  const uint32_t* const lastIds = w.memoryIds[w.lastMemory].data();
-  Memory* const now = w.memory[w.lastMemory ^ 1].data();
-  std::vector<uint32_t>& nowList = w.memoryIds[w.lastMemory ^ 1];
+  const Memory* const last;
+  const uint32_t* const lastIds;
+  Memory* const now;
+  std::vector<uint32_t>& nowList;
   // The list keeps its length across steps (only its first `count` ids are this step's), so
   // that it is written without clearing it first.
-  uint32_t* ids = nowList.data();
-  uint32_t count = 0, room = static_cast<uint32_t>(nowList.size());
-  w.adopted.clear();
-  World::Seen* const seen = w.seen.data();
-  const Hot* const hot = w.hot.data();
-  const shapes::WorldShape* const shape = w.shape.data();
-  const uint32_t lastStep = w.memoryStep, step = lastStep + 1;
-  for (uint32_t ha : w.dynamics) {
-    const Hot& a = hot[ha];
-    const shapes::WorldShape& as = shape[ha];
-    const uint32_t gen = ++w.stampGen;
-    const size_t group = enters_.size();
-    const uint32_t own = count;
+  uint32_t* ids;
+  uint32_t count = 0, room;
+  World::Seen* const seen;
+  const Hot* const hot;
+  const shapes::WorldShape* const shape;
+  const uint32_t lastStep, step;
+  static constexpr uint32_t kUnplaced = UINT32_MAX;  // a record's adopted pairs not yet written
+  // The item meeting its partners.
+  uint32_t ha = 0, aid = 0, gen = 0, own = 0;
+  const Hot* a = nullptr;
+  const shapes::WorldShape* as = nullptr;
+  const Memory* mine = nullptr;
+  bool mineValid = false;
+
+  explicit PairFinder(Physics& p)
+      : physics(p),
+        w(*p.world_),
+        last(w.memory[w.lastMemory].data()),
+        lastIds(w.memoryIds[w.lastMemory].data()),
+        now(w.memory[w.lastMemory ^ 1].data()),
+        nowList(w.memoryIds[w.lastMemory ^ 1]),
+        ids(nowList.data()),
+        room(static_cast<uint32_t>(nowList.size())),
+        seen(w.seen.data()),
+        hot(w.hot.data()),
+        shape(w.shape.data()),
+        lastStep(w.memoryStep),
+        step(w.memoryStep + 1) {
+    p.enters_.clear();
+    w.adopted.clear();
+  }
+
+  void begin(const GridInput& g) {
+    ha = g.slot;
+    a = &hot[ha];
+    aid = a->id;
+    as = &shape[ha];
+    gen = ++w.stampGen;
+    seen[ha].stamp = gen;  // its own lane
+    own = count;
     // The pairs the collider kept last step, for its partners without a lower id.
-    const Memory& mine = last[ha];
-    const bool mineValid = mine.step == lastStep && mine.owner == a.id;
-    // Partners come in cell order; only the new contacts among them are put in the world's
-    // order afterwards (the memory of pairs does not care about order).
-    auto visit = [&](uint32_t j, uint32_t word, bool moving) __attribute__((always_inline)) {
-      World::Seen& sj = seen[j];
-      if (sj.stamp == gen) return;  // met in another cell already
-      sj.stamp = gen;
-      // The grid found the bounds overlapping, with the same comparisons as shapes::touch:
-      // only a sphere on either side needs the exact test.
-      if ((as.sphere || (word & Grid::kExact)) && !shapes::touch(as, shape[j])) return;
-      // The pair is remembered under the lower id of two moving sides, under the moving side
-      // otherwise, so it is found again whichever side detects it next step.
-      const bool bKeeps = moving && sj.id < a.id;
-      const uint32_t other = bKeeps ? a.id : sj.id;
-      const Memory& m = bKeeps ? last[j] : mine;
-      bool known = false;
-      if (bKeeps ? m.step == lastStep && m.owner == sj.id : mineValid) {
-        for (uint32_t i = m.first; i < m.first + m.count; ++i) known |= lastIds[i] == other;
-        for (uint32_t i = m.afirst; i < m.afirst + m.acount; ++i) known |= lastIds[i] == other;
-      }
-      if (!known) enters_.push_back({a.c, hot[j].c});
-      if (bKeeps) {
-        w.adopted.push_back({j, other});
-        return;
-      }
-      if (count == room) {
-        nowList.resize(2 * static_cast<size_t>(room) + 256);
-        ids = nowList.data();
-        room = static_cast<uint32_t>(nowList.size());
-      }
-      ids[count++] = other;
-    };
-    // A pair needs a trigger on one side; two moving ones are seen from the earlier.
-    const uint32_t after = a.order;
-    w.view.forOverlaps(
-        as.b, !as.trigger, [&](uint32_t j, uint32_t word, int moving) __attribute__((always_inline)) {
-          if (!moving || (word >> 2) > after) visit(j, word, moving != 0);
-        });
-    if (enters_.size() - group > 1)
-      std::sort(enters_.begin() + static_cast<long>(group), enters_.end(),
-                [](const Pair& x, const Pair& y) { return x.b->order_ < y.b->order_; });
-    now[ha] = {a.id, own, count - own, 0, 0, step};
+    mine = &last[ha];
+    mineValid = mine->step == lastStep && mine->owner == aid;
   }
-  contactCount_ = count + w.adopted.size();
-  // Pairs found by the earlier side for a later keeper (which has its record of this step, as
-  // a moving collider): grouped by keeper after its own.
-  std::sort(w.adopted.begin(), w.adopted.end());
-  if (room < count + w.adopted.size()) {
-    nowList.resize(count + w.adopted.size());
-    ids = nowList.data();
+
+  inline __attribute__((always_inline)) void meet(uint32_t j, uint32_t word, int body) {
+    World::Seen& sj = seen[j];
+    if (sj.stamp == gen) return;  // met in another cell already
+    sj.stamp = gen;
+    // The grid found the bounds overlapping, with the same comparisons as shapes::touch: only
+    // a sphere on either side needs the exact test.
+    if ((as->sphere || (word & Grid::kExact)) && !shapes::touch(*as, shape[j])) return;
+    // The pair is remembered under the lower id of two moving sides, under the moving side
+    // otherwise, so it is found again whichever side meets it next step.
+    const bool jKeeps = body && sj.id < aid;
+    const uint32_t other = jKeeps ? aid : sj.id;
+    const Memory& m = jKeeps ? last[j] : *mine;
+    bool known = false;
+    if (jKeeps ? m.step == lastStep && m.owner == sj.id : mineValid) {
+      for (uint32_t i = m.first, e = m.first + m.count; i < e; ++i) known |= lastIds[i] == other;
+      for (uint32_t i = m.afirst, e = m.afirst + m.acount; i < e; ++i) known |= lastIds[i] == other;
+    }
+    // The first side is the moving one, of two moving ones the earlier.
+    if (!known) physics.enters_.push_back(body ? Pair{hot[j].c, a->c} : Pair{a->c, hot[j].c});
+    if (jKeeps) {
+      ++now[j].acount;  // its record of this step is made: it came earlier
+      w.adopted.push_back({j, other});
+      return;
+    }
+    if (count == room) {
+      nowList.resize(2 * static_cast<size_t>(room) + 256);
+      ids = nowList.data();
+      room = static_cast<uint32_t>(nowList.size());
+    }
+    ids[count++] = other;
   }
-  for (size_t i = 0; i < w.adopted.size();) {
-    Memory& m = now[w.adopted[i].keeper];
-    m.afirst = count;
-    for (const uint32_t k = w.adopted[i].keeper; i < w.adopted.size() && w.adopted[i].keeper == k; ++i)
-      ids[count++] = w.adopted[i].other;
-    m.acount = count - m.afirst;
+
+  void end() { now[ha] = {aid, own, count - own, kUnplaced, 0, step}; }
+
+  // After the layout: the new contacts in the world's order, and this step's memory.
+  void finish() {
+    std::vector<Pair>& enters = physics.enters_;
+    if (enters.size() > 1)
+      std::sort(enters.begin(), enters.end(), [](const Pair& x, const Pair& y) {
+        return x.a->order_ != y.a->order_ ? x.a->order_ < y.a->order_ : x.b->order_ < y.b->order_;
+      });
+    physics.contactCount_ = count + w.adopted.size();
+    // Pairs found by the later side for an earlier keeper (which has its record of this step,
+    // with their number): each keeper's after all the keepers' own, in one run.
+    if (room < count + w.adopted.size()) {
+      nowList.resize(count + w.adopted.size());
+      ids = nowList.data();
+    }
+    for (const World::Touch& t : w.adopted) {
+      Memory& m = now[t.keeper];
+      if (m.afirst == kUnplaced) {
+        m.afirst = count;
+        count += m.acount;
+        m.acount = 0;
+      }
+      ids[m.afirst + m.acount++] = t.other;
+    }
+    w.lastMemory ^= 1;
+    w.memoryStep = step;
   }
-  w.lastMemory ^= 1;
-  w.memoryStep = step;
-}
+};
 
 namespace {
 void sendTrigger(Collider* self, Collider* other) {
@@ -675,8 +712,9 @@ void sendTrigger(Collider* self, Collider* other) {
 
 void Physics::step(float dt) {
   integrateBodies(dt);
-  rebuild();
-  detectContacts();
+  PairFinder pairs(*this);
+  rebuild(&pairs);
+  pairs.finish();
   if (enters_.empty()) return;
   // Dispatch after detection: handlers may move or remove objects.
   // (Kept as a member: a handler may step the world again, which takes a list of its own.)

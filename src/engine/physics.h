@@ -135,8 +135,9 @@ class Physics {
 
  private:
   struct World;  // the grids and per-collider records
+  struct PairFinder;  // the step's contacts, found as the view is laid out
   void integrateBodies(float dt);
-  void detectContacts();
+  void rebuild(PairFinder* pairs);
   Rigidbody* bodyOf(Collider* c);
   // raycast() for any ray (the one along x takes a walk of its own).
   bool castRay(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore);

@@ -415,7 +415,15 @@ class CellView : public Cells {
   // of edge `cell`, the static grid's). The lattice and the static runs are kept while they
   // still cover everything and the static grid was not laid out again; then only the cells
   // binned items touch are visited.
-  void build(const Grid& statics, const GridInput* in, size_t n, float cell) {
+  //
+  // With `pairs`, the items with a body meet what lies before them in their cells as they are
+  // written: pairs->begin(item) first, then pairs->meet(slot, word, body) for every lane
+  // whose bounds overlap the item's (once per cell they share; the item's own lane too, and
+  // only triggers for an item that is not one), then pairs->end(). A cell holds its static
+  // blocks first, then the binned items in input order, so an item meets every static item,
+  // every binned one before it in the input, and none after it.
+  template <class P>
+  void build(const Grid& statics, const GridInput* in, size_t n, float cell, P* pairs) {
     const float inv = 1.f / cell;
     rects_.resize(n);
     CellRect need = statics.extent();
@@ -530,12 +538,38 @@ class CellView : public Cells {
         lanes[at / 4] = static_cast<uint16_t>(lanes[at / 4] | (g.bits << l));
       };
       uint32_t* row = counts + cellIndex(r.x0, r.z0);
-      if (r.x0 == r.x1 && r.z0 == r.z1) {
-        put((*row)++);
+      if (!pairs || !((g.bits >> kBodyLanes) & 1)) {
+        if (r.x0 == r.x1 && r.z0 == r.z1) {
+          put((*row)++);
+          continue;
+        }
+        for (int z = r.z0; z <= r.z1; ++z, row += w_)
+          for (int x = 0; x <= r.x1 - r.x0; ++x) put(row[x]++);
         continue;
       }
-      for (int z = r.z0; z <= r.z1; ++z, row += w_)
-        for (int x = 0; x <= r.x1 - r.x0; ++x) put(row[x]++);
+      // An item with a body: written, then it meets the lanes of the cell up to its own block
+      // (the lanes after its own are still blank there).
+      using namespace simd;
+      const BoxLanes B{splat(g.b.min.x), splat(g.b.min.y), splat(g.b.min.z),
+                       splat(g.b.max.x), splat(g.b.max.y), splat(g.b.max.z)};
+      const int keep = (g.word & kTrigger) ? 0xf : 0;
+      pairs->begin(g);
+      const auto meet = [pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
+        pairs->meet(slot, word, body);
+      };
+      const auto look = [&](uint32_t* at) __attribute__((always_inline)) {
+        const uint32_t lane = (*at)++;
+        put(lane);
+        const Run& run = runs_[static_cast<size_t>(at - counts)];
+        overlaps(run.blocks, run.lanes, lane / 4 - static_cast<uint32_t>(run.blocks - blocks) + 1, B, keep, meet);
+      };
+      if (r.x0 == r.x1 && r.z0 == r.z1) {
+        look(row);
+      } else {
+        for (int z = r.z0; z <= r.z1; ++z, row += w_)
+          for (int x = 0; x <= r.x1 - r.x0; ++x) look(row + x);
+      }
+      pairs->end();
     }
     for (uint32_t k : binned_) counts[k] = 0;
   }
