@@ -625,17 +625,19 @@ struct Physics::PairFinder {
     aid = a->id;
     as = &shape[ha];
     gen = ++w.stampGen;
-    seen[ha].stamp = gen;  // its own lane
     own = count;
     // The pairs the collider kept last step, for its partners without a lower id.
     mine = &last[ha];
     mineValid = mine->step == lastStep && mine->owner == aid;
   }
 
+  template <bool kAgain>
   inline __attribute__((always_inline)) void meet(uint32_t j, uint32_t word, int body) {
     World::Seen& sj = seen[j];
-    if (sj.stamp == gen) return;  // met in another cell already
-    sj.stamp = gen;
+    if constexpr (kAgain) {
+      if (sj.stamp == gen) return;  // met in another cell already
+      sj.stamp = gen;
+    }
     // The grid found the bounds overlapping, with the same comparisons as shapes::touch: only
     // a sphere on either side needs the exact test.
     if ((as->sphere || (word & Grid::kExact)) && !shapes::touch(*as, shape[j])) return;

@@ -417,9 +417,9 @@ class CellView : public Cells {
   // binned items touch are visited.
   //
   // With `pairs`, the items with a body meet what lies before them in their cells as they are
-  // written: pairs->begin(item) first, then pairs->meet(slot, word, body) for every lane
-  // whose bounds overlap the item's (once per cell they share; the item's own lane too, and
-  // only triggers for an item that is not one), then pairs->end(). A cell holds its static
+  // written: pairs->begin(item) first, then pairs->meet<again>(slot, word, body) for every
+  // lane whose bounds overlap the item's (once per cell they share, only triggers for an item
+  // that is not one; `again` when the item spans several cells), then pairs->end(). A cell holds its static
   // blocks first, then the binned items in input order, so an item meets every static item,
   // every binned one before it in the input, and none after it.
   template <class P>
@@ -554,20 +554,35 @@ class CellView : public Cells {
                        splat(g.b.max.x), splat(g.b.max.y), splat(g.b.max.z)};
       const int keep = (g.word & kTrigger) ? 0xf : 0;
       pairs->begin(g);
-      const auto meet = [pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
-        pairs->meet(slot, word, body);
+      // In one cell, every lane is met once; over several, a partner sharing more than one
+      // is met in each (the finder tells them apart).
+      const auto once = [pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
+        pairs->template meet<false>(slot, word, body);
       };
-      const auto look = [&](uint32_t* at) __attribute__((always_inline)) {
+      const auto again = [pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
+        pairs->template meet<true>(slot, word, body);
+      };
+      const auto look = [&](uint32_t* at, const auto& meet) __attribute__((always_inline)) {
         const uint32_t lane = (*at)++;
         put(lane);
         const Run& run = runs_[static_cast<size_t>(at - counts)];
-        overlaps(run.blocks, run.lanes, lane / 4 - static_cast<uint32_t>(run.blocks - blocks) + 1, B, keep, meet);
+        const uint32_t own = lane / 4 - static_cast<uint32_t>(run.blocks - blocks);
+        overlaps(run.blocks, run.lanes, own, B, keep, meet);
+        // The item's own block: the lanes before its own.
+        const Block& bl = blocks[lane / 4];
+        const int fl = lanes[lane / 4];
+        int m = overlapMask(bl, B) & ((fl >> 4) | keep) & ((1 << (lane % 4)) - 1);
+        while (m) {
+          const int l = lowestBit(m);
+          m &= m - 1;
+          meet(bl.slot[l], bl.order[l], (fl >> (kBodyLanes + l)) & 1);
+        }
       };
       if (r.x0 == r.x1 && r.z0 == r.z1) {
-        look(row);
+        look(row, once);
       } else {
         for (int z = r.z0; z <= r.z1; ++z, row += w_)
-          for (int x = 0; x <= r.x1 - r.x0; ++x) look(row + x);
+          for (int x = 0; x <= r.x1 - r.x0; ++x) look(row + x, again);
       }
       pairs->end();
     }
