@@ -245,6 +245,7 @@ void Engine::destroyNow(GameObject* root) {
     auto& sib = p->children_;
     sib.erase(std::find(sib.begin(), sib.end(), &root->transform_));
     root->transform_.parent_ = nullptr;
+    root->forgetActivity();
   }
   // Free children before parents are gone from the list; order does not matter for memory.
   for (GameObject* g : all) {

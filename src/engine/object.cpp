@@ -200,6 +200,7 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
   }
   parent_ = p;
   if (p) p->children_.push_back(this);
+  owner_->forgetActivity();
   if (worldPositionStays) {
     setPosition(wp);
     setRotation(wr);
@@ -269,18 +270,25 @@ GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), nam
 GameObject::~GameObject() { life_->alive = false; }
 
 bool GameObject::activeInHierarchy() const {
-  for (const GameObject* g = this; g;) {
-    if (!g->activeSelf_) return false;
-    const Transform* p = g->transform_.parent();
-    g = p ? p->gameObject() : nullptr;
-  }
-  return true;
+  if (activeCache_ >= 0) return activeCache_ != 0;
+  const Transform* p = transform_.parent();
+  const bool on = activeSelf_ && (!p || p->gameObject()->activeInHierarchy());
+  activeCache_ = on ? 1 : 0;
+  return on;
+}
+
+void GameObject::forgetActivity() {
+  // Below an unknown one every answer is unknown already.
+  if (activeCache_ < 0) return;
+  activeCache_ = -1;
+  for (Transform* c : transform_.children()) c->gameObject()->forgetActivity();
 }
 
 void GameObject::setActive(bool on) {
   if (activeSelf_ == on) return;
   bool was = activeInHierarchy();
   activeSelf_ = on;
+  forgetActivity();
   bool now = activeInHierarchy();
   if (was != now) engine_->activationChanged(this, now);
 }

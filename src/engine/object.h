@@ -409,6 +409,10 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   LifeToken life_ = std::make_shared<Life>();
   bool activeSelf_ = true;
+  // activeInHierarchy as last worked out, -1 when unknown. Known only where every parent's is
+  // known too: a change of activity or parent forgets it over the subtree below.
+  mutable int8_t activeCache_ = -1;
+  void forgetActivity();
   bool pendingDestroy_ = false;
   bool persistent_ = false;
   bool awakePending_ = true;  // not yet through its first activation

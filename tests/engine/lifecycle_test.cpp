@@ -74,6 +74,55 @@ TEST(LifecycleTest, InactiveObjectWakesOnlyWhenActivated) {
                                                        "c:fixed", "c:update", "c:late"}));
 }
 
+// Each object's activity in the hierarchy, read after every change (the engine keeps the
+// answers it worked out), against the walk up its parents.
+TEST(LifecycleTest, ActivityInTheHierarchyFollowsEveryChangeAboveAndBelow) {
+  pc::Engine e;
+  auto* a = e.createObject("a");
+  auto* b = e.createObject("b", &a->transform());
+  auto* c = e.createObject("c", &b->transform());
+  auto* d = e.createObject("d", &c->transform());
+  auto* other = e.createObject("other");
+  std::vector<pc::GameObject*> all{a, b, c, d, other};
+  auto walked = [](const pc::GameObject* g) {
+    for (; g; g = g->transform().parent() ? g->transform().parent()->gameObject() : nullptr)
+      if (!g->activeSelf()) return false;
+    return true;
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"root off", [&] { a->setActive(false); }},
+      {"middle off under an inactive root", [&] { b->setActive(false); }},
+      {"root on, middle still off", [&] { a->setActive(true); }},
+      {"middle on", [&] { b->setActive(true); }},
+      {"leaf's parent off", [&] { c->setActive(false); }},
+      {"leaf moved to an inactive parent", [&] { d->transform().setParent(&other->transform()); }},
+      {"that parent off", [&] { other->setActive(false); }},
+      {"leaf moved back under an active chain", [&] { d->transform().setParent(&b->transform()); }},
+      {"inactive subtree moved under the leaf", [&] { c->transform().setParent(&other->transform()); }},
+      {"a fresh child of an inactive object", [&] { all.push_back(e.createObject("f", &c->transform())); }},
+      {"that chain moved under the active root", [&] { other->transform().setParent(&a->transform()); }},
+      {"everything on again", [&] {
+         c->setActive(true);
+         other->setActive(true);
+       }},
+      {"the middle one removed", [&] {
+         e.destroy(b);
+         e.frame(0.016f);
+         std::erase(all, b);
+         std::erase(all, d);
+       }},
+  };
+  for (const Change& ch : changes) {
+    for (auto* g : all) g->activeInHierarchy();  // answers worked out before the change
+    ch.apply();
+    for (auto* g : all) EXPECT_EQ(g->activeInHierarchy(), walked(g)) << ch.name << ": " << g->name();
+  }
+}
+
 TEST(LifecycleTest, RemovalIsDeferredToTheEndOfTheFrame) {
   std::vector<std::string> log;  // outlives the engine, whose teardown still logs
   pc::Engine e;
