@@ -76,14 +76,12 @@ struct Memory {
   uint32_t step = 0;                // the step it was made in: older ones are empty
 };
 
-// A moving collider's turn, scale and own shape (see movingShape); no padding, so that it
-// compares as bytes.
+// What a moving collider's shape was made of besides its position (see movingShape).
 struct PoseKey {
   Quat rot;
   Vec3 scale, center, size;
   float radius = 0;
 };
-static_assert(sizeof(PoseKey) == 14 * sizeof(float));
 
 // A static collider that has kept still this many steps settles into the static grid; until
 // then (fresh, or moved lately) it is binned with the moving ones every step, so that static
@@ -332,32 +330,33 @@ float rayEntry(const WorldShape& e, Vec3 origin, Vec3 dir, Vec3 invDir, float ma
 
 namespace {
 
-// What a moving collider's shape is made of besides its position, compared bit for bit: the
-// same bits make the same floats, so a shape whose key is unchanged is placed by its position.
-PoseKey keyOf(const Collider& c, const Quat& rot, const Vec3& scl) {
-  PoseKey k;
-  k.rot = rot;
-  k.scale = scl;
-  k.center = c.center;
-  if (c.shape() == Collider::Shape::Sphere)
-    k.radius = static_cast<const SphereCollider&>(c).radius;
-  else
-    k.size = static_cast<const BoxCollider&>(c).size;
-  return k;
+// The same bits (floats compared as bits: the same bits make the same floats, where == would
+// take -0 for +0 and never match a NaN).
+template <class T>
+inline bool sameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// The shape of a moving collider: made afresh only when its turn, scale or own shape changed;
-// otherwise its cached offset and extent are placed at its new position (the same floats as
-// making it afresh). True when it was made afresh.
-bool movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
+// The shape of a moving collider: made afresh only when its turn, scale or own shape changed
+// (compared bit for bit with what it was made of); otherwise its cached offset and extent are
+// placed at its new position (the same floats as making it afresh). True when it was made
+// afresh.
+inline bool movingShape(const Collider& c, Slot& s, shapes::WorldShape& out) {
   Vec3 pos, scl;
   Quat rot;
   c.transform().worldPose(pos, rot, scl);
-  const PoseKey key = keyOf(c, rot, scl);
-  if (!s.posed || std::memcmp(&key, &s.pose, sizeof key) != 0) {
+  PoseKey& k = s.pose;
+  const bool sphere = c.shape() == Collider::Shape::Sphere;
+  if (!s.posed || !sameBits(rot, k.rot) || !sameBits(scl, k.scale) || !sameBits(c.center, k.center) ||
+      !(sphere ? sameBits(static_cast<const SphereCollider&>(c).radius, k.radius)
+               : sameBits(static_cast<const BoxCollider&>(c).size, k.size))) {
     out = shapes::worldShape(c, s.offset, s.extent);
     s.posed = true;
-    s.pose = key;
+    k.rot = rot;
+    k.scale = scl;
+    k.center = c.center;
+    k.size = sphere ? Vec3{} : static_cast<const BoxCollider&>(c).size;
+    k.radius = sphere ? static_cast<const SphereCollider&>(c).radius : 0.f;
     return true;
   }
   out.trigger = c.isTrigger;
@@ -545,9 +544,16 @@ void Physics::rebuild(PairFinder* pairs) {
       if (h != UINT32_MAX) w.dynamics.push_back(h);
     w.dynamicsStale = false;
   }
-  for (uint32_t h : w.dynamics) {
-    movingShape(*w.hot[h].c, w.slots[h], w.shape[h]);
-    Cells::fill(w.movingInput[moving++], h, w.hot[h].order, w.shape[h], true);
+  {
+    const Hot* const hot = w.hot.data();
+    Slot* const slots = w.slots.data();
+    shapes::WorldShape* const shape = w.shape.data();
+    GridInput* in = w.movingInput.data() + moving;
+    for (uint32_t h : w.dynamics) {
+      movingShape(*hot[h].c, slots[h], shape[h]);
+      Cells::fill(*in++, h, hot[h].order, shape[h], true);
+    }
+    moving += w.dynamics.size();
   }
   // Both grids share one cell edge, so that a ray walks them together: the coarser of what
   // each would pick. The static grid is laid out again only when that edge grows.
