@@ -502,11 +502,15 @@ void Physics::rebuild(PairFinder* pairs) {
 
   // Settled statics: one that changed leaves the static grid and is binned every step for a
   // while. The others keep their place.
-  for (uint32_t h : w.statics) {
-    Slot& s = w.slots[h];
-    if (s.wanderIndex >= 0 || inputsOf(*w.hot[h].c) == s.inputs) continue;
-    w.unsettle(h);
-    w.startWander(h);
+  {
+    Slot* const slots = w.slots.data();
+    const Hot* const hot = w.hot.data();
+    for (uint32_t h : w.statics) {
+      const Slot& s = slots[h];
+      if (s.wanderIndex >= 0 || inputsOf(*hot[h].c) == s.inputs) continue;
+      w.unsettle(h);
+      w.startWander(h);  // (appends to the wanderers, not to the statics walked here)
+    }
   }
   // Statics binned every step: shaped as the moving ones are; one that kept still long enough
   // settles (the static grid is laid out again with it, and watches what it is made from).

@@ -507,9 +507,11 @@ class CellView : public Cells {
       const uint32_t k = binned_[i], at = binnedAt_[i];
       const uint32_t end = i + 1 < binned_.size() ? binnedAt_[i + 1] : total;
       const Run& sr = staticRuns_[k];
-      if (sr.n) {  // most binned cells have no static items
-        std::copy(sr.blocks, sr.blocks + sr.n, blocks + at);
-        std::copy(sr.lanes, sr.lanes + sr.n, lanes + at);
+      // Most binned cells have no static items, the others a block or two: copied in place
+      // rather than by a library call each.
+      for (uint32_t q = 0; q < sr.n; ++q) {
+        blocks[at + q] = sr.blocks[q];
+        lanes[at + q] = sr.lanes[q];
       }
       // A binned cell has at least one block of its own items.
       uint32_t j = at + sr.n;
