@@ -669,9 +669,10 @@ class CellView : public Cells {
       raysAlongX(run->blocks, run->lanes, run->n, X, lim, bt, maxd, ignore, skip, onHit, onExact, narrow);
       if (a == last) break;
       if (mayStop && bt != std::numeric_limits<float>::infinity()) {
-        // Where the ray enters the next cell.
+        // Where the ray enters the next cell, in the slab test's own floats: a box that lies
+        // beyond that edge only is entered at (its near x - ox) * ix, no nearer.
         float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
-        if ((edge - ox) / da > bt) break;
+        if ((edge - ox) * ray.ix > bt) break;
       }
     }
     stats.cellsVisited += static_cast<uint64_t>((a - first) * step + 1);
