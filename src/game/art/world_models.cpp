@@ -37,7 +37,6 @@ void dashedLine(VoxelBuilder& b, float z, float width, uint32_t color, float das
 pc::MeshData buildRoad(int lanes) {
   VoxelBuilder b;
   const float w = kStripHalfWidth, depth = roadDepth(lanes);
-  b.flat(-w, -depth + kRoadVerge, w, -kRoadVerge, 0.f, pal::kAsphalt);
   // Kerbs on both sides, a little raised.
   b.standing({-w, -0.02f, -kRoadVerge}, {w, 0.06f, 0.f}, pal::kKerb);
   b.standing({-w, -0.02f, -depth}, {w, 0.06f, -depth + kRoadVerge}, pal::kKerb);
@@ -61,6 +60,9 @@ pc::MeshData buildRoad(int lanes) {
   // Solid edge lines.
   b.flat(-w, -kRoadVerge - 0.22f, w, -kRoadVerge - 0.12f, 0.012f, pal::kMarkingWhite);
   b.flat(-w, -depth + kRoadVerge + 0.12f, w, -depth + kRoadVerge + 0.22f, 0.012f, pal::kMarkingWhite);
+  // The asphalt after what lies on it: under the strips and markings it fails the depth test
+  // instead of being shaded and then drawn over.
+  b.flat(-w, -depth + kRoadVerge, w, -kRoadVerge, 0.f, pal::kAsphalt);
   return b.finish();
 }
 
@@ -101,8 +103,8 @@ pc::MeshData buildGreenBelt(int variant, float depth) {
   VoxelBuilder b;
   const float w = kStripHalfWidth;
   Hash h(static_cast<uint32_t>(variant) * 977u + 3u);
-  // Ground with a soil edge towards the roads, and lighter patches of grass.
-  b.flat(-w, -depth, w, 0.f, 0.f, pal::kGrass);
+  // Ground with a soil edge towards the roads, and lighter patches of grass (the ground itself
+  // comes last: what stands or lies on it hides its pixels from the depth test first).
   // Soil faces at the two edges, just below the grass so they never flicker through it.
   b.box({-w, -0.4f, -0.06f}, {w, -0.01f, 0.f}, pal::kDirt);
   b.box({-w, -0.4f, -depth}, {w, -0.01f, -depth + 0.06f}, pal::kDirt);
@@ -128,6 +130,7 @@ pc::MeshData buildGreenBelt(int variant, float depth) {
     else if (roll < 0.65f)
       b.append(stones[roll < 0.55f ? 0 : 1], {px, 0.f, pz});
   }
+  b.flat(-w, -depth, w, 0.f, 0.f, pal::kGrass);
   return b.finish();
 }
 
@@ -135,7 +138,6 @@ pc::MeshData buildScenery() {
   VoxelBuilder b;
   const float w = kStripHalfWidth, depth = kSceneryDepth;
   Hash h(7919u);
-  b.flat(-w, -depth, w, 0.f, 0.f, pal::kGrass);
   // Patches of lighter and darker grass; a few trees far out at the sides, where no chicken
   // walks. Kept sparse: this ground is drawn several times over, far ahead.
   for (float z = -depth; z < -1.f; z += 5.f)
@@ -148,6 +150,7 @@ pc::MeshData buildScenery() {
   for (float z = -depth + 3.f; z < -2.f; z += 9.f)
     for (float side : {-1.f, 1.f})
       b.append(trees[h.next() < 0.5f ? 0 : 1], {side * h.range(96.f, 106.f), 0.f, z + h.range(0.f, 3.f)});
+  b.flat(-w, -depth, w, 0.f, 0.f, pal::kGrass);  // last, under what lies on it
   return b.finish();
 }
 
