@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 
 #include "engine/physics.h"
 #include "engine/simd4.h"
@@ -55,6 +58,7 @@ class CarTraffic final : public pc::Behaviour {
     pc::Vec3 end;
     float speed;
     float arrival;
+    bool endFiniteYZ;
   };
 
   static CarTraffic* find(pc::Engine& engine) {
@@ -90,9 +94,29 @@ class CarTraffic final : public pc::Behaviour {
   std::string typeName() const override { return "CarTraffic"; }
 
   // One move of `e`'s object: false (and the object removed) once it has arrived.
-  static bool move(pc::Engine& eng, const Entry& e, float dt) {
+  static inline __attribute__((always_inline)) bool move(pc::Engine& eng, const Entry& e, float dt) {
     pc::Transform& t = *e.moved;
     pc::Vec3 at = t.position();
+    if (alongX(at, e)) {
+      // The same sums as below, worked out for a way along x alone: the gap is (g, +0, +0), its
+      // squared length g * g, its length |g| (the square root of a rounded square that is a
+      // normal float is |g| again, as a walk over every float shows), its direction (±1, +0, +0).
+      const float g = e.end.x - at.x, g2 = g * g;
+      if (g2 >= std::numeric_limits<float>::min() && g2 <= std::numeric_limits<float>::max()) {
+        if (g2 <= e.arrival * e.arrival) {
+          eng.destroy(t.gameObject());
+          return false;
+        }
+        const float step = e.speed * dt, len = std::abs(g);
+        if (len <= step) {
+          t.setPosition(e.end);
+        } else {
+          const float still = 0.f * step;  // (+0 / len) * step
+          t.setPosition({at.x + (g > 0 ? step : -step), at.y + still, at.z + still});
+        }
+        return true;
+      }
+    }
     pc::Vec3 gap = e.end - at;
     if (gap.sqrLength() <= e.arrival * e.arrival) {
       eng.destroy(t.gameObject());
@@ -113,8 +137,14 @@ class CarTraffic final : public pc::Behaviour {
         Entry& e = cars_[i];
         if (e.car && !move(eng, e, dt)) leave(*e.car);
       }
-      if (holes_ >= 32 && holes_ * 2 >= cars_.size()) sweep();
+      if (holes_ >= 16 && holes_ * 8 >= cars_.size()) sweep();
     }
+  }
+  // `at` the same as the entry's end in y and z bit for bit, the end finite there (so end - at
+  // is +0 in y and z).
+  static bool alongX(pc::Vec3 at, const Entry& e) {
+    static_assert(offsetof(pc::Vec3, z) == offsetof(pc::Vec3, y) + 4);
+    return e.endFiniteYZ && std::memcmp(&at.y, &e.end.y, 8) == 0;
   }
   void sweep() {
     size_t out = 0;
@@ -136,7 +166,8 @@ std::vector<CarTraffic*> CarTraffic::all_;
 
 void CarAI::MoveOverSpeed(pc::GameObject* objectToMove, pc::Vec3 end, float speed) {
   leaveTraffic();  // a new drive takes the place of the one under way
-  CarTraffic::Entry e{this, &objectToMove->transform(), end, speed, tuning.arrival};
+  CarTraffic::Entry e{this, &objectToMove->transform(), end, speed, tuning.arrival,
+                      std::isfinite(end.y) && std::isfinite(end.z)};
   if (!CarTraffic::move(engine(), e, engine().time().deltaTime())) return;
   CarTraffic::of(engine()).join(*this, e);
 }

@@ -1,4 +1,6 @@
 // The strip generator and the traffic on it.
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -304,6 +306,68 @@ TEST_F(WorldTest, EveryCarKeepsItsOwnWayUntilItArrivesOrItsObjectIsSwitchedOff) 
   }
   EXPECT_FALSE(cars[2].ai->driving());
   EXPECT_TRUE(cars[1].ai->driving());
+}
+
+// Every car's way bit for bit as pc::moveTowards goes it, frame by frame until it arrives
+// (removed in the frame the same test of its gap says so): ways along x in either direction,
+// from y or z of -0 and with no speed at all, and ways that leave their line in y or z by as
+// little as one step of a float.
+TEST_F(WorldTest, EveryCarsWayIsMoveTowardsBitForBitUntilItArrives) {
+  startRace(95, 4);
+  struct Case {
+    const char* name;
+    pc::Vec3 from, end;
+    float speed;
+  };
+  const float z = 400;
+  const Case cases[] = {
+      {"towards +x", {0, 0, z}, {30, 0, z}, 45},
+      {"towards -x from y and z of -0", {5, -0.f, -0.f}, {-30, -0.f, -0.f}, 43.5f},
+      {"towards -x from a y of -0, standing still", {5, -0.f, z + 10}, {-30, -0.f, z + 10}, 0},
+      {"slowly, to land on its end", {1, 0.25f, z + 20}, {3.3f, 0.25f, z + 20}, 7},
+      {"off its line in y", {0, 0, z + 30}, {20, 3, z + 30}, 44},
+      {"a float's step off its line in z", {0, 0, z + 40}, {25, 0, std::nextafter(z + 40, 1e9f)}, 46},
+      {"from far out along x", {-1e6f, 1, z + 50}, {-1e6f + 40, 1, z + 50}, 50},
+  };
+  struct Car {
+    const Case* c;
+    pc::GameObject* obj;
+    CarAI* ai;
+    pc::Ref<pc::GameObject> ref;
+    pc::Vec3 expected;
+    bool arrived;
+  };
+  std::vector<Car> cars;
+  for (const Case& c : cases) {
+    auto* obj = engine.instantiate("Car0", c.from, {});
+    cars.push_back({&c, obj, obj->getComponent<CarAI>(), pc::Ref<pc::GameObject>(obj), c.from, false});
+  }
+  frame();  // set off on their own ways
+  auto sameBits = [](pc::Vec3 a, pc::Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (Car& car : cars) {
+    car.obj->transform().setPosition(car.c->from);
+    car.ai->MoveOverSpeed(car.obj, car.c->end, car.c->speed);  // in place of the drive under way
+    car.expected = pc::moveTowards(car.c->from, car.c->end, car.c->speed * engine.time().deltaTime());
+  }
+  for (int f = 0; f < 120; ++f) {
+    frame();
+    for (Car& car : cars) {
+      if (car.arrived) continue;
+      const float arrival = car.ai->tuning.arrival;
+      if ((car.c->end - car.expected).sqrLength() <= arrival * arrival) {
+        car.arrived = true;
+        EXPECT_FALSE(car.ref) << car.c->name << " frame " << f;
+        continue;
+      }
+      car.expected = pc::moveTowards(car.expected, car.c->end, car.c->speed * kFrame);
+      ASSERT_TRUE(car.ref) << car.c->name << " frame " << f;
+      const pc::Vec3 at = car.obj->transform().position();
+      EXPECT_TRUE(sameBits(at, car.expected)) << car.c->name << " frame " << f << ": (" << at.x << ", " << at.y
+                                              << ", " << at.z << "), expected (" << car.expected.x << ", "
+                                              << car.expected.y << ", " << car.expected.z << ")";
+    }
+  }
+  for (const Car& car : cars) EXPECT_EQ(car.arrived, car.c->speed > 0) << car.c->name;
 }
 
 }  // namespace
