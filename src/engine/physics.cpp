@@ -641,6 +641,16 @@ struct Physics::PairFinder {
     mineValid = mine->step == lastStep && mine->owner == aid;
   }
 
+  // Whether last step's record m holds the partner `other` (a record holds a few).
+  bool kept(const Memory& m, uint32_t other) const {
+    for (const uint32_t *p = lastIds + m.first, *e = p + m.count; p < e; ++p)
+      if (*p == other) return true;
+    if (m.acount == 0) return false;
+    for (const uint32_t *p = lastIds + m.afirst, *e = p + m.acount; p < e; ++p)
+      if (*p == other) return true;
+    return false;
+  }
+
   template <bool kAgain>
   inline __attribute__((always_inline)) void meet(uint32_t j, uint32_t word, int body) {
     World::Seen& sj = seen[j];
@@ -657,10 +667,7 @@ struct Physics::PairFinder {
     const uint32_t other = jKeeps ? aid : sj.id;
     const Memory& m = jKeeps ? last[j] : *mine;
     bool known = false;
-    if (jKeeps ? m.step == lastStep && m.owner == sj.id : mineValid) {
-      for (uint32_t i = m.first, e = m.first + m.count; i < e; ++i) known |= lastIds[i] == other;
-      for (uint32_t i = m.afirst, e = m.afirst + m.acount; i < e; ++i) known |= lastIds[i] == other;
-    }
+    if (jKeeps ? m.step == lastStep && m.owner == sj.id : mineValid) known = kept(m, other);
     // The first side is the moving one, of two moving ones the earlier.
     if (!known) physics.enters_.push_back(body ? Pair{hot[j].c, a->c} : Pair{a->c, hot[j].c});
     if (jKeeps) {
