@@ -294,6 +294,7 @@ class Engine {
 
   std::vector<Invoke> invokes_;
   uint64_t invokeSeq_ = 0;
+  double invokesDueFrom_ = 0;  // no call in invokes_ is due before this time
   std::vector<std::unique_ptr<RoutineEntry>> routines_[kRoutineQueues];
   // Routines in their first run (inside startRoutine), not yet in a queue.
   std::vector<RoutineEntry*> startingRoutines_;

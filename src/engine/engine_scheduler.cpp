@@ -2,6 +2,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pc {
 
@@ -9,6 +10,7 @@ namespace pc {
 
 void Engine::scheduleInvoke(Behaviour* b, const std::string& name, float delay, float rate) {
   invokes_.push_back(Invoke{b, b->lifeToken(), name, time_.time() + std::max(0.f, delay), rate, invokeSeq_++});
+  invokesDueFrom_ = std::min(invokesDueFrom_, invokes_.back().due);
 }
 
 void Engine::cancelInvokes(Behaviour* b, const std::string* name) {
@@ -24,6 +26,7 @@ bool Engine::isInvoking(const Behaviour* b, const std::string& name) const {
 
 void Engine::runInvokes() {
   double now = time_.time_;
+  if (invokesDueFrom_ > now + 1e-9) return;  // none is due (the calls switched off wait to be dropped)
   // Due calls in order of due time, then of scheduling; a call scheduled by one of them for
   // now runs in the next frame.
   std::vector<size_t> due;
@@ -51,6 +54,8 @@ void Engine::runInvokes() {
   invokes_.erase(
       std::remove_if(invokes_.begin(), invokes_.end(), [](const Invoke& v) { return !v.life || !v.life->alive; }),
       invokes_.end());
+  invokesDueFrom_ = std::numeric_limits<double>::infinity();
+  for (const Invoke& v : invokes_) invokesDueFrom_ = std::min(invokesDueFrom_, v.due);
 }
 
 // ============================================================== routines

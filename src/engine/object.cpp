@@ -17,7 +17,6 @@ void Component::setEnabled(bool on) {
   onEnabledChanged();
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && gameObject_ && gameObject_->activeInHierarchy(); }
 
 std::string Component::typeName() const {
   const char* mangled = typeid(*this).name();
@@ -269,8 +268,7 @@ GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), nam
 
 GameObject::~GameObject() { life_->alive = false; }
 
-bool GameObject::activeInHierarchy() const {
-  if (activeCache_ >= 0) return activeCache_ != 0;
+bool GameObject::workOutActivity() const {
   const Transform* p = transform_.parent();
   const bool on = activeSelf_ && (!p || p->gameObject()->activeInHierarchy());
   activeCache_ = on ? 1 : 0;

@@ -54,7 +54,7 @@ class Component {
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
   // Enabled and on an object active in the hierarchy.
-  bool isActiveAndEnabled() const;
+  inline bool isActiveAndEnabled() const;
 
   // The class name scripts and logs use ("GamePlay"); defaults to the C++ type name.
   virtual std::string typeName() const;
@@ -331,7 +331,7 @@ class GameObject {
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeCache_ >= 0 ? activeCache_ != 0 : workOutActivity(); }
   void setActive(bool on);
 
   const LifeToken& lifeToken() const { return life_; }
@@ -413,6 +413,7 @@ class GameObject {
   // known too: a change of activity or parent forgets it over the subtree below.
   mutable int8_t activeCache_ = -1;
   void forgetActivity();
+  bool workOutActivity() const;
   bool pendingDestroy_ = false;
   bool persistent_ = false;
   bool awakePending_ = true;  // not yet through its first activation
@@ -421,6 +422,9 @@ class GameObject {
 };
 
 inline Transform& Component::transform() const { return gameObject_->transform(); }
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_ && gameObject_->activeInHierarchy();
+}
 inline Engine& Component::engine() const { return gameObject_->engine(); }
 
 }  // namespace pc

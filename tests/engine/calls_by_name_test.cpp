@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/engine.h"
 
 namespace {
@@ -40,6 +44,34 @@ TEST_F(Fixture, InvokeRepeatingKeepsItsRateUntilCancelled) {
   c->cancelInvoke("ping");
   run(120);
   EXPECT_EQ(c->fired.size(), 4u);
+}
+
+// A call asked for sooner than every waiting one, from outside the calls or from inside one,
+// goes at its own time; the waiting ones still go at theirs.
+TEST_F(Fixture, ACallDueBeforeTheWaitingOnesGoesOnTime) {
+  struct Chain : pc::Behaviour {
+    std::vector<std::pair<std::string, double>> fired;
+    void awake() override {
+      for (const char* n : {"late", "soon", "inner"})
+        registerMethod(n, [this, n] { fired.emplace_back(n, engine().time().time()); });
+      registerMethod("outer", [this] {
+        fired.emplace_back("outer", engine().time().time());
+        invoke("inner", 0.1f);
+      });
+    }
+  };
+  auto* ch = e.createObject("chain")->addComponent<Chain>();
+  ch->invoke("late", 2.f);
+  run(30);  // 0.5 s
+  ch->invoke("soon", 0.25f);
+  ch->invoke("outer", 0.5f);
+  run(120);  // to 2.5 s
+  std::vector<std::string> order;
+  for (auto& [name, at] : ch->fired) order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"soon", "outer", "inner", "late"}));
+  const double expected[] = {0.75, 1.0, 1.1, 2.0};
+  for (size_t i = 0; i < ch->fired.size() && i < 4; ++i)
+    EXPECT_NEAR(ch->fired[i].second, expected[i], 1.0 / 60.0 + 1e-6) << ch->fired[i].first;
 }
 
 TEST_F(Fixture, CancelAllAndTimeScale) {
