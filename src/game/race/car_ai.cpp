@@ -133,12 +133,22 @@ class CarTraffic final : public pc::Behaviour {
       pc::Engine& eng = engine();
       const float dt = eng.time().deltaTime();
       // Index loop: nothing joins during the pass (cars set off from their start).
-      for (size_t i = 0; i < cars_.size(); ++i) {
+      const size_t n = cars_.size();
+      for (size_t i = 0; i < n; ++i) {
+        // The cars' objects lie all over the heap: the one a few entries on is asked for early.
+        if (i + kAhead < n) prefetchPlace(cars_[i + kAhead].moved);
         Entry& e = cars_[i];
         if (e.car && !move(eng, e, dt)) leave(*e.car);
       }
       if (holes_ >= 16 && holes_ * 8 >= cars_.size()) sweep();
     }
+  }
+  static constexpr size_t kAhead = 6;
+  static void prefetchPlace(const pc::Transform* t) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(t, 1);
+    __builtin_prefetch(reinterpret_cast<const char*>(t) + 64, 1);
+#endif
   }
   // `at` the same as the entry's end in y and z bit for bit, the end finite there (so end - at
   // is +0 in y and z).
