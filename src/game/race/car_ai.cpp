@@ -386,15 +386,20 @@ void CarAI::warnField(const GamePlay& director, const Tuning& tuning, const Pass
     const int run = within == 0xF ? 0xF : (within & ~(within + 1));  // the lanes before the first beyond
     const F4 u = load(&col.speed[i]);
     const F4 ahead = (load(&col.walkX[i]) - atX) * dir;
+    // Out of reach along x or standing still, each of them (the most common case): no more sums.
+    const int near = run & ~mask(le(u, zero) | lt(ahead, negReach) | gt(ahead - reach, look4));
+    if (!near) {
+      if (run != 0xF) break;
+      continue;
+    }
     const F4 passTo = (ahead + reach) / speed4 + margin4 - load(&col.resume[i]);
     const F4 dz = load(&col.walkZ[i]) - atZ;
     const F4 passFrom = (ahead - reach) / speed4 - margin4 - load(&col.resume[i]);
     const F4 behind = ge(dz, farBand);
-    const F4 out = le(u, zero) | lt(ahead, negReach) | gt(ahead - reach, look4) | le(passTo, zero) |
-                   (behind & ge(dz - band4, u * passTo * farScale + farSlack)) |
+    const F4 out = le(passTo, zero) | (behind & ge(dz - band4, u * passTo * farScale + farSlack)) |
                    (behind & le(dz + band4, u * passFrom * nearScale - farSlack) &
                     ge(dz - band4, u * lead4 * farScale + farSlack));
-    for (int m = run & ~mask(out); m; m &= m - 1) look(field[i + static_cast<size_t>(__builtin_ctz(m))]);
+    for (int m = near & ~mask(out); m; m &= m - 1) look(field[i + static_cast<size_t>(__builtin_ctz(m))]);
     if (run != 0xF) break;
   }
 }
