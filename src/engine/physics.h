@@ -14,8 +14,10 @@
 // have left); one that is new, or moved, turned, reshaped or switched lately, is binned every
 // step with the colliders that have a body until it has kept still a while. Each step lays out
 // the view queries walk: a cell holding binned colliders gets a copy of the static grid's
-// items for that cell followed by theirs; the other cells are the static grid's own. Cells hold
-// bounds as structure-of-arrays, tested four at a time. Ray queries between steps see colliders
+// items for that cell followed by theirs; the other cells are the static grid's own. The
+// step's contacts are found as that view is laid out: each collider with a body, as it is
+// written into a cell, is tested against what the cell already holds. Cells hold bounds as
+// structure-of-arrays, tested four at a time. Ray queries between steps see colliders
 // where they stood when the step began (and ones created since where they are); ones taken out
 // since are not hit.
 #include <cstdint>

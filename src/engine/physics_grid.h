@@ -419,9 +419,9 @@ class CellView : public Cells {
   // With `pairs`, the items with a body meet what lies before them in their cells as they are
   // written: pairs->begin(item) first, then pairs->meet<again>(slot, word, body) for every
   // lane whose bounds overlap the item's (once per cell they share, only triggers for an item
-  // that is not one; `again` when the item spans several cells), then pairs->end(). A cell holds its static
-  // blocks first, then the binned items in input order, so an item meets every static item,
-  // every binned one before it in the input, and none after it.
+  // that is not one; `again` when the item spans several cells), then pairs->end(). A cell
+  // holds its static blocks first, then the binned items in input order, so an item meets
+  // every static item, every binned one before it in the input, and none after it.
   template <class P>
   void build(const Grid& statics, const GridInput* in, size_t n, float cell, P* pairs) {
     const float inv = 1.f / cell;
