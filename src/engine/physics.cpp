@@ -767,7 +767,7 @@ uint32_t bitsOf(float f) {
 
 // The walk of a ray along x (see CellView::nearestAlongX) on its own: the slot of the nearest
 // hit (UINT32_MAX for none), its distance in t and place in the order in `order`.
-__attribute__((noinline)) uint32_t castAlongX(const CellView& view, const shapes::WorldShape* shape, Vec3 origin,
+inline __attribute__((always_inline)) uint32_t castAlongX(const CellView& view, const shapes::WorldShape* shape, Vec3 origin,
                                               float dx, float ix, float maxd, uint32_t ignore, bool skipTriggers,
                                               Physics::Stats& stats, float& t, uint32_t& order) {
   const float ex = origin.x + dx * maxd, inf = std::numeric_limits<float>::infinity();
@@ -812,7 +812,7 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   return castRay(origin, direction, hit, maxDistance, ignore);
 }
 
-bool Physics::castRay(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
+__attribute__((noinline)) bool Physics::castRay(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore) {
   World& w = *world_;
   shapes::Ray ray;
   if (!shapes::makeRay(origin, direction, maxDistance, ray)) return false;
