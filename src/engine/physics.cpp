@@ -788,17 +788,23 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   // as given (+0 in y and z stays +0 in the unit direction), made and walked on x alone with
   // the floats shapes::makeRay gives (see shapes::alongX).
   if (w.viewCurrent && (bitsOf(direction.y) | bitsOf(direction.z)) == 0) {
-    const float len2 = direction.sqrLength();
+    // direction.sqrLength() with y and z +0: x * x + 0 + 0 is x * x.
+    const float len2 = direction.x * direction.x;
     if (len2 == 0) return false;
     const float dx = std::fabs(len2 - 1.f) < 1e-6f ? direction.x : direction.x / std::sqrt(len2);
-    const float ix = 1.f / dx, inf = std::numeric_limits<float>::infinity();
-    if (std::fabs(ix) < inf && std::fabs(origin.x) < inf && std::fabs(origin.y) < inf && std::fabs(origin.z) < inf) {
+    const float ix = 1.f / dx;
+    // 1 / dx and the origin finite: each times 0 is then a zero, and an infinity or a NaN
+    // makes the sum NaN.
+    if (ix * 0.f + origin.x * 0.f + origin.y * 0.f + origin.z * 0.f == 0.f) {
       ++stats.rays;
       const uint32_t ignoreSlot = ignore && ignore->slot_ >= 0 ? static_cast<uint32_t>(ignore->slot_) : UINT32_MAX;
       float t;
       uint32_t order;
-      const uint32_t slot = castAlongX(w.view, w.shape.data(), origin, dx, ix, maxDistance, ignoreSlot,
-                                       !queriesHitTriggers, stats, t, order);
+      // (One walk for each: the trigger test drops out of the one that hits them.)
+      const uint32_t slot = queriesHitTriggers ? castAlongX(w.view, w.shape.data(), origin, dx, ix, maxDistance,
+                                                            ignoreSlot, false, stats, t, order)
+                                               : castAlongX(w.view, w.shape.data(), origin, dx, ix, maxDistance,
+                                                            ignoreSlot, true, stats, t, order);
       Collider* c = slot != UINT32_MAX ? w.hot[slot].c : nullptr;
       const Vec3 dir{dx, 0.f, 0.f};
       if (!added_.empty()) return finishRay(origin, direction, dir, maxDistance, ignore, t, order, c, hit);

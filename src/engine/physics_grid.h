@@ -648,18 +648,22 @@ class CellView : public Cells {
     const float maxd = ray.maxd, da = ray.dx, ox = ray.ox;
     float bt = best.t;
     uint32_t bo = best.order, bs = best.slot;
+    // Grid::RayBest::offer for a distance that is not negative (the slab test's verdict).
     auto offer = [&](float d, uint32_t o, uint32_t s) __attribute__((always_inline)) {
-      if (d >= 0 && (d < bt || (d == bt && o < bo))) {
+      if (d < bt || (d == bt && o < bo)) {
         bt = d;
         bo = o;
         bs = s;
       }
     };
     auto onHit = [&](uint32_t s, uint32_t word, float t) __attribute__((always_inline)) { offer(t, word >> 2, s); };
-    auto onExact = [&](uint32_t s, uint32_t word) { offer(exact(s), word >> 2, s); };
+    auto onExact = [&](uint32_t s, uint32_t word) {
+      const float d = exact(s);
+      if (d >= 0) offer(d, word >> 2, s);
+    };
     F4 lim = splat(limit(maxd, bt));
     const int skip = skipTriggers ? 0xf : 0;
-    const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
+    const bool forward = da >= 0;
     const int first = forward ? x0 : x1, last = forward ? x1 : x0, step = forward ? 1 : -1;
     const Run* run = runs_.data() + cellIndex(first, z);
     uint64_t blocks = 0, narrow = 0;
@@ -668,12 +672,11 @@ class CellView : public Cells {
       blocks += run->n;
       raysAlongX(run->blocks, run->lanes, run->n, X, lim, bt, maxd, ignore, skip, onHit, onExact, narrow);
       if (a == last) break;
-      if (mayStop && bt != std::numeric_limits<float>::infinity()) {
-        // Where the ray enters the next cell, in the slab test's own floats: a box that lies
-        // beyond that edge only is entered at (its near x - ox) * ix, no nearer.
-        float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
-        if ((edge - ox) * ray.ix > bt) break;
-      }
+      // Where the ray enters the next cell, in the slab test's own floats: a box that lies
+      // beyond that edge only is entered at (its near x - ox) * ix, no nearer. (Without a hit
+      // bt is +inf, which no distance exceeds.)
+      const float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
+      if ((edge - ox) * ray.ix > bt) break;
     }
     stats.cellsVisited += static_cast<uint64_t>((a - first) * step + 1);
     stats.itemsScanned += 4 * blocks;
