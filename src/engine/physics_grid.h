@@ -712,6 +712,7 @@ class CellView : public Cells {
     uint64_t blocks = 0, narrow = 0;
     const bool alongX = kAlongX || std::fabs(ray.dir.x) >= std::fabs(ray.dir.z);
     const float da = alongX ? ray.dir.x : ray.dir.z, oa = alongX ? ray.origin.x : ray.origin.z;
+    const float ia = alongX ? ray.invDir.x : ray.invDir.z;
     const bool forward = da >= 0, mayStop = std::fabs(da) > 1e-6f;
     const int lo = alongX ? r.x0 : r.z0, hi = alongX ? r.x1 : r.z1;
     const int first = forward ? lo : hi, last = forward ? hi : lo, step = forward ? 1 : -1;
@@ -731,10 +732,12 @@ class CellView : public Cells {
           rays(run->blocks, run->lanes, run->n, L, lim, bestT, maxd, ignore, skip, hit, exact, narrow);
       }
       if (a == last) break;
-      if (mayStop && bestT != std::numeric_limits<float>::infinity()) {
-        // Where the ray enters the next column (or row) of cells.
-        float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
-        if ((edge - oa) / da > bestT) break;
+      if (mayStop) {
+        // Where the ray enters the next column (or row) of cells, in the slab test's own floats:
+        // a box beyond that edge only is entered no nearer than (its near side - oa) * ia.
+        // (Without a hit bestT is +inf, which no distance exceeds.)
+        const float edge = static_cast<float>(a + step + (forward ? 0 : 1)) * cell_;
+        if ((edge - oa) * ia > bestT) break;
       }
     }
     stats.cellsVisited += static_cast<uint64_t>(span) * static_cast<uint64_t>((a - first) * step + 1);

@@ -137,6 +137,34 @@ TEST_F(PhysicsTest, RayFindsCollidersCreatedSinceTheLastStep) {
   EXPECT_EQ(hit.gameObject()->name(), "late");
 }
 
+// The same for rays straight along x (a walk of their own): the nearer of what the grids hold
+// and what was created since wins, either way round, and a created one alone is found.
+TEST_F(PhysicsTest, RayAlongXWeighsCollidersCreatedSinceTheLastStepAgainstTheGrids) {
+  box("held ahead", {6, 0, 0}, false, false);
+  box("held near", {-2, 0, 0}, false, false);
+  step();
+  box("late near", {3, 0, 0}, false, false);
+  box("late beyond", {-5, 0, 0}, false, false);
+  box("late alone", {0, 0, 4}, false, false);
+  struct Case {
+    pc::Vec3 origin, dir;
+    const char* want;
+    float distance;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {1, 0, 0}, "late near", 2.5f},
+      {{0, 0, 0}, {-2, 0, 0}, "held near", 1.5f},
+      {{-10, 0, 4}, {1, 0, 0}, "late alone", 9.5f},
+  };
+  for (const Case& c : cases) {
+    pc::RaycastHit hit;
+    ASSERT_TRUE(e.physics().raycast(c.origin, c.dir, hit, 20)) << c.want;
+    EXPECT_EQ(hit.gameObject()->name(), c.want);
+    EXPECT_EQ(hit.distance, c.distance) << c.want;
+    EXPECT_EQ(hit.point.x, c.origin.x + (c.dir.x > 0 ? 1.f : -1.f) * c.distance) << c.want;
+  }
+}
+
 // A collider taken out of the world (switched off, its object or a parent deactivated, its
 // object or itself destroyed) stops ray hits at once, before the next physics step, and stays
 // out after it; one switched back on is hit again from the next step.
