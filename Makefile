@@ -39,13 +39,13 @@ test: build
 	@$(MAKE) --no-print-directory -O -j2 web-test asan-test
 
 # The unit tests (base, engine, net, game) built with AddressSanitizer and UBSan in their own
-# folder; -O1 with asserts on. Any report fails its test. The fuzzers (sanitized too) and
-# the renderer's tests run from the main build only.
+# folder; -O1 with asserts on; only the test programs (pc_tests) are built. Any report fails its
+# test. The fuzzers (sanitized too) and the renderer's tests run from the main build only.
 asan-test: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
 	  -DCMAKE_C_FLAGS_RELEASE=-O1 -DPLUMECROSS_SANITIZE=ON -DPLUMECROSS_BENCH=OFF \
 	  "-DPLUMECROSS_SKIP=src/app;server/backend;src/platform/sdl;src/render;fuzz" $(CMAKE_FLAGS) > /dev/null
-	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) --target pc_tests -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 

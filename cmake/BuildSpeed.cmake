@@ -8,6 +8,20 @@ if(NOT PLUMECROSS_FULL_DEBUG_INFO)
   add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 endif()
 
+# lld links in about half the CPU time of GNU ld (the code is the same: no link-time
+# optimization); -DPLUMECROSS_LLD=OFF keeps the compiler's default linker.
+if(NOT EMSCRIPTEN)
+  find_program(PLUMECROSS_LLD_PROGRAM ld.lld)
+  if(PLUMECROSS_LLD_PROGRAM)
+    option(PLUMECROSS_LLD "Link with lld" ON)
+  else()
+    option(PLUMECROSS_LLD "Link with lld" OFF)
+  endif()
+  if(PLUMECROSS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Precompiled headers: the engine's headers for the game's libraries, GoogleTest for the test
 # programs (with the HTTP client and JSON in the backend's). Off when a compiler cache is the
 # launcher (ccache does not cache PCH users without extra sloppiness settings), so cached builds
@@ -33,15 +47,23 @@ function(plumecross_pch_reuse target from)
   endif()
 endfunction()
 
-# plumecross_test_pch(dir): gives every GoogleTest target under dir of more than one file a
-# precompiled header. The game's and engine's test programs share one (built once, by
-# pc_game_test_pch); the backend's add the HTTP client and JSON.
+# Unity builds for the test programs: their files compiled a few at a time as one translation
+# unit, so GoogleTest's, the JSON and HTTP libraries' and the engine's templates are
+# instantiated and optimized once per batch instead of once per file. Off by default with a
+# compiler cache (one edited file recompiles its whole batch); every test still runs the same.
+option(PLUMECROSS_UNITY_TESTS "Compile each test program's files in batches (unity build)" ${_pc_pch_default})
+set(PLUMECROSS_UNITY_BATCH 8 CACHE STRING "Files per batch of a test program's unity build")
+
+# plumecross_test_pch(dir): for every GoogleTest target under dir: a precompiled header when it
+# has more than one file (the game's and engine's test programs share one, built once by
+# pc_game_test_pch; the backend's add the HTTP client and JSON), a unity build, and a place in
+# the target pc_tests (every test program, without the servers and tools beside them).
 function(plumecross_test_pch dir)
-  if(NOT PLUMECROSS_PCH)
-    return()
+  if(NOT TARGET pc_tests)
+    add_custom_target(pc_tests)
   endif()
   set(common <gtest/gtest.h> <string> <vector> <memory> <functional>)
-  if(TARGET pc_game AND NOT TARGET pc_game_test_pch)
+  if(PLUMECROSS_PCH AND TARGET pc_game AND NOT TARGET pc_game_test_pch)
     file(WRITE ${CMAKE_BINARY_DIR}/pc_game_test_pch.cpp "// the shared precompiled header only\n")
     add_library(pc_game_test_pch STATIC ${CMAKE_BINARY_DIR}/pc_game_test_pch.cpp)
     target_link_libraries(pc_game_test_pch PRIVATE pc_game GTest::gtest)
@@ -57,14 +79,23 @@ function(plumecross_test_pch dir)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
     get_target_property(libs ${t} LINK_LIBRARIES)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR NOT libs MATCHES "GTest::")
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" OR NOT libs MATCHES "GTest::|pc_test_main")
       continue()
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(pc_tests ${t})
     endif()
     get_target_property(sources ${t} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
     if(count LESS 2)
       continue() # one file gains nothing from a header compiled for it alone
+    endif()
+    if(PLUMECROSS_UNITY_TESTS)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PLUMECROSS_UNITY_BATCH})
+    endif()
+    if(NOT PLUMECROSS_PCH)
+      continue()
     endif()
     if(libs MATCHES "backend_test_support|HTTPLIB")
       target_precompile_headers(${t} PRIVATE ${common} <httplib.h> <nlohmann/json.hpp>)
