@@ -49,9 +49,11 @@ endfunction()
 
 # Unity builds for the test programs: their files compiled a few at a time as one translation
 # unit, so GoogleTest's, the JSON and HTTP libraries' and the engine's templates are
-# instantiated and optimized once per batch instead of once per file. Off by default with a
-# compiler cache (one edited file recompiles its whole batch); every test still runs the same.
-option(PLUMECROSS_UNITY_TESTS "Compile each test program's files in batches (unity build)" ${_pc_pch_default})
+# instantiated and optimized once per batch instead of once per file; every test still runs the
+# same. On with a compiler cache too (it caches the batches), so two test files of a program
+# that define the same name at file scope fail every build, not only CI's: give such a file a
+# group of its own (UNITY_GROUP) or SKIP_UNITY_BUILD_INCLUSION, as tests/engine does.
+option(PLUMECROSS_UNITY_TESTS "Compile each test program's files in batches (unity build)" ON)
 set(PLUMECROSS_UNITY_BATCH 8 CACHE STRING "Files per batch of a test program's unity build")
 
 # plumecross_test_pch(dir): for every GoogleTest target under dir: a precompiled header when it
