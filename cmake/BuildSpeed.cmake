@@ -56,10 +56,11 @@ endfunction()
 option(PLUMECROSS_UNITY_TESTS "Compile each test program's files in batches (unity build)" ON)
 set(PLUMECROSS_UNITY_BATCH 8 CACHE STRING "Files per batch of a test program's unity build")
 
-# plumecross_test_pch(dir): for every GoogleTest target under dir: a precompiled header when it
-# has more than one file (the game's and engine's test programs share one, built once by
-# pc_game_test_pch; the backend's add the HTTP client and JSON), a unity build, and a place in
-# the target pc_tests (every test program, without the servers and tools beside them).
+# plumecross_test_pch(dir): for every GoogleTest target under dir: a unity build when it has more
+# than one file, the precompiled header of the game's test programs (built once, by
+# pc_game_test_pch) when it links the game, and a place in the target pc_tests (every test
+# program, without the servers and tools beside them). Without unity builds each program of
+# more than one file precompiles GoogleTest (the backend's with the HTTP client and JSON).
 function(plumecross_test_pch dir)
   if(NOT TARGET pc_tests)
     add_custom_target(pc_tests)
@@ -99,10 +100,12 @@ function(plumecross_test_pch dir)
     if(NOT PLUMECROSS_PCH)
       continue()
     endif()
-    if(libs MATCHES "backend_test_support|HTTPLIB")
-      target_precompile_headers(${t} PRIVATE ${common} <httplib.h> <nlohmann/json.hpp>)
-    elseif(libs MATCHES "pc_game" AND TARGET pc_game_test_pch)
+    if(libs MATCHES "pc_game" AND TARGET pc_game_test_pch)
       target_precompile_headers(${t} REUSE_FROM pc_game_test_pch)
+    elseif(PLUMECROSS_UNITY_TESTS)
+      # A header compiled for one program's one or two batches costs more than it saves.
+    elseif(libs MATCHES "backend_test_support|HTTPLIB")
+      target_precompile_headers(${t} PRIVATE ${common} <httplib.h> <nlohmann/json.hpp>)
     else()
       target_precompile_headers(${t} PRIVATE ${common})
     endif()
