@@ -60,6 +60,9 @@ struct Renderer::Impl {
   // A slab's details (each under kDetailEdge) are drawn while they would stand at least
   // kDetailPixels tall: out to this many kDetailEdge lengths away.
   float detailReach = 0;
+  // A car's or a chicken's details (lamps, eyes) are left out only beyond both that reach and
+  // this distance, where the fog has taken more than half of their colour.
+  float fogHalf = 0;
   std::vector<ParticleQuad> particles;
   EffectLooks effectLooks;
   std::vector<MeshInstance> effectMeshes;
@@ -320,9 +323,8 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
     ++stats.instances;
     return;
   }
-  // A slab's details and a whole mesh's follow one rule: drawn while they stand kDetailPixels tall.
   const bool far = !transparentDraw && m.farCount < m.indexCount &&
-                   pc::distance(c, cam.eye) - radius > kDetailEdge * scale * detailReach;
+                   pc::distance(c, cam.eye) - radius > std::max(kDetailEdge * scale * detailReach, fogHalf);
   auto& bucket = (transparentDraw ? transparent : far ? opaqueFar : opaque)[&m];
   bucket.insert(bucket.end(), mi.world.m, mi.world.m + 16);
   bucket.insert(bucket.end(), {mi.tint.r, mi.tint.g, mi.tint.b, mi.tint.a});
@@ -474,6 +476,7 @@ void Renderer::render(pc::Engine& engine, int width, int height) {
     Frustum frustum(cam.viewProj);
     // A detail kDetailEdge long at distance D stands kDetailEdge * proj[5] / D half-heights tall.
     d.detailReach = cam.proj.m[5] * 0.5f * static_cast<float>(height) / kDetailPixels;
+    d.fogHalf = fogStart + std::sqrt(0.5f) * (fogEnd - fogStart);  // the shader mixes by fog²
     d.shadowData.clear();
     d.particles.clear();
     d.effectMeshes.clear();
