@@ -197,11 +197,12 @@ bool UiBuilder::rimQuad(const GlyphQuad& g, float r, float alpha, pc::Color ink,
              gh = std::lround(g.v1 * S) - gy;
   const long bx = gx - fonts_.atlasX(), by = gy - fonts_.atlasY();
   if (gw <= 0 || gh <= 0 || bx < 0 || by < 0 || bx + gw > Fonts::kBitmap || by + gh > Fonts::kBitmap) return false;
-  // The rim's reach in texels (the faces are oversampled along x), in sixteenths of a texel.
+  // The rim's reach in texels (the faces are oversampled along x), in quarters of a texel: text
+  // shrunk to fit its box then shares the images of nearby sizes instead of filling the atlas.
   const float sx = static_cast<float>(gw) / (g.x1 - g.x0), sy = static_cast<float>(gh) / (g.y1 - g.y0);
-  const long qx = std::lround(r * sx * 16.f), qy = std::lround(r * sy * 16.f);
+  const long qx = std::lround(r * sx * 4.f), qy = std::lround(r * sy * 4.f);
   if (qx <= 0 || qy <= 0 || qx >= 4096 || qy >= 4096) return false;
-  const float rx = static_cast<float>(qx) / 16.f, ry = static_cast<float>(qy) / 16.f;
+  const float rx = static_cast<float>(qx) / 4.f, ry = static_cast<float>(qy) / 4.f;
   // One clear texel beyond the reach keeps the bilinear reads at the border at zero.
   const int padX = static_cast<int>(std::ceil(rx)) + 1, padY = static_cast<int>(std::ceil(ry)) + 1;
   const uint64_t key = static_cast<uint64_t>(gx) | static_cast<uint64_t>(gy) << 12 | static_cast<uint64_t>(qx) << 24 |
