@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace pc {
 
@@ -81,8 +82,30 @@ inline Vec3 lerp(Vec3 a, Vec3 b, float t) {
   return a + (b - a) * t;
 }
 // Moves `cur` toward `target` by at most `maxDelta`, never overshooting.
-inline Vec3 moveTowards(Vec3 cur, Vec3 target, float maxDelta) {
+#if defined(__GNUC__) || defined(__clang__)
+#define PC_MATH_INLINE inline __attribute__((always_inline))
+#else
+#define PC_MATH_INLINE inline
+#endif
+PC_MATH_INLINE Vec3 moveTowards(Vec3 cur, Vec3 target, float maxDelta) {
   Vec3 d = target - cur;
+  // A way along one axis (the other two differences ±0) with a finite step: the sums below as
+  // they come out there, without the square root and the divisions. The length is |a| (the
+  // square root of a rounded square a * a that is a normal float is |a| again, as a walk over
+  // every float shows), a / |a| is ±1 and ±0 / |a| is that zero.
+  if (std::isfinite(maxDelta)) {
+    const int axis = d.y == 0 && d.z == 0 ? 0 : d.x == 0 && d.y == 0 ? 2 : d.x == 0 && d.z == 0 ? 1 : -1;
+    if (axis >= 0) {
+      const float a = axis == 0 ? d.x : axis == 1 ? d.y : d.z, sq = a * a;
+      if (sq >= std::numeric_limits<float>::min() && sq <= std::numeric_limits<float>::max()) {
+        if (std::abs(a) <= maxDelta) return target;
+        Vec3 out{cur.x + d.x * maxDelta, cur.y + d.y * maxDelta, cur.z + d.z * maxDelta};
+        const float along = (axis == 0 ? cur.x : axis == 1 ? cur.y : cur.z) + (a > 0 ? maxDelta : -maxDelta);
+        (axis == 0 ? out.x : axis == 1 ? out.y : out.z) = along;
+        return out;
+      }
+    }
+  }
   float len = d.length();
   if (len <= maxDelta || len == 0.f) return target;
   return cur + d / len * maxDelta;

@@ -145,7 +145,9 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
   Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
   p = localRotation_.inverse() * (p - localPosition_);
   Vec3 s = localScale_;
-  return {s.x != 0 ? p.x / s.x : 0, s.y != 0 ? p.y / s.y : 0, s.z != 0 ? p.z / s.z : 0};
+  // A scale of 1 leaves the quotient p as it is: no division for it.
+  auto undo = [](float v, float by) { return by == 1.f ? v : by != 0 ? v / by : 0.f; };
+  return {undo(p.x, s.x), undo(p.y, s.y), undo(p.z, s.z)};
 }
 
 void Transform::setChainPosition(Vec3 world) {
