@@ -635,6 +635,10 @@ struct Physics::PairFinder {
     aid = a->id;
     as = &shape[ha];
     gen = ++w.stampGen;
+    if (gen == 0) {  // the stamps have come round: old ones could pass for this one
+      for (World::Seen& s : w.seen) s.stamp = 0;
+      gen = w.stampGen = 1;
+    }
     own = count;
     // The pairs the collider kept last step, for its partners without a lower id.
     mine = &last[ha];
