@@ -221,11 +221,6 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
   if (wasActive != nowActive) owner_->engine().activationChanged(owner_, nowActive);
 }
 
-Transform* Transform::getChild(int i) const {
-  if (i < 0 || i >= static_cast<int>(children_.size())) return nullptr;
-  return children_[static_cast<size_t>(i)];
-}
-
 int Transform::siblingIndex() const {
   if (!parent_) return 0;
   auto& sib = parent_->children_;

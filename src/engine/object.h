@@ -270,7 +270,10 @@ class Transform {
   // Reparents; with worldPositionStays the world placement is kept.
   void setParent(Transform* p, bool worldPositionStays = true);
   int childCount() const { return static_cast<int>(children_.size()); }
-  Transform* getChild(int i) const;
+  Transform* getChild(int i) const {
+    if (i < 0 || i >= static_cast<int>(children_.size())) return nullptr;
+    return children_[static_cast<size_t>(i)];
+  }
   const std::vector<Transform*>& children() const { return children_; }
   int siblingIndex() const;
   void setSiblingIndex(int i);
