@@ -441,10 +441,10 @@ class CellView : public Cells {
       return;
     }
     const long long needCells = static_cast<long long>(need.x1 - need.x0 + 1) * (need.z1 - need.z0 + 1);
-    const bool keep = w_ && cell == cell_ && staticPacks_ == statics.packs() && need.x0 >= gx0_ &&
+    const bool keepLattice = w_ && cell == cell_ && staticPacks_ == statics.packs() && need.x0 >= gx0_ &&
                       need.x1 < gx0_ + w_ && need.z0 >= gz0_ && need.z1 < gz0_ + h_ &&
                       static_cast<long long>(w_) * h_ <= 4 * needCells + 64;
-    if (keep) {
+    if (keepLattice) {
       for (uint32_t k : binned_) runs_[k] = staticRuns_[k];
     } else {
       // A new lattice, with room to spare on every side.
