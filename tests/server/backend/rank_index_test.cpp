@@ -127,13 +127,15 @@ TEST_P(RankIndexTest, AgreesWithTheModelAfterEveryChange) {
   std::vector<TopEntry> beyond;
   std::uint64_t version = 0;
   EXPECT_FALSE(index.top(c.capacity + 1, beyond, version)) << "past the kept top the database answers";
-  if (c.lowers) EXPECT_GT(refills, 0);
+  if (c.lowers) {
+    EXPECT_GT(refills, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, RankIndexTest,
                          ::testing::Values(Case{"best_small_top", false, 5}, Case{"best_large_top", false, 1000},
                                            Case{"latest_small_top", true, 5}, Case{"latest_mid_top", true, 40}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RankIndexVersionTest, ChangesOnlyWithTheBoard) {
   RankIndex index(3);
