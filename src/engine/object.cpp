@@ -98,12 +98,34 @@ Quat Transform::chainRotation() const {
   return q;
 }
 
+Vec3 Transform::turnedPosition() const {
+  const Transform& p = *parent_;
+  if (turnedPosFor_[0] != version_ || turnedPosFor_[1] != p.turnVersion_) {
+    turnedPos_ = p.localRotation_ * scale(localPosition_, p.localScale_);
+    turnedPosFor_[0] = version_;
+    turnedPosFor_[1] = p.turnVersion_;
+  }
+  return turnedPos_;
+}
+
+void Transform::turnedRotationScale(Quat& rot, Vec3& scl) const {
+  const Transform& p = *parent_;
+  if (turnedRotFor_[0] != turnVersion_ || turnedRotFor_[1] != p.turnVersion_) {
+    turnedRot_ = p.localRotation_ * localRotation_;
+    turnedScl_ = scale(localScale_, p.localScale_);
+    turnedRotFor_[0] = turnVersion_;
+    turnedRotFor_[1] = p.turnVersion_;
+  }
+  rot = turnedRot_;
+  scl = turnedScl_;
+}
+
 Vec3 Transform::chainPosition() const {
   // Reading the versions up the chain costs less than turning the point through every parent.
   uint64_t v = chainVersion();
   if (v == posVersion_) return pos_;
-  Vec3 pos = localPosition_;
-  for (Transform* p = parent_; p; p = p->parent_)
+  Vec3 pos = parent_->localPosition_ + turnedPosition();
+  for (Transform* p = parent_->parent_; p; p = p->parent_)
     pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
   pos_ = pos;
   posVersion_ = v;
@@ -119,13 +141,21 @@ void Transform::chainPose(Vec3& pos, Quat& rot, Vec3& scl) const {
     scl = scl_;
     return;
   }
-  pos = localPosition_;
-  rot = localRotation_;
-  scl = localScale_;
-  for (Transform* p = parent_; p; p = p->parent_) {
-    pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
-    rot = p->localRotation_ * rot;
-    scl = scale(scl, p->localScale_);
+  turnedRotationScale(rot, scl);
+  if (v == posVersion_) {
+    // The position is worked out already (the same sums): only the turn and scale are left.
+    pos = pos_;
+    for (Transform* p = parent_->parent_; p; p = p->parent_) {
+      rot = p->localRotation_ * rot;
+      scl = scale(scl, p->localScale_);
+    }
+  } else {
+    pos = parent_->localPosition_ + turnedPosition();
+    for (Transform* p = parent_->parent_; p; p = p->parent_) {
+      pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
+      rot = p->localRotation_ * rot;
+      scl = scale(scl, p->localScale_);
+    }
   }
   pos_ = pos;
   rot_ = rot;
@@ -158,6 +188,7 @@ void Transform::setChainPosition(Vec3 world) {
 void Transform::setRotation(Quat world) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world;
   ++version_;
+  ++turnVersion_;
 }
 
 void Transform::translate(Vec3 d, Space space) {
@@ -169,6 +200,7 @@ void Transform::rotate(Vec3 e, Space space) {
   if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
     ++version_;
+    ++turnVersion_;
   } else
     setRotation((q * rotation()).normalized());
 }
@@ -178,6 +210,7 @@ void Transform::rotate(Vec3 axis, float degrees, Space space) {
   if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
     ++version_;
+    ++turnVersion_;
   } else
     setRotation((q * rotation()).normalized());
 }
@@ -209,6 +242,7 @@ void Transform::setParent(Transform* p, bool worldPositionStays) {
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
   }
   ++version_;
+  ++turnVersion_;  // under another parent
   // A new chain of parents: the version sums of this subtree no longer name its placements.
   auto forget = [](auto& self, const Transform& t) -> void {
     t.posVersion_ = t.poseVersion_ = ~0ull;

@@ -210,16 +210,19 @@ class Transform {
   void setLocalRotation(Quat q) {
     localRotation_ = q;
     ++version_;
+    ++turnVersion_;
   }
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(Vec3 s) {
     localScale_ = s;
     ++version_;
+    ++turnVersion_;
   }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalEulerAngles(Vec3 e) {
     localRotation_ = Quat::euler(e);
     ++version_;
+    ++turnVersion_;
   }
 
   // A root's world placement is its local one (the common case, answered inline).
@@ -305,6 +308,16 @@ class Transform {
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
   uint32_t version_ = 0;
+  uint32_t turnVersion_ = 0;  // grows with every change of the local rotation or scale, and of the parent
+  // The parent's own turn and scale applied to this transform's local position (while version_
+  // and the parent's turnVersion_ are still the two in turnedPosFor_), and to its local rotation
+  // and scale (while turnVersion_ and the parent's are those in turnedRotFor_): the first level
+  // up the chain, the same sums as the walk makes there.
+  mutable uint32_t turnedPosFor_[2] = {~0u, ~0u}, turnedRotFor_[2] = {~0u, ~0u};
+  mutable Vec3 turnedPos_, turnedScl_;
+  mutable Quat turnedRot_;
+  Vec3 turnedPosition() const;
+  void turnedRotationScale(Quat& rot, Vec3& scl) const;
   // World position as last worked out, valid while chainVersion() is still posVersion_; the
   // whole pose (position, rotation, scale) while it is still poseVersion_.
   mutable uint64_t posVersion_ = ~0ull;

@@ -49,10 +49,16 @@ TEST(TransformTest, WorldPositionFollowsEveryChangeUpTheChain) {
        [&] {
          mid->transform().setLocalEulerAngles({0, 45, 0});
        }},
+      {"mid scaled", [&] { mid->transform().setLocalScale({1, 3, 0.5f}); }},
+      {"mid turned outright", [&] { mid->transform().setLocalRotation(pc::Quat::euler(20, 0, 5)); }},
       {"leaf moved",
        [&] {
          t.setLocalPosition({-1, 0, 4});
        }},
+      {"leaf turned", [&] { t.rotate({0, 15, 0}); }},
+      {"leaf scaled", [&] { t.setLocalScale({2, 1, 1}); }},
+      {"leaf under another parent, keeping its local placement", [&] { t.setParent(&other->transform(), false); }},
+      {"leaf back under mid, keeping its local placement", [&] { t.setParent(&mid->transform(), false); }},
       {"mid moved under another parent", [&] { mid->transform().setParent(&other->transform(), false); }},
       {"other moved",
        [&] {
@@ -103,6 +109,28 @@ TEST(TransformTest, WorldPositionFollowsEveryChangeUpTheChain) {
         EXPECT_EQ(t.rotation(), expectedRotation());
       }
     }
+}
+
+// A child moved between two parents that have each changed as often (one turned, one scaled)
+// takes its new parent's turn and scale at once.
+TEST(TransformTest, AChildUnderAnotherParentTakesItsTurnAndScale) {
+  pc::Engine e;
+  auto* turned = e.createObject("turned");
+  auto* scaled = e.createObject("scaled");
+  turned->transform().setLocalRotation(pc::Quat::euler(0, 90, 0));
+  scaled->transform().setLocalScale({2, 3, 4});
+  auto* leaf = e.createObject("leaf", &turned->transform());
+  leaf->transform().setLocalPosition({1, 1, 1});
+  for (pc::GameObject* parent : {turned, scaled, turned}) {
+    leaf->transform().setParent(&parent->transform(), false);
+    pc::Vec3 p, s;
+    pc::Quat q;
+    leaf->transform().worldPose(p, q, s);
+    const pc::Transform& pt = parent->transform();
+    EXPECT_EQ(p, pt.transformPoint(leaf->transform().localPosition())) << parent->name();
+    EXPECT_EQ(q, pt.localRotation() * leaf->transform().localRotation()) << parent->name();
+    EXPECT_EQ(s, pc::scale(leaf->transform().localScale(), pt.localScale())) << parent->name();
+  }
 }
 
 TEST(TransformTest, PlacingInWorldSpaceUnderAChainLandsOnThePoint) {
