@@ -10,9 +10,8 @@ WEB_BUILD ?= build-web
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 ARGS ?=
-# Priorities (nice) of the browser and the sanitizer builds; make test sets them.
-WEB_NICE ?= 0
-ASAN_NICE ?= 0
+# make test starts the sanitizer build once this target is done.
+ASAN_AFTER ?=
 
 .PHONY: all deps configure build run test ctest asan-test web web-run web-check web-test web-bench bench clean
 
@@ -33,24 +32,22 @@ run: build
 ctest: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# make test: the three trees' builds and their tests at once. The main build comes first (its
-# tests and the browser tests need it), the browser build behind it (nice 5) and the sanitizer
-# build behind both (nice 15): each gets the CPU the ones before it leave, above all while tests
-# wait on servers, browsers and races paced by the wall clock, so a two-core machine stays busy
-# to the end. Every test runs at normal priority. Each part's output is printed whole when the
-# part ends (make -O).
+# make test: the main and the browser builds at once, then the sanitizer build beside the tests
+# of both (servers, browsers and races paced by the wall clock leave it the CPU they do not
+# use), then the sanitizer tree's tests, so a two-core machine stays busy to the end. Each part's
+# output is printed whole when the part ends (make -O).
 test:
-	@$(MAKE) --no-print-directory -O -j4 ctest web-check web-test asan-test WEB_NICE=5 ASAN_NICE=15
+	@$(MAKE) --no-print-directory -O -j4 ctest web-check web-test asan-test ASAN_AFTER=build
 
 # The unit tests (base, engine, net, game) built with AddressSanitizer and UBSan in their own
 # folder; -O1 with asserts on; only the test programs (pc_tests) are built. Any report fails its
 # test. The fuzzers (sanitized too) and the renderer's tests run from the main build only.
-asan-test: deps
-	@nice -n $(ASAN_NICE) cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+asan-test: deps $(ASAN_AFTER)
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
 	  -DCMAKE_C_FLAGS_RELEASE=-O1 -DPLUMECROSS_SANITIZE=ON -DPLUMECROSS_BENCH=OFF \
 	  "-DPLUMECROSS_SKIP=src/app;server/backend;src/platform/sdl;src/render;fuzz" \
 	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST $(CMAKE_FLAGS) > /dev/null
-	@nice -n $(ASAN_NICE) cmake --build $(ASAN_BUILD) --target pc_tests -j $(JOBS)
+	@cmake --build $(ASAN_BUILD) --target pc_tests -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
@@ -60,11 +57,11 @@ asan-test: deps
 # for none).
 WEB_LAUNCHER ?= $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 web: deps
-	@sdl2="$$(nice -n $(WEB_NICE) bash tools/build-web-sdl2.sh)" && NODE_PATH=/usr/share/nodejs nice -n $(WEB_NICE) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	@sdl2="$$(bash tools/build-web-sdl2.sh)" && NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release -DPLUMECROSS_TESTS=OFF -DPLUMECROSS_BENCH=OFF \
 	  -DPLUMECROSS_WEB_SDL2="$$sdl2" \
 	  $(WEB_LAUNCHER) > /dev/null
-	@NODE_PATH=/usr/share/nodejs nice -n $(WEB_NICE) cmake --build $(WEB_BUILD) --target plumecross -j $(JOBS)
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) --target plumecross -j $(JOBS)
 
 # Serves the browser build on 127.0.0.1 (the backend under /play/, the room service with its
 # WebSocket listener) and prints the address to open.
@@ -73,7 +70,7 @@ web-run: web build
 
 # The engine and the game under node, then the game in headless Chromium.
 web-check: web
-	@NODE_PATH=/usr/share/nodejs nice -n $(WEB_NICE) cmake --build $(WEB_BUILD) --target web_smoke -j $(JOBS)
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) --target web_smoke -j $(JOBS)
 	node --no-experimental-fetch $(WEB_BUILD)/tests/web/web_smoke.js
 
 web-test: web build
