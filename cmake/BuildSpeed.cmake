@@ -22,8 +22,8 @@ if(NOT EMSCRIPTEN)
   endif()
 endif()
 
-# Precompiled headers: the engine's headers for the game's libraries, GoogleTest for the test
-# programs (with the HTTP client and JSON in the backend's). Off when a compiler cache is the
+# Precompiled headers: the engine's headers for the game's libraries and its test programs
+# (without unity builds GoogleTest for the other test programs too). Off when a compiler cache is the
 # launcher (ccache does not cache PCH users without extra sloppiness settings), so cached builds
 # stay cached; sources still include what they use, so a build without them compiles the same.
 if(CMAKE_CXX_COMPILER_LAUNCHER)
