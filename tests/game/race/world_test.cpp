@@ -335,12 +335,14 @@ TEST_F(WorldTest, EveryCarsWayIsMoveTowardsBitForBitUntilItArrives) {
     CarAI* ai;
     pc::Ref<pc::GameObject> ref;
     pc::Vec3 expected;
+    float arrival;  // read while the car lives: it is destroyed the frame it arrives
     bool arrived;
   };
   std::vector<Car> cars;
   for (const Case& c : cases) {
     auto* obj = engine.instantiate("Car0", c.from, {});
-    cars.push_back({&c, obj, obj->getComponent<CarAI>(), pc::Ref<pc::GameObject>(obj), c.from, false});
+    auto* ai = obj->getComponent<CarAI>();
+    cars.push_back({&c, obj, ai, pc::Ref<pc::GameObject>(obj), c.from, ai->tuning.arrival, false});
   }
   frame();  // set off on their own ways
   auto sameBits = [](pc::Vec3 a, pc::Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -353,8 +355,7 @@ TEST_F(WorldTest, EveryCarsWayIsMoveTowardsBitForBitUntilItArrives) {
     frame();
     for (Car& car : cars) {
       if (car.arrived) continue;
-      const float arrival = car.ai->tuning.arrival;
-      if ((car.c->end - car.expected).sqrLength() <= arrival * arrival) {
+      if ((car.c->end - car.expected).sqrLength() <= car.arrival * car.arrival) {
         car.arrived = true;
         EXPECT_FALSE(car.ref) << car.c->name << " frame " << f;
         continue;
