@@ -474,9 +474,7 @@ void Physics::integrateBodies(float dt) {
   }
 }
 
-void Physics::rebuild() { rebuild(nullptr); }
-
-void Physics::rebuild(PairFinder* pairs) {
+void Physics::rebuild(PairFinder& pairs) {
   World& w = *world_;
   added_.clear();
   // Classify what changed: in or out, static or moving.
@@ -736,7 +734,7 @@ void sendTrigger(Collider* self, Collider* other) {
 void Physics::step(float dt) {
   integrateBodies(dt);
   PairFinder pairs(*this);
-  rebuild(&pairs);
+  rebuild(pairs);
   pairs.finish();
   if (enters_.empty()) return;
   // Dispatch after detection: handlers may move or remove objects.

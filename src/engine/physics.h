@@ -115,8 +115,6 @@ class Physics {
   // The collider may count again from the next step (activated or enabled).
   void revalidate(Collider* c);
   void step(float dt);
-  // Brings both grids up to date with the scene (the step does this first).
-  void rebuild();
   // Smallest cell edge of both grids (tests vary it); takes effect at the next step.
   void setCellSize(float edge);
   size_t colliderCount() const { return colliders_.size(); }
@@ -139,7 +137,9 @@ class Physics {
   struct World;  // the grids and per-collider records
   struct PairFinder;  // the step's contacts, found as the view is laid out
   void integrateBodies(float dt);
-  void rebuild(PairFinder* pairs);
+  // Brings both grids up to date with the scene and lays out the view, finding the step's
+  // contacts on the way.
+  void rebuild(PairFinder& pairs);
   Rigidbody* bodyOf(Collider* c);
   // raycast() for any ray (the one along x takes a walk of its own).
   bool castRay(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const Collider* ignore);

@@ -269,7 +269,9 @@ class Cells {
   // The bound on a hit's distance: t <= maxd and t <= bestT at once for any t that is not NaN
   // (a NaN maxd rules out nothing, as in shapes::raySlab).
   static float limit(float maxd, float bestT) { return maxd < bestT ? maxd : bestT; }
-  // The items of n blocks (with their lanes) whose bounds overlap B: see CellView::forOverlaps.
+  // Calls f(slot, word, body) for every item of n blocks (with their lanes) whose bounds overlap
+  // B, with only the trigger lanes unless `keep` is 0xf: `word` is the world order (as of the
+  // layout) shifted left by two over the flags kTrigger and kExact.
   template <class F>
   static inline __attribute__((always_inline)) void overlaps(const Block* blocks, const uint16_t* lanes, uint32_t n,
                                                              const BoxLanes& B, int keep, F& f) {
@@ -416,14 +418,14 @@ class CellView : public Cells {
   // still cover everything and the static grid was not laid out again; then only the cells
   // binned items touch are visited.
   //
-  // With `pairs`, the items with a body meet what lies before them in their cells as they are
-  // written: pairs->begin(item) first, then pairs->meet<again>(slot, word, body) for every
-  // lane whose bounds overlap the item's (once per cell they share, only triggers for an item
-  // that is not one; `again` when the item spans several cells), then pairs->end(). A cell
+  // The items with a body meet what lies before them in their cells as they are written:
+  // pairs.begin(item) first, then pairs.meet<again>(slot, word, body) for every lane whose
+  // bounds overlap the item's (once per cell they share, only triggers for an item that is
+  // not one; `again` when the item spans several cells), then pairs.end(). A cell
   // holds its static blocks first, then the binned items in input order, so an item meets
   // every static item, every binned one before it in the input, and none after it.
   template <class P>
-  void build(const Grid& statics, const GridInput* in, size_t n, float cell, P* pairs) {
+  void build(const Grid& statics, const GridInput* in, size_t n, float cell, P& pairs) {
     const float inv = 1.f / cell;
     rects_.resize(n);
     CellRect need = statics.extent();
@@ -540,7 +542,7 @@ class CellView : public Cells {
         lanes[at / 4] = static_cast<uint16_t>(lanes[at / 4] | (g.bits << l));
       };
       uint32_t* row = counts + cellIndex(r.x0, r.z0);
-      if (!pairs || !((g.bits >> kBodyLanes) & 1)) {
+      if (!((g.bits >> kBodyLanes) & 1)) {
         if (r.x0 == r.x1 && r.z0 == r.z1) {
           put((*row)++);
           continue;
@@ -555,14 +557,14 @@ class CellView : public Cells {
       const BoxLanes B{splat(g.b.min.x), splat(g.b.min.y), splat(g.b.min.z),
                        splat(g.b.max.x), splat(g.b.max.y), splat(g.b.max.z)};
       const int keep = (g.word & kTrigger) ? 0xf : 0;
-      pairs->begin(g);
+      pairs.begin(g);
       // In one cell, every lane is met once; over several, a partner sharing more than one
       // is met in each (the finder tells them apart).
-      const auto once = [pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
-        pairs->template meet<false>(slot, word, body);
+      const auto once = [&pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
+        pairs.template meet<false>(slot, word, body);
       };
-      const auto again = [pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
-        pairs->template meet<true>(slot, word, body);
+      const auto again = [&pairs](uint32_t slot, uint32_t word, int body) __attribute__((always_inline)) {
+        pairs.template meet<true>(slot, word, body);
       };
       const auto look = [&](uint32_t* at, const auto& meet) __attribute__((always_inline)) {
         const uint32_t lane = (*at)++;
@@ -586,25 +588,9 @@ class CellView : public Cells {
         for (int z = r.z0; z <= r.z1; ++z, row += w_)
           for (int x = 0; x <= r.x1 - r.x0; ++x) look(row + x, again);
       }
-      pairs->end();
+      pairs.end();
     }
     for (uint32_t k : binned_) counts[k] = 0;
-  }
-
-  // Calls f(slot, word, body) for every item whose bounds overlap `q` (once per cell it
-  // shares with q), with only triggers among them: `word` is the world order (as of the
-  // layout) shifted left by two over the flags kTrigger and kExact.
-  template <class F>
-  void forOverlaps(const Collider::Bounds& q, bool onlyTriggers, F&& f) const {
-    CellRect r;
-    if (!clip(q, r)) return;
-    using namespace simd;
-    const BoxLanes B{splat(q.min.x), splat(q.min.y), splat(q.min.z), splat(q.max.x), splat(q.max.y), splat(q.max.z)};
-    const int keep = onlyTriggers ? 0 : 0xf;
-    for (int z = r.z0; z <= r.z1; ++z) {
-      const Run* run = runs_.data() + cellIndex(r.x0, z);
-      for (int x = r.x0; x <= r.x1; ++x, ++run) overlaps(run->blocks, run->lanes, run->n, B, keep, f);
-    }
   }
 
   // Hands every item that the ray hits to hit(slot, word, t) (boxes whose bounds are their
