@@ -17,7 +17,6 @@ void Component::setEnabled(bool on) {
   onEnabledChanged();
 }
 
-
 std::string Component::typeName() const {
   const char* mangled = typeid(*this).name();
   int status = 0;
@@ -142,20 +141,13 @@ void Transform::chainPose(Vec3& pos, Quat& rot, Vec3& scl) const {
     return;
   }
   turnedRotationScale(rot, scl);
-  if (v == posVersion_) {
-    // The position is worked out already (the same sums): only the turn and scale are left.
-    pos = pos_;
-    for (Transform* p = parent_->parent_; p; p = p->parent_) {
-      rot = p->localRotation_ * rot;
-      scl = scale(scl, p->localScale_);
-    }
-  } else {
-    pos = parent_->localPosition_ + turnedPosition();
-    for (Transform* p = parent_->parent_; p; p = p->parent_) {
-      pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
-      rot = p->localRotation_ * rot;
-      scl = scale(scl, p->localScale_);
-    }
+  // A position worked out already (the same sums) leaves only the turn and scale.
+  const bool placed = v == posVersion_;
+  pos = placed ? pos_ : parent_->localPosition_ + turnedPosition();
+  for (Transform* p = parent_->parent_; p; p = p->parent_) {
+    if (!placed) pos = p->localPosition_ + p->localRotation_ * scale(pos, p->localScale_);
+    rot = p->localRotation_ * rot;
+    scl = scale(scl, p->localScale_);
   }
   pos_ = pos;
   rot_ = rot;
