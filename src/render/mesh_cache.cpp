@@ -27,6 +27,18 @@ pc::MeshData fallbackBox() {
   return m;
 }
 
+namespace {
+// Whether triangle t of `d` is a detail: every edge under kDetailEdge.
+bool isDetail(const pc::MeshData& d, size_t t) {
+  float longest = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    const float *a = d.vertices[d.indices[t * 3 + k]].position, *b = d.vertices[d.indices[t * 3 + (k + 1) % 3]].position;
+    longest = std::max(longest, pc::distance(pc::Vec3{a[0], a[1], a[2]}, pc::Vec3{b[0], b[1], b[2]}));
+  }
+  return longest < kDetailEdge;
+}
+}  // namespace
+
 std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d) {
   std::vector<GpuMesh::Chunk> chunks;
   float width = d.boundsMax.x - d.boundsMin.x;
@@ -45,8 +57,7 @@ std::vector<GpuMesh::Chunk> chunkAlongX(pc::MeshData& d) {
     pc::Vec3 a = at(t, 0), b = at(t, 1), c = at(t, 2);
     float cx = (a.x + b.x + c.x) / 3.f;
     int cell = std::clamp(static_cast<int>((cx - d.boundsMin.x) / width * static_cast<float>(cells)), 0, cells - 1);
-    bool detail = std::max({pc::distance(a, b), pc::distance(b, c), pc::distance(c, a)}) < kDetailEdge;
-    key[t] = (detail ? cells : 0) + cell;
+    key[t] = (isDetail(d, t) ? cells : 0) + cell;
     order[t] = t;
   }
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
@@ -93,12 +104,7 @@ size_t detailsLast(pc::MeshData& d) {
   large.reserve(d.indices.size());
   for (size_t t = 0; t < triangles; ++t) {
     const uint32_t* tri = &d.indices[t * 3];
-    float longest = 0;
-    for (int k = 0; k < 3; ++k) {
-      const float *a = d.vertices[tri[k]].position, *b = d.vertices[tri[(k + 1) % 3]].position;
-      longest = std::max(longest, pc::distance(pc::Vec3{a[0], a[1], a[2]}, pc::Vec3{b[0], b[1], b[2]}));
-    }
-    std::vector<uint32_t>& to = longest < kDetailEdge ? small : large;
+    std::vector<uint32_t>& to = isDetail(d, t) ? small : large;
     to.insert(to.end(), tri, tri + 3);
   }
   const size_t count = large.size();

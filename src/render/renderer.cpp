@@ -287,7 +287,8 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
   float scale = std::max({sx.length(), sy.length(), sz.length()});
   pc::Vec3 c = mi.world.transformPoint(m.center);
   float radius = m.radius * scale;
-  if (pc::distance(c, cam.eye) - radius > cullDistance || !frustum.sphereVisible(c, radius) || scale < 1e-6f) {
+  const float distance = pc::distance(c, cam.eye) - radius;  // to the bounds' sphere
+  if (distance > cullDistance || !frustum.sphereVisible(c, radius) || scale < 1e-6f) {
     ++stats.culled;
     return;
   }
@@ -324,7 +325,7 @@ void Renderer::Impl::queueInstance(const MeshInstance& mi, pc::ArtLibrary* art, 
     return;
   }
   const bool far = !transparentDraw && m.farCount < m.indexCount &&
-                   pc::distance(c, cam.eye) - radius > std::max(kDetailEdge * scale * detailReach, fogHalf);
+                   distance > std::max(kDetailEdge * scale * detailReach, fogHalf);
   auto& bucket = (transparentDraw ? transparent : far ? opaqueFar : opaque)[&m];
   bucket.insert(bucket.end(), mi.world.m, mi.world.m + 16);
   bucket.insert(bucket.end(), {mi.tint.r, mi.tint.g, mi.tint.b, mi.tint.a});

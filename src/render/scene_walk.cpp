@@ -7,15 +7,18 @@ namespace render {
 
 namespace {
 
-bool findPose(pc::GameObject& obj, pc::ArtLibrary* art, Mat4& pose, bool* carriesCameras = nullptr) {
-  if (!art) return false;
-  auto* an = obj.getComponent<pc::Animator>();
-  if (!an || !an->enabled() || an->currentState().empty()) return false;
+// The pose of an object's animator `an` (may be null) now.
+bool findPose(const pc::Animator* an, pc::ArtLibrary* art, Mat4& pose, bool* carriesCameras = nullptr) {
+  if (!art || !an || !an->enabled() || an->currentState().empty()) return false;
   pc::Pose p;
   if (!art->pose(an->currentState(), an->stateTime(), p)) return false;
   pose = Mat4::trs(p.offset, p.rotation, p.scale);
   if (carriesCameras) *carriesCameras = p.carriesCameras;
   return true;
+}
+
+bool findPose(pc::GameObject& obj, pc::ArtLibrary* art, Mat4& pose, bool* carriesCameras = nullptr) {
+  return art && findPose(obj.getComponent<pc::Animator>(), art, pose, carriesCameras);
 }
 
 Mat4 plainLocal(const pc::GameObject& obj) {
@@ -28,12 +31,17 @@ Mat4 localMatrix(pc::GameObject& obj, pc::ArtLibrary* art) {
   return findPose(obj, art, pose) ? m * pose : m;
 }
 
-// A camera rig riding on an animated chicken must not hop with it.
-bool holdsCamera(const pc::GameObject& obj) {
-  if (obj.getComponent<pc::Camera>()) return true;
+// A camera rig riding on an animated chicken must not hop with it. `hasCamera(object)` tells
+// whether an object itself has one.
+template <class Has>
+bool holdsCamera(const pc::GameObject& obj, const Has& hasCamera) {
+  if (hasCamera(obj)) return true;
   for (pc::Transform* ch : obj.transform().children())
-    if (holdsCamera(*ch->gameObject())) return true;
+    if (holdsCamera(*ch->gameObject(), hasCamera)) return true;
   return false;
+}
+bool holdsCamera(const pc::GameObject& obj) {
+  return holdsCamera(obj, [](const pc::GameObject& o) { return o.getComponent<pc::Camera>() != nullptr; });
 }
 
 // The classes the walk looks for, told apart by their exact type: each is final, so the
@@ -62,11 +70,11 @@ struct Walker {
 
   // holdsCamera through the kinds above.
   bool holdsCameraByKind(const pc::GameObject& obj) {
-    for (auto& c : obj.components())
-      if (c->alive() && (kindOf(*c) & kCamera)) return true;
-    for (pc::Transform* ch : obj.transform().children())
-      if (holdsCameraByKind(*ch->gameObject())) return true;
-    return false;
+    return holdsCamera(obj, [this](const pc::GameObject& o) {
+      for (auto& c : o.components())
+        if (c->alive() && (kindOf(*c) & kCamera)) return true;
+      return false;
+    });
   }
 
   void visit(pc::GameObject& obj, const Mat4& parent) {
@@ -78,15 +86,8 @@ struct Walker {
       if (!animator) animator = c->as<pc::Animator>(pc::Component::kAnimator);
     }
     Mat4 plain = parent * plainLocal(obj), pose;
-    bool carries = false, posed = false;
-    if (art && animator && animator->enabled() && !animator->currentState().empty()) {
-      pc::Pose p;
-      if (art->pose(animator->currentState(), animator->stateTime(), p)) {
-        pose = Mat4::trs(p.offset, p.rotation, p.scale);
-        carries = p.carriesCameras;
-        posed = true;
-      }
-    }
+    bool carries = false;
+    const bool posed = findPose(animator, art, pose, &carries);
     Mat4 world = posed ? plain * pose : plain;
     for (auto& c : obj.components()) {
       if (!c->alive() || !c->enabled()) continue;
