@@ -17,10 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-json loginBody(const std::string& name, const std::string& password) {
-  return {{"userName", name}, {"password", password}};
-}
-
 Answer loginFrom(TestBackend& b, const std::string& forwardedFor, const std::string& name,
                  const std::string& password) {
   auto r = b.client->Post("/v1/auth/login", {{"X-Forwarded-For", forwardedFor}}, loginBody(name, password).dump(),

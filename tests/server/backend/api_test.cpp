@@ -13,14 +13,6 @@ using nlohmann::json;
 const char* kSingle = "LEVEL_PROGRESS_EVENT";
 const char* kMulti = "LEVEL_PROGRESS_MULTIPLAYER_EVENT";
 
-json loginBody(const std::string& name, const std::string& password) {
-  return {{"userName", name}, {"password", password}};
-}
-
-json registerBody(const std::string& name, const std::string& password) {
-  return {{"displayName", name}, {"userName", name}, {"password", password}};
-}
-
 void expectError(const Answer& a, int status, const std::string& code) {
   EXPECT_EQ(a.status, status) << a.body.dump();
   ASSERT_TRUE(a.body.is_object() && a.body.contains("error") && a.body["error"].is_object()) << a.body.dump();

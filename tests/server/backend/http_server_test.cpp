@@ -37,8 +37,7 @@ std::vector<std::string> hostileFlags(const TempDir& dir) {
 }
 
 std::string registerOver(httplib::Client& c, const std::string& name) {
-  json body = {{"displayName", name}, {"userName", name}, {"password", "password1"}};
-  auto r = c.Post("/v1/auth/register", body.dump(), "application/json");
+  auto r = c.Post("/v1/auth/register", registerBody(name, "password1").dump(), "application/json");
   if (!r || r->status != 200) return "";
   return json::parse(r->body)["authToken"];
 }
@@ -401,6 +400,25 @@ bool delivered(const RawConnection& conn) {
   }
 }
 
+// The answer to a first request on `c`: afterwards its session waits for its next request.
+std::vector<std::string> warm(RawConnection& c) {
+  c.send(request("GET", "/warm"));
+  return answerBodies(c, 1);
+}
+const std::vector<std::string> kWarmed{"GET /warm"};
+
+// Holds the server's one I/O thread in a handler, reached through `blocker`, until
+// s.handler.release(); true once it is held.
+bool holdThread(OneThreadServer& s, RawConnection& blocker) {
+  blocker.send(request("POST", "/block"));
+  return s.handler.waitUntilBlocked();
+}
+
+// POST /post<i> on the i-th of `posters`.
+void sendPosts(std::vector<std::unique_ptr<RawConnection>>& posters) {
+  for (size_t i = 0; i < posters.size(); ++i) posters[i]->send(request("POST", "/post" + std::to_string(i)));
+}
+
 TEST(HttpServerOrder, AReadyReadIsAnsweredBeforeThePostsThatBecameReadyWithIt) {
   OneThreadServer s;
   ASSERT_GT(s.port, 0);
@@ -409,19 +427,11 @@ TEST(HttpServerOrder, AReadyReadIsAnsweredBeforeThePostsThatBecameReadyWithIt) {
   for (int i = 0; i < kPosters; ++i) posters.push_back(std::make_unique<RawConnection>(s.port));
   RawConnection reader(s.port), blocker(s.port);
   // Every connection has been served once: its session waits for its next request.
-  for (auto* c : {&reader, &blocker}) {
-    c->send(request("GET", "/warm"));
-    ASSERT_EQ(answerBodies(*c, 1), std::vector<std::string>{"GET /warm"});
-  }
-  for (auto& c : posters) {
-    c->send(request("GET", "/warm"));
-    ASSERT_EQ(answerBodies(*c, 1).size(), 1u);
-  }
+  for (auto* c : {&reader, &blocker}) ASSERT_EQ(warm(*c), kWarmed);
+  for (auto& c : posters) ASSERT_EQ(warm(*c).size(), 1u);
   // While the thread is held, the posts and then the read arrive: all ready at once.
-  blocker.send(request("POST", "/block"));
-  ASSERT_TRUE(s.handler.waitUntilBlocked());
-  for (int i = 0; i < kPosters; ++i)
-    posters[static_cast<size_t>(i)]->send(request("POST", "/post" + std::to_string(i)));
+  ASSERT_TRUE(holdThread(s, blocker));
+  sendPosts(posters);
   reader.send(request("GET", "/read"));
   for (auto& c : posters) ASSERT_TRUE(delivered(*c));
   ASSERT_TRUE(delivered(reader));
@@ -449,17 +459,11 @@ TEST(HttpServerOrder, PostsReadyBesideAFloodOfReadsGoBeforeTheReadsThatFollow) {
   for (int i = 0; i < kPosters; ++i) posters.push_back(std::make_unique<RawConnection>(s.port));
   for (int i = 0; i < kReaders; ++i) readers.push_back(std::make_unique<RawConnection>(s.port));
   RawConnection blocker(s.port);
-  blocker.send(request("GET", "/warm"));
-  ASSERT_EQ(answerBodies(blocker, 1).size(), 1u);
+  ASSERT_EQ(warm(blocker).size(), 1u);
   for (auto* group : {&posters, &readers})
-    for (auto& c : *group) {
-      c->send(request("GET", "/warm"));
-      ASSERT_EQ(answerBodies(*c, 1).size(), 1u);
-    }
-  blocker.send(request("POST", "/block"));
-  ASSERT_TRUE(s.handler.waitUntilBlocked());
-  for (int i = 0; i < kPosters; ++i)
-    posters[static_cast<size_t>(i)]->send(request("POST", "/post" + std::to_string(i)));
+    for (auto& c : *group) ASSERT_EQ(warm(*c).size(), 1u);
+  ASSERT_TRUE(holdThread(s, blocker));
+  sendPosts(posters);
   // Each reader has a second read right behind its first: as much read work again as soon as
   // the first ones are answered.
   for (int i = 0; i < kReaders; ++i)
@@ -486,10 +490,8 @@ TEST(HttpServerOrder, ConnectionsWaitingInTheBacklogAreAllTakenInBeforeAnyOfThem
   OneThreadServer s;
   ASSERT_GT(s.port, 0);
   RawConnection blocker(s.port);
-  blocker.send(request("GET", "/warm"));
-  ASSERT_EQ(answerBodies(blocker, 1).size(), 1u);
-  blocker.send(request("POST", "/block"));
-  ASSERT_TRUE(s.handler.waitUntilBlocked());
+  ASSERT_EQ(warm(blocker).size(), 1u);
+  ASSERT_TRUE(holdThread(s, blocker));
   // While the thread is held, new clients connect and send their request: the kernel has
   // accepted them, the server has not.
   constexpr int kClients = 200;

@@ -99,8 +99,16 @@ Answer TestBackend::postJson(const std::string& path, const nlohmann::json& body
 
 Answer TestBackend::get(const std::string& path) { return toAnswer(client->Get(path)); }
 
+nlohmann::json loginBody(const std::string& name, const std::string& password) {
+  return {{"userName", name}, {"password", password}};
+}
+
+nlohmann::json registerBody(const std::string& name, const std::string& password) {
+  return {{"displayName", name}, {"userName", name}, {"password", password}};
+}
+
 std::string TestBackend::registerPlayer(const std::string& userName, const std::string& password) {
-  Answer a = postJson("/v1/auth/register", {{"displayName", userName}, {"userName", userName}, {"password", password}});
+  Answer a = postJson("/v1/auth/register", registerBody(userName, password));
   EXPECT_EQ(a.status, 200) << userName << ": " << a.body.dump();
   return a.body.value("authToken", "");
 }

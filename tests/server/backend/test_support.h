@@ -36,6 +36,10 @@ struct Answer {
   nlohmann::json body;
 };
 
+// The bodies of a sign-in and of a registration under `name` (also the display name).
+nlohmann::json loginBody(const std::string& name, const std::string& password);
+nlohmann::json registerBody(const std::string& name, const std::string& password);
+
 // A running backend plus a client speaking to it.
 class TestBackend {
  public:
